@@ -1,0 +1,44 @@
+#include "core/game_state.h"
+
+#include <cassert>
+
+namespace tavik {
+
+const TTable<std::uint32_t, kMaxPrograms> kPalette = {{
+    RGB(255, 0, 0),     RGB(24, 40, 194),   RGB(255, 159, 159), RGB(127, 131, 163),
+    RGB(204, 230, 31),  RGB(111, 7, 159),   RGB(142, 144, 79),  RGB(189, 17, 204),
+    RGB(65, 177, 26),   RGB(202, 15, 121),  RGB(134, 180, 119), RGB(0, 0, 0),
+    RGB(28, 119, 173),  RGB(183, 112, 0),   RGB(116, 150, 145), RGB(255, 126, 0),
+    RGB(48, 93, 0),     RGB(110, 110, 110), RGB(2, 91, 142),    RGB(172, 121, 96),
+    RGB(122, 0, 49),    RGB(133, 0, 0),     RGB(156, 188, 100), RGB(0, 255, 156),
+    RGB(108, 0, 255),   RGB(0, 156, 255),   RGB(255, 0, 246),   RGB(255, 0, 96),
+    RGB(198, 255, 0),   RGB(58, 87, 76),
+}};
+
+void ApplyStartupDefaults(TGameState& S) {
+  S.ResultAcknowledged = 0;
+  S.ResultShown = 0;
+  S.Winner = 0;
+  S.Running = 0;
+  S.PickerShown = 0;
+  S.ProgramCount = 0;
+  S.PathCount = 0;
+  for (TCell& cell : S.Arena.Cells) cell.Free = 1;
+  S.Palette = kPalette;
+  SelectGrid(S, kLargeGrid);
+  for (auto& delay : S.OpcodeDelay.Items) delay = 0;
+}
+
+void SelectGrid(TGameState& S, int gridSize) {
+  assert(gridSize == kLargeGrid || gridSize == kSmallGrid);
+  S.GridSize = gridSize;
+  S.CellSize = gridSize == kLargeGrid ? 10 : 20;
+  S.ArenaStyle = gridSize == kLargeGrid ? 2 : 1;
+}
+
+void ClearArena(TGameState& S) {
+  for (int Y = 1; Y <= S.GridSize; ++Y)
+    for (int X = 1; X <= S.GridSize; ++X) S.Arena(X, Y).Free = 1;
+}
+
+}  // namespace tavik

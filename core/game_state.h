@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/random.h"
+#include "core/records.h"
+#include "core/table.h"
+
+namespace tavik {
+
+// The arena: 40 x 40 cells, addressed by column X and row Y from 1. Only the
+// active square (1..GridSize) is ever visited. The cells are stored row by row,
+// which is the order in which a cycle visits them, and each machine's program
+// copy is kept in a parallel table so that the turn loop stays in cache.
+struct TArena {
+  static constexpr int Side = 40;
+
+  TCell Cells[Side * Side];
+  TProgram Progs[Side * Side];
+
+  static constexpr int Index(int X, int Y) { return (Y - 1) * Side + (X - 1); }
+
+  TCell& operator()(int X, int Y) { return Cells[Index(X, Y)]; }
+  const TCell& operator()(int X, int Y) const { return Cells[Index(X, Y)]; }
+  TProgram& Prog(int X, int Y) { return Progs[Index(X, Y)]; }
+  const TProgram& Prog(int X, int Y) const { return Progs[Index(X, Y)]; }
+};
+
+// One delay per opcode, indexed by the opcode; 0 to 255 cycles.
+struct TOpcodeDelays {
+  std::uint8_t Items[kOpcodeCount + 1];  // Items[0] belongs to no opcode
+
+  std::uint8_t& operator[](TOpcode op) { return Items[static_cast<int>(op)]; }
+  std::uint8_t operator[](TOpcode op) const { return Items[static_cast<int>(op)]; }
+};
+
+// Work done by a game since it was created, for the statistics of the
+// command-line tool and the benchmarks.
+struct TRunStats {
+  std::uint64_t Cycles;        // every cycle run, the winning ones included
+  std::uint64_t MachineTurns;  // every turn given: waiting, stalled or executing
+};
+
+inline constexpr int kMaxPrograms = 30;
+inline constexpr int kLargeGrid = 40;
+inline constexpr int kSmallGrid = 20;
+inline constexpr std::int32_t kTournamentCycleLimit = 50000;
+
+// The whole state of one game. A value-initialised object is the zero-filled
+// state a game starts from; ApplyStartupDefaults then sets what the window sets
+// when it is created. The window owns one; the command-line tool one per match.
+// It holds 1,600 full machine records, so keep it on the heap.
+struct TGameState {
+  TArena Arena;
+  TTable<TProgram, kMaxPrograms> Programs;     // 1..ProgramCount are loaded
+  TTable<std::int32_t, kMaxPrograms> LiveCount;
+  TTable<std::uint32_t, kMaxPrograms> Palette;
+  TTable<std::string, kMaxPrograms> ProgramPaths;  // 1..PathCount are chosen
+  TOpcodeDelays OpcodeDelay;
+
+  std::int32_t GridSize;      // 40 or 20
+  std::int32_t CellSize;      // 10 or 20 pixels
+  std::uint8_t ArenaStyle;    // 2 large, 1 small
+  std::uint8_t ProgramCount;  // 0..30
+  std::uint8_t PathCount;     // 0..30
+  std::uint8_t Winner;        // 0 = none
+  std::int32_t ElapsedSeconds;
+  std::int32_t CycleCount;
+
+  std::uint8_t Running;
+  std::uint8_t TournamentMode;
+  std::uint8_t TournamentOver;
+  std::uint8_t ResultAcknowledged;
+  std::uint8_t ResultShown;
+  std::uint8_t IsDraw;
+  std::uint8_t PickerShown;
+
+  TRandom Rng;
+  TRunStats Stats;
+};
+
+// RGB(r, g, b) as the game stores colours.
+constexpr std::uint32_t RGB(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return r + 256 * g + 65536 * b;
+}
+
+// The colour of each program slot, 1 to 30.
+extern const TTable<std::uint32_t, kMaxPrograms> kPalette;
+
+// The defaults a new window gives the game: flags and counts cleared, every
+// cell free, the palette, the large arena, all delays 0.
+void ApplyStartupDefaults(TGameState& S);
+
+// Selects the arena size: 40 (large look, 10-pixel cells) or 20 (small look,
+// 20-pixel cells).
+void SelectGrid(TGameState& S, int gridSize);
+
+// Marks every cell of the active square free and changes nothing else.
+void ClearArena(TGameState& S);
+
+}  // namespace tavik

@@ -1,0 +1,163 @@
+#include "core/match.h"
+
+#include <cassert>
+
+#include "core/cycle.h"
+
+namespace tavik {
+
+namespace {
+
+// Frees every cell of the active square and empties its code table; the rest
+// of each cell (operands, registers, Wait) stays for a later crt to inherit.
+void EmptyArenaForMatch(TGameState& S) {
+  for (int Y = 1; Y <= S.GridSize; ++Y) {
+    for (int X = 1; X <= S.GridSize; ++X) {
+      S.Arena(X, Y).Free = 1;
+      for (TInstruction& entry : S.Arena.Prog(X, Y).Code) entry.Op.Clear();
+    }
+  }
+}
+
+void PlaceMachine(TGameState& S, int k, int X, int Y, int dir) {
+  TCell& cell = S.Arena(X, Y);
+  assert(cell.Free);
+  cell.Free = 0;
+  cell.Owner = static_cast<std::uint8_t>(k);
+  S.Arena.Prog(X, Y) = S.Programs[k];
+  cell.Dir = static_cast<std::uint8_t>(dir);
+  cell.IP = 1;
+  cell.Generation = 1;
+  cell.Wait = 0;
+}
+
+void FinishStart(TGameState& S, TGameHost& Host) {
+  S.IsDraw = 0;
+  S.ResultAcknowledged = 0;
+  S.ResultShown = 0;
+  S.Winner = 0;
+  S.CycleCount = 0;
+  S.ElapsedSeconds = 0;
+  if (!S.TournamentMode) {
+    S.Running = 1;
+    Host.SetCycleTimer(true);
+    Host.SetSecondsTimer(true);
+    Host.SetArenaSizeListVisible(false);
+  } else {
+    S.TournamentOver = 0;
+  }
+}
+
+std::uint32_t Random(TGameState& S, std::int32_t n) {
+  return S.Rng.Below(static_cast<std::uint32_t>(n));
+}
+
+}  // namespace
+
+void StartMatch(TGameState& S, TGameHost& Host) {
+  assert(S.ProgramCount >= 1);
+  S.Rng.Seed(Host.MatchSeed());
+  EmptyArenaForMatch(S);
+  for (int k = 1; k <= S.ProgramCount; ++k) {
+    S.LiveCount[k] = 1;
+    S.Programs[k].MaxGeneration = 1;
+    int X, Y;
+    do {
+      X = static_cast<int>(Random(S, S.GridSize)) + 1;
+      Y = static_cast<int>(Random(S, S.GridSize)) + 1;
+    } while (!S.Arena(X, Y).Free);
+    PlaceMachine(S, k, X, Y, static_cast<int>(Random(S, 4)) + 1);
+  }
+  FinishStart(S, Host);
+}
+
+void StartMatchAt(TGameState& S, TGameHost& Host, std::span<const TPlacement> machines) {
+  S.Rng.Seed(Host.MatchSeed());
+  EmptyArenaForMatch(S);
+  for (int k = 1; k <= S.ProgramCount; ++k) {
+    S.LiveCount[k] = 0;
+    S.Programs[k].MaxGeneration = 1;
+  }
+  for (const TPlacement& m : machines) {
+    assert(m.Owner >= 1 && m.Owner <= S.ProgramCount);
+    PlaceMachine(S, m.Owner, m.X, m.Y, m.Dir);
+    ++S.LiveCount[m.Owner];
+  }
+  FinishStart(S, Host);
+}
+
+bool CheckVictory(TGameState& S, TGameHost& Host) {
+  if (S.ResultAcknowledged || S.ProgramCount == 0) return false;
+
+  // Program i passes when no other program has live machines: with two or
+  // more alive nobody passes, with one alive only that one, with none all.
+  int alive = 0, last = 0;
+  for (int k = 1; k <= S.ProgramCount; ++k) {
+    if (S.LiveCount[k] > 0) {
+      ++alive;
+      last = k;
+    }
+  }
+  if (alive >= 2) return false;
+
+  for (int i = 1; i <= S.ProgramCount; ++i) {
+    if (alive == 1 && i != last) continue;
+    S.Winner = static_cast<std::uint8_t>(i);
+    S.ResultShown = 1;
+    if (!S.TournamentMode) {
+      Host.SetCycleTimer(false);  // the seconds go on while the result shows
+      continue;
+    }
+    S.TournamentMode = 0;
+    S.TournamentOver = 1;
+    ClearArena(S);
+    Host.DrawScene();
+    return true;
+  }
+  return false;
+}
+
+void ResetGame(TGameState& S, TGameHost& Host) {
+  ClearArena(S);
+  if (!S.Running) {
+    S.ProgramCount = 0;
+    Host.ClearChosenList();
+    S.PathCount = 0;
+  }
+  S.ElapsedSeconds = 0;
+  S.CycleCount = 0;
+  S.Running = 0;
+  Host.SetArenaSizeListVisible(true);
+  Host.SetCycleTimer(false);
+  Host.SetSecondsTimer(false);
+  Host.DrawScene();
+}
+
+void TogglePause(TGameState& /*S*/, TGameHost& Host) {
+  const bool resume = !Host.CycleTimerEnabled();
+  Host.SetCycleTimer(resume);
+  Host.SetSecondsTimer(resume);
+}
+
+void RunTournament(TGameState& S, TGameHost& Host, std::int32_t cycleLimit) {
+  if (S.ProgramCount < 2) return;
+  S.TournamentMode = 1;
+  S.IsDraw = 0;
+  StartMatch(S, Host);
+  while (!S.TournamentOver) {
+    StepCycle(S, Host);
+    if (S.CycleCount >= cycleLimit) {
+      ClearArena(S);
+      S.ResultShown = 1;
+      S.ResultAcknowledged = 0;
+      S.IsDraw = 1;
+      Host.DrawScene();
+      break;
+    }
+  }
+  S.CycleCount = 0;
+  S.ElapsedSeconds = 0;
+  S.TournamentMode = 0;
+}
+
+}  // namespace tavik

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/game_state.h"
+#include "core/host.h"
+
+namespace tavik {
+
+// Starts a match with the loaded programs (ProgramCount >= 1): a fresh seed,
+// an emptied arena, one machine per program on a random free cell facing a
+// random way. A visible match sets Running, starts both timers and hides the
+// arena-size list; inside a tournament no timer is touched. May be called
+// while a visible match runs or is paused: it starts over.
+void StartMatch(TGameState& S, TGameHost& Host);
+
+// One machine to place by hand instead of at random.
+struct TPlacement {
+  int Owner;  // program slot, 1..ProgramCount
+  int X, Y;   // a free cell of the active square
+  int Dir;    // 1..4
+};
+
+// Starts a match exactly as StartMatch does, but with the given machines in
+// place of the random ones (the command-line trace uses it). LiveCount counts
+// the machines of each program; MaxGeneration is 1 for every program.
+void StartMatchAt(TGameState& S, TGameHost& Host, std::span<const TPlacement> machines);
+
+// The victory check at the end of every cycle: a program wins when no other
+// program has live machines. Returns true when it has ended a tournament.
+bool CheckVictory(TGameState& S, TGameHost& Host);
+
+// Clear: the first use stops a match and keeps the programs, the next one,
+// with no match, empties the program list as well.
+void ResetGame(TGameState& S, TGameHost& Host);
+
+// Pause or resume a visible match; the cycle timer alone decides which.
+void TogglePause(TGameState& S, TGameHost& Host);
+
+// Plays a whole match at once with two or more programs, without drawing,
+// until one program is left (a win) or cycleLimit cycles have run (a draw).
+void RunTournament(TGameState& S, TGameHost& Host,
+                   std::int32_t cycleLimit = kTournamentCycleLimit);
+
+}  // namespace tavik

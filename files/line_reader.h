@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tavik {
+
+// Reads a text file line by line with the game's line rules, in fixed-size
+// chunks, so that a huge file costs no more memory than a small one:
+//  - a line ends at a line feed; a carriage return is dropped wherever it is
+//    (so CR LF ends a line and a lone CR does not);
+//  - a byte 26 (Ctrl-Z) ends its line and the rest of that line is skipped;
+//    where a line would begin, it ends the file;
+//  - the last line needs no line end, and a line end at the very end of the
+//    file begins no further line.
+// Every failure of the file system throws TFileError.
+class TLineReader {
+ public:
+  explicit TLineReader(const std::string& path);
+  ~TLineReader();
+  TLineReader(const TLineReader&) = delete;
+  TLineReader& operator=(const TLineReader&) = delete;
+
+  // True when no further line can be read.
+  bool AtEnd();
+
+  // Reads the next line, handing each of its characters to sink(char), and
+  // consumes its line end.
+  template <class Sink>
+  void ReadLine(Sink&& sink) {
+    for (;;) {
+      const int ch = Next();
+      if (ch < 0 || ch == '\n') return;
+      if (ch == '\r') continue;
+      if (ch == kEndOfText) {
+        for (int rest = Next(); rest >= 0 && rest != '\n'; rest = Next()) {
+        }
+        return;
+      }
+      sink(static_cast<char>(ch));
+    }
+  }
+
+ private:
+  static constexpr int kEndOfText = 26;
+
+  int Next() {
+    if (Pos == Length && !Fill()) return -1;
+    return static_cast<unsigned char>(Buffer[Pos++]);
+  }
+  bool Fill();
+
+  std::string Path;
+  int Fd = -1;
+  std::size_t Pos = 0;
+  std::size_t Length = 0;
+  char Buffer[1 << 16];
+};
+
+}  // namespace tavik

@@ -1,0 +1,42 @@
+#include "files/program_loader.h"
+
+#include <cassert>
+
+#include "files/instruction_parser.h"
+#include "files/line_reader.h"
+
+namespace tavik {
+
+int ReadProgramFile(const std::string& Path, TProgram& Program) {
+  TLineReader file(Path);
+
+  char name[sizeof Program.Name.Bytes];
+  std::size_t nameLength = 0;
+  if (!file.AtEnd()) {
+    file.ReadLine([&](char ch) {
+      if (nameLength < sizeof name) name[nameLength++] = ch;
+    });
+  }
+  Program.Name.Assign(std::string_view(name, nameLength));
+
+  int n = 0;
+  while (!file.AtEnd() && n < 100) {
+    ++n;
+    TInstructionReader line;
+    file.ReadLine([&](char ch) { line.Feed(ch); });
+    Program.Code[n] = line.Finish();
+  }
+  for (int j = n + 1; j <= 100; ++j) Program.Code[j].Op.Clear();
+  return n;
+}
+
+void LoadProgram(TGameState& S, const std::string& Path) {
+  assert(S.ProgramCount < kMaxPrograms);
+  const int k = S.ProgramCount + 1;
+  ReadProgramFile(Path, S.Programs[k]);
+  S.Programs[k].Color = S.Palette[k];
+  S.LiveCount[k] = 0;
+  S.ProgramCount = static_cast<std::uint8_t>(k);
+}
+
+}  // namespace tavik

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "core/game_state.h"
+
+namespace tavik {
+
+// Loads the program file at Path into the next slot, ProgramCount + 1: its
+// name (the first 10 bytes of line 1), up to 100 instruction lines, the slot's
+// colour from the palette, and a live count of 0. Content never fails. A
+// file-system failure throws TFileError and leaves ProgramCount as it was, so
+// a half-read slot never plays.
+void LoadProgram(TGameState& S, const std::string& Path);
+
+// Reads a program file the same way into a record of its own, without any
+// game; returns the number of instruction lines read (0 to 100).
+int ReadProgramFile(const std::string& Path, TProgram& Program);
+
+}  // namespace tavik

@@ -1,0 +1,52 @@
+#include "files/settings_loader.h"
+
+#include <unistd.h>
+
+#include <string_view>
+
+#include "files/line_reader.h"
+#include "files/number_reader.h"
+
+namespace tavik {
+
+namespace {
+
+// The keys in the order in which they are tried.
+constexpr TOpcode kKeys[] = {TOpcode::mov, TOpcode::trn, TOpcode::jmp, TOpcode::scn,
+                             TOpcode::crt, TOpcode::cmp, TOpcode::set, TOpcode::add,
+                             TOpcode::kll, TOpcode::rnd};
+
+TOpcode MatchKey(std::string_view key) {
+  for (const TOpcode op : kKeys)
+    if (OpcodeName(op) == key) return op;
+  return TOpcode::None;
+}
+
+}  // namespace
+
+void ReadSettingsFile(TGameState& S, const std::string& Path) {
+  TLineReader file(Path);
+  while (!file.AtEnd()) {
+    char key[3];
+    int position = 0;
+    TOpcode op = TOpcode::None;
+    TNumberReader value;
+    file.ReadLine([&](char ch) {
+      ++position;
+      if (position <= 3) {
+        key[position - 1] = ch;
+        if (position == 3) op = MatchKey(std::string_view(key, 3));
+      } else if (position >= 5 && op != TOpcode::None) {
+        value.Feed(ch);
+      }
+    });
+    if (op != TOpcode::None) S.OpcodeDelay[op] = static_cast<std::uint8_t>(value.Finish() & 0xFF);
+  }
+}
+
+void LoadSettings(TGameState& S, const std::string& Path) {
+  if (::access(Path.c_str(), F_OK) != 0) return;
+  ReadSettingsFile(S, Path);
+}
+
+}  // namespace tavik

@@ -1,0 +1,105 @@
+#include "cli/check_command.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iomanip>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli/game_setup.h"
+#include "files/file_error.h"
+#include "files/settings_loader.h"
+
+namespace tavik::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr TOpcode kDelayOrder[] = {TOpcode::mov, TOpcode::trn, TOpcode::jmp, TOpcode::scn,
+                                   TOpcode::crt, TOpcode::cmp, TOpcode::set, TOpcode::add,
+                                   TOpcode::kll, TOpcode::rnd};
+
+bool EndsWith(const std::string& text, std::string_view tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string CheckSettings(const TCheckOptions& options) {
+  auto S = std::make_unique<TGameState>();
+  try {
+    ReadSettingsFile(*S, options.File);
+  } catch (const TFileError& e) {
+    throw TUsageError(e.Path() + ": " + e.what());
+  }
+  std::ostringstream out;
+  if (options.Json) {
+    Json delays = Json::object();
+    for (const TOpcode op : kDelayOrder) delays[std::string(OpcodeName(op))] = S->OpcodeDelay[op];
+    out << Json{{"delays", delays}}.dump(2) << '\n';
+  } else {
+    out << "delays:";
+    for (const TOpcode op : kDelayOrder) out << ' ' << OpcodeName(op) << ' ' << int{S->OpcodeDelay[op]};
+    out << '\n';
+  }
+  return out.str();
+}
+
+// Why a machine stalls on this entry, or nothing when it is an instruction.
+std::string StallWarning(const TInstruction& entry) {
+  if (entry.Op.Opcode() != TOpcode::None) return {};
+  if (entry.Op.Empty()) return "empty entry: no instruction, a machine stalls here";
+  std::string lower(entry.Op.View());
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string quoted(1, '"');
+  quoted += ShownText(entry.Op.View());
+  quoted += '"';
+  if (DecodeOpcode(lower) != TOpcode::None)
+    return quoted + " is no instruction (instructions are lower case): a machine stalls here";
+  return quoted + " is no instruction: a machine stalls here";
+}
+
+std::string Operand(int value, bool isReg) { return (isReg ? "#" : "") + std::to_string(value); }
+
+std::string CheckProgram(const TCheckOptions& options) {
+  auto program = std::make_unique<TProgram>();
+  const int n = ReadProgramOrFail(options.File, *program);
+
+  Json code = Json::array();
+  Json warnings = Json::array();
+  std::ostringstream text;
+  text << "name: " << ShownText(program->Name.View()) << '\n' << "instructions: " << n << '\n';
+  std::ostringstream warningText;
+  for (int entry = 1; entry <= n; ++entry) {
+    const TInstruction& e = program->Code[entry];
+    code.push_back({{"entry", entry},
+                    {"op", ShownText(e.Op.View())},
+                    {"a", e.A},
+                    {"b", e.B},
+                    {"a_is_reg", e.AIsReg != 0},
+                    {"b_is_reg", e.BIsReg != 0}});
+    text << std::setw(5) << entry << "  " << std::left << std::setw(3) << ShownText(e.Op.View())
+         << std::right << "  " << Operand(e.A, e.AIsReg) << ", " << Operand(e.B, e.BIsReg) << '\n';
+    if (const std::string warning = StallWarning(e); !warning.empty()) {
+      warnings.push_back({{"entry", entry}, {"message", warning}});
+      warningText << "warning: entry " << entry << ": " << warning << '\n';
+    }
+  }
+  if (options.Json) {
+    Json result = {{"name", ShownText(program->Name.View())},
+                   {"instructions", n},
+                   {"code", code},
+                   {"warnings", warnings}};
+    return result.dump(2) + "\n";
+  }
+  return text.str() + warningText.str();
+}
+
+}  // namespace
+
+std::string RunCheck(const TCheckOptions& options) {
+  return EndsWith(options.File, ".ini") ? CheckSettings(options) : CheckProgram(options);
+}
+
+}  // namespace tavik::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/game_state.h"
+
+namespace tavik::cli {
+
+// Bad input to the tool: one line for standard error, exit status 2.
+class TUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What every command that plays needs: the arena size and where the delays
+// come from (an explicit settings file, or tavik.ini here when present).
+struct TGameOptions {
+  int Grid = kLargeGrid;
+  std::optional<std::string> SettingsPath;
+};
+
+// A fresh game, as the window has it right after start-up: defaults, the
+// chosen arena size and the delays of the settings file.
+std::unique_ptr<TGameState> NewGame(const TGameOptions& options);
+
+// Loads the program file into the next slot of S; a file error becomes a
+// usage error naming the file.
+void LoadProgramOrFail(TGameState& S, const std::string& path);
+
+// Reads a program file on its own, for checking and for copying into many
+// games; a file error becomes a usage error naming the file.
+int ReadProgramOrFail(const std::string& path, TProgram& program);
+
+// The name of a program or the text of an opcode, as UTF-8 for output.
+std::string ShownText(std::string_view bytes);
+
+}  // namespace tavik::cli

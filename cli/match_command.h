@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/game_setup.h"
+
+namespace tavik::cli {
+
+struct TMatchOptions {
+  TGameOptions Game;
+  std::optional<std::uint64_t> Seed;
+  int Rounds = 1;
+  std::int32_t CycleLimit = kTournamentCycleLimit;
+  std::optional<int> Threads;  // all cores when not given
+  bool Pairs = false;
+  bool Json = false;
+  std::vector<std::string> Files;
+};
+
+// Plays rounds of tournaments (all programs at once, or every pair with
+// Pairs) on all cores and tallies wins, draws and losses per program.
+std::string RunMatch(const TMatchOptions& options);
+
+}  // namespace tavik::cli

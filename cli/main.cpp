@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   TTraceOptions trace;
   CLI::App* traceCommand = app.add_subcommand("trace", "Run a few cycles and show every machine");
   AddGameOptions(*traceCommand, trace.Game);
-  traceCommand->add_option("--seed", trace.Seed, "Seed of the match");
+  traceCommand->add_option("--seed", trace.Seed, "Seed of the match")->check(CLI::NonNegativeNumber);
   traceCommand->add_option("--cycles", trace.Cycles, "Cycles to run (default 1)");
   traceCommand->add_option("--program", trace.Programs, "Program file for the next slot")->required();
   traceCommand->add_option("--machine", trace.Machines, "Place a machine: K,X,Y,DIR");
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   TMatchOptions match;
   CLI::App* matchCommand = app.add_subcommand("match", "Play tournaments and tally the results");
   AddGameOptions(*matchCommand, match.Game);
-  matchCommand->add_option("--seed", match.Seed, "Seed of the run");
+  matchCommand->add_option("--seed", match.Seed, "Seed of the run")->check(CLI::NonNegativeNumber);
   matchCommand->add_option("--rounds", match.Rounds, "Rounds to play (default 1)");
   matchCommand->add_option("--cycle-limit", match.CycleLimit, "Cycles before a draw (default 50000)");
   matchCommand->add_option("--threads", match.Threads, "Threads (default: all cores)");

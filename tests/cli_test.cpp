@@ -1,0 +1,242 @@
+// tavik-cli from the outside: the command-line contract, run on the real tool.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "temp_files.h"
+
+extern char** environ;
+
+namespace tavik {
+namespace {
+
+using Json = nlohmann::json;
+
+struct TRun {
+  int Status = -1;
+  std::string Out, Err;
+  Json Parsed() const { return Json::parse(Out); }
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class CliTest : public testing::TempFilesTest {
+ protected:
+  // Runs the tool with these arguments (no shell) in the test's directory.
+  TRun Run(const std::vector<std::string>& args) {
+    const std::string out = PathOf(".stdout"), err = PathOf(".stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, Dir.c_str());
+    std::vector<std::string> all = {TAVIK_CLI_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    TRun run;
+    if (posix_spawn(&pid, TAVIK_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.Out = ReadAll(out);
+    run.Err = ReadAll(err);
+    return run;
+  }
+
+  static std::string Example(const std::string& name) {
+    return std::string(TAVIK_EXAMPLES_DIR) + "/" + name;
+  }
+};
+
+TEST_F(CliTest, CheckShowsEveryEntryAndWarnsWhereAMachineStalls) {
+  Write("p.prg", "Checker 12345\r\nscn\r\ncmp #1,$1F\r\nMOV 1\r\n\r\nkll #300\r\n");
+  const TRun run = Run({"check", "p.prg", "--json"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const Json j = run.Parsed();
+  EXPECT_EQ(j["name"], "Checker 12");
+  EXPECT_EQ(j["instructions"], 5);
+  ASSERT_EQ(j["code"].size(), 5u);
+  EXPECT_EQ(j["code"][1], (Json{{"entry", 2}, {"op", "cmp"}, {"a", 1}, {"b", 31}, {"a_is_reg", true}, {"b_is_reg", false}}));
+  EXPECT_EQ(j["code"][4]["a"], 44);
+  ASSERT_EQ(j["warnings"].size(), 2u);
+  EXPECT_EQ(j["warnings"][0]["entry"], 3);
+  EXPECT_NE(j["warnings"][0]["message"].get<std::string>().find("lower case"), std::string::npos);
+  EXPECT_EQ(j["warnings"][1]["entry"], 4);
+}
+
+TEST_F(CliTest, CheckReadsASettingsFileByItsExtension) {
+  Write("slow.ini", "mov 3\ntrn=1\nkll 300\nrnd -1\n");
+  const TRun run = Run({"check", "slow.ini", "--json"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Parsed(), (Json{{"delays", {{"mov", 3}, {"trn", 1}, {"jmp", 0}, {"scn", 0}, {"crt", 0},
+                                           {"cmp", 0}, {"set", 0}, {"add", 0}, {"kll", 44}, {"rnd", 255}}}}));
+}
+
+TEST_F(CliTest, TracePlacesMachinesAndListsThemInVisitingOrder) {
+  Write("killer.prg", "Killer\nkll\n");
+  Write("idle.prg", "Idle\njmp 0\n");
+  TRun run = Run({"trace", "--program", "killer.prg", "--program", "idle.prg", "--machine", "1,5,2,1",
+                  "--machine", "2,1,3,3", "--machine", "2,4,2,2", "--cycles", "0", "--json"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  Json j = run.Parsed();
+  EXPECT_EQ(j["grid"], 40);
+  EXPECT_EQ(j["cycle_count"], 0);
+  EXPECT_EQ(j["winner"], 0);
+  ASSERT_EQ(j["machines"].size(), 3u);
+  EXPECT_EQ(j["machines"][0], (Json{{"x", 4}, {"y", 2}, {"owner", 2}, {"dir", 2}, {"ip", 1}, {"wait", 0},
+                                    {"generation", 1}, {"regs", std::vector<int>(12, 0)}}));
+  EXPECT_EQ(j["machines"][1]["x"], 5);
+  EXPECT_EQ(j["machines"][2]["y"], 3);
+  EXPECT_EQ(j["programs"][1], (Json{{"slot", 2}, {"name", "Idle"}, {"live", 2}, {"max_generation", 1}}));
+
+  // The killer at (5,2) faces left at (4,2), which faces up: it dies. The
+  // other idle machine lives on, so nobody has won yet.
+  run = Run({"trace", "--program", "killer.prg", "--program", "idle.prg", "--machine", "1,5,2,1",
+             "--machine", "2,1,3,3", "--machine", "2,4,2,2", "--json"});
+  j = run.Parsed();
+  EXPECT_EQ(j["cycle_count"], 1);
+  EXPECT_EQ(j["machines"].size(), 2u);
+  EXPECT_EQ(j["programs"][1]["live"], 1);
+  EXPECT_EQ(j["winner"], 0);
+}
+
+TEST_F(CliTest, TraceRecordsTheFirstWinnerAndPlaysOn) {
+  Write("flood.prg", "Flood\ncrt 0,2\ntrn 1\njmp -2\n");
+  const TRun run = Run({"trace", "--grid", "20", "--program", "flood.prg", "--seed", "5", "--cycles", "30", "--json"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const Json j = run.Parsed();
+  EXPECT_EQ(j["winner"], 1);
+  EXPECT_EQ(j["cycle_count"], 30);
+  EXPECT_GT(j["programs"][0]["live"].get<int>(), 1);
+  EXPECT_EQ(j["programs"][0]["live"], j["machines"].size());
+  EXPECT_EQ(j["grid"], 20);
+}
+
+TEST_F(CliTest, TheSameSeedGivesTheSameTrace) {
+  const std::vector<std::string> args = {"trace", "--program", Example("hunter.prg"), "--program",
+                                         Example("phalanx.prg"), "--seed", "99", "--cycles", "200", "--json"};
+  const TRun a = Run(args), b = Run(args);
+  ASSERT_EQ(a.Status, 0) << a.Err;
+  EXPECT_EQ(a.Out, b.Out);
+}
+
+TEST_F(CliTest, MatchResultsDependOnTheSeedAloneNotOnThreads) {
+  std::vector<std::string> args = {"match", "--pairs", "--rounds", "3", "--seed", "11", "--cycle-limit", "3000", "--json"};
+  for (const char* name : {"flood.prg", "turret.prg", "hunter.prg", "phalanx.prg"}) args.push_back(Example(name));
+  std::vector<std::string> one = args, two = args;
+  one.insert(one.end(), {"--threads", "1"});
+  two.insert(two.end(), {"--threads", "2"});
+  const TRun a = Run(one), b = Run(two);
+  ASSERT_EQ(a.Status, 0) << a.Err;
+  ASSERT_EQ(b.Status, 0) << b.Err;
+  const Json ja = a.Parsed(), jb = b.Parsed();
+  EXPECT_EQ(ja["programs"].dump(), jb["programs"].dump());
+  EXPECT_EQ(ja["seed"], 11);
+  EXPECT_EQ(ja["rounds"], 3);
+  EXPECT_EQ(ja["stats"]["rounds"], 18);  // 6 pairs x 3 rounds
+  EXPECT_EQ(ja["stats"]["cycles"], jb["stats"]["cycles"]);
+  EXPECT_EQ(ja["stats"]["machine_turns"], jb["stats"]["machine_turns"]);
+  int wins = 0, draws = 0, losses = 0;
+  for (const Json& p : ja["programs"]) {
+    EXPECT_EQ(p["wins"].get<int>() + p["draws"].get<int>() + p["losses"].get<int>(), 9) << p;
+    EXPECT_EQ(p["score"], 3 * p["wins"].get<int>() + p["draws"].get<int>());
+    wins += p["wins"].get<int>();
+    draws += p["draws"].get<int>();
+    losses += p["losses"].get<int>();
+  }
+  EXPECT_GT(wins, 0);
+  EXPECT_EQ(wins, losses) << "each pair round that is won has one loser";
+  EXPECT_EQ(ja["programs"][0]["file"], Example("flood.prg"));
+  EXPECT_EQ(ja["programs"][0]["name"], "Flood");
+}
+
+TEST_F(CliTest, ATournamentThatRunsOutOfCyclesIsADraw) {
+  Write("a.prg", "A\njmp 0\n");
+  Write("b.prg", "B\n");
+  const TRun run = Run({"match", "--cycle-limit", "40", "--rounds", "2", "--json", "a.prg", "b.prg"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const Json j = run.Parsed();
+  EXPECT_EQ(j["programs"][0]["draws"], 2);
+  EXPECT_EQ(j["programs"][1]["draws"], 2);
+  EXPECT_EQ(j["stats"]["cycles"], 80);
+  EXPECT_EQ(j["stats"]["machine_turns"], 160);
+}
+
+TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
+  Write("p.prg", "P\njmp 0\n");
+  std::filesystem::create_directory(PathOf("folder.prg"));
+  const std::vector<std::vector<std::string>> cases = {
+      {"check", "missing.prg"},
+      {"check", "folder.prg"},
+      {"check"},
+      {"frobnicate"},
+      {"check", "p.prg", "--colour"},
+      {"trace", "--program", "missing.prg"},
+      {"trace", "--program", "p.prg", "--machine", "1,41,1,1"},
+      {"trace", "--grid", "20", "--program", "p.prg", "--machine", "1,21,1,1"},
+      {"trace", "--program", "p.prg", "--machine", "1,2,2,1", "--machine", "1,2,2,3"},
+      {"trace", "--program", "p.prg", "--machine", "2,2,2,1"},
+      {"trace", "--program", "p.prg", "--machine", "1,2,2,5"},
+      {"trace", "--program", "p.prg", "--machine", "1,2,2"},
+      {"trace", "--program", "p.prg", "--machine", "1,2,x,1"},
+      {"trace", "--program", "p.prg", "--cycles", "-1"},
+      {"trace", "--program", "p.prg", "--grid", "30"},
+      {"trace", "--program", "p.prg", "--settings", "missing.ini"},
+      {"match", "p.prg"},
+      {"match", "p.prg", "p.prg", "--rounds", "0"},
+      {"match", "p.prg", "p.prg", "--threads", "0"},
+      {"match", "p.prg", "p.prg", "--cycle-limit", "0"},
+      {"match", "p.prg", "missing.prg"},
+      {"match", "p.prg", "p.prg", "--seed", "-3"},
+  };
+  for (const auto& args : cases) {
+    std::string label;
+    for (const auto& a : args) label += a + " ";
+    const TRun run = Run(args);
+    EXPECT_EQ(run.Status, 2) << label;
+    EXPECT_EQ(run.Out, "") << label;
+    ASSERT_FALSE(run.Err.empty()) << label;
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << label << ": " << run.Err;
+  }
+  EXPECT_NE(Run({"check", "missing.prg"}).Err.find("missing.prg: File not found"), std::string::npos);
+  EXPECT_NE(Run({"check", "folder.prg"}).Err.find("Is a directory"), std::string::npos);
+}
+
+TEST_F(CliTest, TheExamplesWinAndLoseAgainstEachOther) {
+  std::vector<std::string> args = {"match", "--pairs", "--rounds", "2", "--cycle-limit", "5000", "--seed", "3", "--json"};
+  for (const char* name : {"breeder.prg", "flood.prg", "hunter.prg", "phalanx.prg", "rover.prg", "turret.prg"})
+    args.push_back(Example(name));
+  const TRun run = Run(args);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  int winners = 0, losers = 0;
+  const Json result = run.Parsed();
+  for (const Json& p : result["programs"]) {
+    winners += p["wins"].get<int>() > 0;
+    losers += p["losses"].get<int>() > 0;
+  }
+  EXPECT_GE(winners, 3);
+  EXPECT_GE(losers, 3);
+}
+
+}  // namespace
+}  // namespace tavik

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kSide = TArena::Side;
 constexpr int kCells = kSide * kSide;
-constexpr int kLookAhead = 6;
 
 // The cell in front of cell i is i + kStep[Dir] unless an edge of the N x N
 // active square is in the way: kBlocked<N>[i] has bit Dir set for each
@@ -173,8 +172,9 @@ inline void Turn(TGameState& S, TCell* const cells, TProgram* const progs, int i
       return;
     }
     case TOpcode::None:
-      return;
+      break;
   }
+  __builtin_unreachable();  // None returned above: no bounds check on the jump table
 }
 
 // Gives every machine of the active square its turn, row by row from the top,
@@ -190,20 +190,16 @@ std::uint64_t RunTurns(TGameState& S) {
 
   for (int run = 0; run < kRuns; ++run) {
     TCell* const row = cells + run * kSide;
+#pragma GCC unroll 8
     for (int x = 0; x < kRunLength; ++x) row[x].Acted = 0;
   }
 
   std::uint64_t turns = 0;
   for (int run = 0; run < kRuns; ++run) {
-    for (int i = run * kSide, end = i + kRunLength; i < end; ++i) {
-      // Each machine's code lies in a record of its own, and the 1,600 of
-      // them outgrow the core's cache: ask early for the entry that the
-      // machine a few cells on is about to run.
-      if (i + kLookAhead < kCells) {
-        const TCell& ahead = cells[i + kLookAhead];
-        __builtin_prefetch(&progs[i + kLookAhead].Code.Items[ahead.IP > 100 ? 0 : ahead.IP - (ahead.IP != 0)]);
-      }
-      if (cells[i].Free | cells[i].Acted) continue;
+    const int first = run * kSide;
+    TCell* c = cells + first;
+    for (int i = first; i < first + kRunLength; ++i, ++c) {
+      if (c->Free | c->Acted) continue;
       ++turns;
       Turn<N>(S, cells, progs, i);
     }

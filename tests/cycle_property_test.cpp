@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cycle.h"
+#include "core/match.h"
+#include "files/instruction_parser.h"
+#include "game_fixture.h"
+
+namespace tavik {
+namespace {
+
+// Random machine programs that use every instruction and every operand form:
+// numbers over the whole signed 8-bit range, registers in and out of 1..12,
+// jumps that leave the code table, crt slices that leave it, upper-case,
+// misspelt and empty entries.
+class TProgramWriter {
+ public:
+  explicit TProgramWriter(std::uint32_t seed) : Rng(seed) {}
+
+  int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(Rng); }
+  bool Chance(int percent) { return Pick(1, 100) <= percent; }
+
+  std::vector<std::string> Program() {
+    // Mostly short programs, many of them loops that breed; now and then a
+    // full table, whose last entry sends the machine on to entry 101.
+    const int length = Chance(15) ? 100 : Pick(1, 30);
+    std::vector<std::string> lines;
+    for (int i = 1; i <= length; ++i) lines.push_back(Line(i, length));
+    if (length < 100 && Chance(70)) lines.push_back("jmp " + std::to_string(-length));
+    return lines;
+  }
+
+ private:
+  std::string Number(int usualLo, int usualHi) {
+    return std::to_string(Chance(70) ? Pick(usualLo, usualHi) : Pick(-128, 127));
+  }
+
+  std::string Register() {
+    static constexpr int kOutside[] = {0, 13, -5, 127, -128};
+    return "#" + std::to_string(Chance(80) ? Pick(1, 12) : kOutside[Pick(0, 4)]);
+  }
+
+  std::string Operand(int usualLo, int usualHi) {
+    return Chance(25) ? Register() : Number(usualLo, usualHi);
+  }
+
+  // Entry i of a program of the given length.
+  std::string Line(int i, int length) {
+    static constexpr const char* kOps[] = {"mov", "trn", "jmp", "scn", "crt",
+                                           "cmp", "set", "add", "kll", "rnd"};
+    static constexpr const char* kNoOps[] = {"MOV", "Crt", "xyz", "mo"};
+    const int roll = Pick(1, 100);
+    if (roll <= 3) return "";
+    if (roll <= 7) return std::string(kNoOps[Pick(0, 3)]) + " " + Operand(-3, 3);
+
+    const std::string op = roll <= 20 ? "crt" : kOps[Pick(0, 9)];
+    std::string a, b;
+    if (op == "trn") {
+      a = Operand(0, 1);
+      b = Operand(-3, 3);
+    } else if (op == "jmp") {
+      // Usually somewhere inside the program, otherwise anywhere at all.
+      a = Chance(70) ? std::to_string(Pick(1, length) - i) : Operand(-128, 127);
+      b = Operand(-3, 3);
+    } else if (op == "crt") {
+      // Usually the whole program, so that the new machine breeds too;
+      // otherwise any slice: b < a, starts before entry 1, ends after
+      // entry 100 and slices of up to 256 entries all occur.
+      a = Chance(60) ? std::to_string(1 - i) : Operand(-128, 127);
+      b = Chance(60) ? std::to_string(length + 1 - i) : Operand(-128, 127);
+    } else {
+      a = Operand(-2, 13);
+      b = Operand(-4, 12);
+    }
+    return op + " " + a + "," + b;
+  }
+
+  std::mt19937 Rng;
+};
+
+// Loads the next program slot from instruction lines, as a program file would.
+void LoadLines(TGameState& S, const std::vector<std::string>& lines) {
+  const int k = ++S.ProgramCount;
+  TProgram& p = S.Programs[k];
+  p.Name.Assign("random");
+  int n = 0;
+  for (const std::string& line : lines) ParseInstruction(line, p.Code[++n]);
+  for (int j = n + 1; j <= 100; ++j) p.Code[j] = TInstruction{};
+  p.Color = S.Palette[k];
+  S.LiveCount[k] = 0;
+}
+
+// The rules that hold after every cycle of a match: the live counts match
+// the machines on the board, every machine has a loaded owner and a real
+// direction, and no machine is of a later generation than its program's
+// record. Returns the first rule found broken, or nothing.
+std::string BrokenRule(const TGameState& S) {
+  std::array<int, kMaxPrograms + 1> machines{};
+  for (int Y = 1; Y <= S.GridSize; ++Y) {
+    for (int X = 1; X <= S.GridSize; ++X) {
+      const TCell& c = S.Arena(X, Y);
+      if (c.Free) continue;
+      std::ostringstream where;
+      where << "machine at (" << X << "," << Y << ") of program " << int{c.Owner};
+      if (c.Owner < 1 || c.Owner > S.ProgramCount) return where.str() + ": no such program";
+      if (c.Dir < 1 || c.Dir > 4) return where.str() + ": direction " + std::to_string(c.Dir);
+      if (c.Generation < 1 || c.Generation > S.Programs[c.Owner].MaxGeneration) {
+        return where.str() + ": generation " + std::to_string(c.Generation) +
+               " against the program's highest " +
+               std::to_string(S.Programs[c.Owner].MaxGeneration);
+      }
+      ++machines[c.Owner];
+    }
+  }
+  for (int k = 1; k <= S.ProgramCount; ++k) {
+    if (machines[k] != S.LiveCount[k]) {
+      return "program " + std::to_string(k) + " has " + std::to_string(machines[k]) +
+             " machines but a live count of " + std::to_string(S.LiveCount[k]);
+    }
+  }
+  return {};
+}
+
+// Snapshot of the cells outside the small arena, which no match on it may touch.
+struct TOutsideSmallArena {
+  explicit TOutsideSmallArena(const TGameState& S) {
+    for (int Y = 1; Y <= TArena::Side; ++Y)
+      for (int X = 1; X <= TArena::Side; ++X)
+        if (X > kSmallGrid || Y > kSmallGrid) Cells.push_back(Bytes(S, X, Y));
+  }
+  static std::string Bytes(const TGameState& S, int X, int Y) {
+    const auto* c = reinterpret_cast<const char*>(&S.Arena(X, Y));
+    const auto* p = reinterpret_cast<const char*>(&S.Arena.Prog(X, Y));
+    return std::string(c, sizeof(TCell)) + std::string(p, sizeof(TProgram));
+  }
+  bool operator==(const TOutsideSmallArena&) const = default;
+  std::vector<std::string> Cells;
+};
+
+TEST(CycleProperty, RandomMatchesKeepCountsOwnersDirectionsAndGenerations) {
+  constexpr int kSeeds = 8;
+  constexpr int kCycles = 2000;
+  std::int32_t highestGeneration = 0;
+  int destructions = 0, stalledForGood = 0;
+
+  for (std::uint32_t seed = 1; seed <= kSeeds; ++seed) {
+    TProgramWriter writer(seed);
+    const int grid = seed % 2 ? kSmallGrid : kLargeGrid;
+    auto S = testing::NewGame(grid);
+    for (std::uint8_t& delay : S->OpcodeDelay.Items)
+      delay = static_cast<std::uint8_t>(writer.Pick(0, 3));
+    const int programs = writer.Pick(2, 30);
+    for (int k = 1; k <= programs; ++k) LoadLines(*S, writer.Program());
+    SCOPED_TRACE(::testing::Message()
+                 << "seed " << seed << ", grid " << grid << ", " << programs << " programs");
+
+    // A short match on the large arena first leaves machines and code in the
+    // cells outside the small one, so that a stray move or copy would show.
+    if (grid == kSmallGrid) {
+      SelectGrid(*S, kLargeGrid);
+      THeadlessHost fill(seed + 1000);
+      StartMatch(*S, fill);
+      for (int i = 0; i < 50; ++i) StepCycle(*S, fill);
+      SelectGrid(*S, kSmallGrid);
+    }
+    const TOutsideSmallArena outsideBefore(*S);
+
+    THeadlessHost host(seed);
+    StartMatch(*S, host);
+    ASSERT_EQ(BrokenRule(*S), "") << "at the start";
+    std::vector<std::int32_t> lastCounts(programs + 1);
+    for (int k = 1; k <= programs; ++k) lastCounts[k] = S->LiveCount[k];
+
+    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+      StepCycle(*S, host);
+      if (S->ResultShown) {  // dismissed at once, as a click would
+        S->ResultShown = 0;
+        S->ResultAcknowledged = 1;
+        host.SetCycleTimer(true);
+      }
+      const std::string broken = BrokenRule(*S);
+      ASSERT_EQ(broken, "") << "after cycle " << cycle;
+      for (int k = 1; k <= programs; ++k) {
+        if (S->LiveCount[k] < lastCounts[k]) destructions += lastCounts[k] - S->LiveCount[k];
+        lastCounts[k] = S->LiveCount[k];
+      }
+    }
+    for (int k = 1; k <= programs; ++k)
+      highestGeneration = std::max(highestGeneration, S->Programs[k].MaxGeneration);
+    for (int Y = 1; Y <= grid; ++Y)
+      for (int X = 1; X <= grid; ++X)
+        if (!S->Arena(X, Y).Free && (S->Arena(X, Y).IP == 0 || S->Arena(X, Y).IP > 100))
+          ++stalledForGood;
+    if (grid == kSmallGrid) {
+      EXPECT_TRUE(TOutsideSmallArena(*S) == outsideBefore)
+          << "a cell outside the small arena changed";
+    }
+  }
+
+  // The random programs really did breed, kill and jump off their tables;
+  // otherwise the rules above were checked on a quiet board only.
+  EXPECT_GT(highestGeneration, 5);
+  EXPECT_GT(destructions, 0);
+  EXPECT_GT(stalledForGood, 0);
+}
+
+}  // namespace
+}  // namespace tavik

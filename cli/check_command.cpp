@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/game_setup.h"
+#include "core/name_text.h"
 #include "files/file_error.h"
 #include "files/settings_loader.h"
 
@@ -16,10 +17,6 @@ namespace tavik::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr TOpcode kDelayOrder[] = {TOpcode::mov, TOpcode::trn, TOpcode::jmp, TOpcode::scn,
-                                   TOpcode::crt, TOpcode::cmp, TOpcode::set, TOpcode::add,
-                                   TOpcode::kll, TOpcode::rnd};
 
 bool EndsWith(const std::string& text, std::string_view tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -35,11 +32,11 @@ std::string CheckSettings(const TCheckOptions& options) {
   std::ostringstream out;
   if (options.Json) {
     Json delays = Json::object();
-    for (const TOpcode op : kDelayOrder) delays[std::string(OpcodeName(op))] = S->OpcodeDelay[op];
+    for (const TOpcode op : kAllOpcodes) delays[std::string(OpcodeName(op))] = S->OpcodeDelay[op];
     out << Json{{"delays", delays}}.dump(2) << '\n';
   } else {
     out << "delays:";
-    for (const TOpcode op : kDelayOrder) out << ' ' << OpcodeName(op) << ' ' << int{S->OpcodeDelay[op]};
+    for (const TOpcode op : kAllOpcodes) out << ' ' << OpcodeName(op) << ' ' << int{S->OpcodeDelay[op]};
     out << '\n';
   }
   return out.str();
@@ -53,7 +50,7 @@ std::string StallWarning(const TInstruction& entry) {
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   std::string quoted(1, '"');
-  quoted += ShownText(entry.Op.View());
+  quoted += DecodeName(entry.Op.View());
   quoted += '"';
   if (DecodeOpcode(lower) != TOpcode::None)
     return quoted + " is no instruction (instructions are lower case): a machine stalls here";
@@ -69,17 +66,17 @@ std::string CheckProgram(const TCheckOptions& options) {
   Json code = Json::array();
   Json warnings = Json::array();
   std::ostringstream text;
-  text << "name: " << ShownText(program->Name.View()) << '\n' << "instructions: " << n << '\n';
+  text << "name: " << DecodeName(program->Name.View()) << '\n' << "instructions: " << n << '\n';
   std::ostringstream warningText;
   for (int entry = 1; entry <= n; ++entry) {
     const TInstruction& e = program->Code[entry];
     code.push_back({{"entry", entry},
-                    {"op", ShownText(e.Op.View())},
+                    {"op", DecodeName(e.Op.View())},
                     {"a", e.A},
                     {"b", e.B},
                     {"a_is_reg", e.AIsReg != 0},
                     {"b_is_reg", e.BIsReg != 0}});
-    text << std::setw(5) << entry << "  " << std::left << std::setw(3) << ShownText(e.Op.View())
+    text << std::setw(5) << entry << "  " << std::left << std::setw(3) << DecodeName(e.Op.View())
          << std::right << "  " << Operand(e.A, e.AIsReg) << ", " << Operand(e.B, e.BIsReg) << '\n';
     if (const std::string warning = StallWarning(e); !warning.empty()) {
       warnings.push_back({{"entry", entry}, {"message", warning}});
@@ -87,7 +84,7 @@ std::string CheckProgram(const TCheckOptions& options) {
     }
   }
   if (options.Json) {
-    Json result = {{"name", ShownText(program->Name.View())},
+    Json result = {{"name", DecodeName(program->Name.View())},
                    {"instructions", n},
                    {"code", code},
                    {"warnings", warnings}};

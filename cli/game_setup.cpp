@@ -1,6 +1,5 @@
 #include "cli/game_setup.h"
 
-#include "core/name_text.h"
 #include "files/file_error.h"
 #include "files/program_loader.h"
 #include "files/settings_loader.h"
@@ -43,7 +42,5 @@ int ReadProgramOrFail(const std::string& path, TProgram& program) {
     FailOnFile(e);
   }
 }
-
-std::string ShownText(std::string_view bytes) { return DecodeName(bytes); }
 
 }  // namespace tavik::cli

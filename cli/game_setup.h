@@ -35,7 +35,4 @@ void LoadProgramOrFail(TGameState& S, const std::string& path);
 // games; a file error becomes a usage error naming the file.
 int ReadProgramOrFail(const std::string& path, TProgram& program);
 
-// The name of a program or the text of an opcode, as UTF-8 for output.
-std::string ShownText(std::string_view bytes);
-
 }  // namespace tavik::cli

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/host.h"
+#include "core/name_text.h"
 #include "core/match.h"
 #include "core/random.h"
 
@@ -136,7 +137,7 @@ std::string RunMatch(const TMatchOptions& options) {
     }
   }
 
-  auto name = [&](int i) { return ShownText(programs[static_cast<std::size_t>(i)].Name.View()); };
+  auto name = [&](int i) { return DecodeName(programs[static_cast<std::size_t>(i)].Name.View()); };
   if (options.Json) {
     Json list = Json::array();
     for (int i = 0; i < n; ++i) {

@@ -8,6 +8,7 @@
 #include "core/cycle.h"
 #include "core/host.h"
 #include "core/match.h"
+#include "core/name_text.h"
 
 namespace tavik::cli {
 
@@ -55,7 +56,7 @@ std::string Describe(const TGameState& S, bool json) {
   std::ostringstream text;
   text << "grid " << S.GridSize << ", cycles " << S.CycleCount << ", winner " << int{S.Winner} << '\n';
   for (int k = 1; k <= S.ProgramCount; ++k) {
-    const std::string name = ShownText(S.Programs[k].Name.View());
+    const std::string name = DecodeName(S.Programs[k].Name.View());
     programs.push_back({{"slot", k},
                         {"name", name},
                         {"live", S.LiveCount[k]},

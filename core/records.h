@@ -17,6 +17,11 @@ enum class TOpcode : std::uint8_t {
 
 inline constexpr int kOpcodeCount = 10;
 
+// Every instruction, in the order in which tavik.ini lists their delays.
+inline constexpr TOpcode kAllOpcodes[kOpcodeCount] = {
+    TOpcode::mov, TOpcode::trn, TOpcode::jmp, TOpcode::scn, TOpcode::crt,
+    TOpcode::cmp, TOpcode::set, TOpcode::add, TOpcode::kll, TOpcode::rnd};
+
 // The name of an opcode as a program writes it ("" for None).
 std::string_view OpcodeName(TOpcode op);
 

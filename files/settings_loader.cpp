@@ -11,13 +11,8 @@ namespace tavik {
 
 namespace {
 
-// The keys in the order in which they are tried.
-constexpr TOpcode kKeys[] = {TOpcode::mov, TOpcode::trn, TOpcode::jmp, TOpcode::scn,
-                             TOpcode::crt, TOpcode::cmp, TOpcode::set, TOpcode::add,
-                             TOpcode::kll, TOpcode::rnd};
-
 TOpcode MatchKey(std::string_view key) {
-  for (const TOpcode op : kKeys)
+  for (const TOpcode op : kAllOpcodes)  // the keys, in the order they are tried
     if (OpcodeName(op) == key) return op;
   return TOpcode::None;
 }

@@ -1,76 +1,30 @@
 // tavik-cli from the outside: the command-line contract, run on the real tool.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli_runner.h"
 #include "temp_files.h"
-
-extern char** environ;
 
 namespace tavik {
 namespace {
 
 using Json = nlohmann::json;
-
-struct TRun {
-  int Status = -1;
-  std::string Out, Err;
-  Json Parsed() const { return Json::parse(Out); }
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::TCliRun;
 
 class CliTest : public testing::TempFilesTest {
  protected:
-  // Runs the tool with these arguments (no shell) in the test's directory.
-  TRun Run(const std::vector<std::string>& args) {
-    const std::string out = PathOf(".stdout"), err = PathOf(".stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, Dir.c_str());
-    std::vector<std::string> all = {TAVIK_CLI_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    TRun run;
-    if (posix_spawn(&pid, TAVIK_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.Out = ReadAll(out);
-    run.Err = ReadAll(err);
-    return run;
-  }
+  TCliRun Run(const std::vector<std::string>& args) { return testing::RunCli(args, Dir.string()); }
 
-  static std::string Example(const std::string& name) {
-    return std::string(TAVIK_EXAMPLES_DIR) + "/" + name;
-  }
+  static std::string Example(const std::string& name) { return testing::SourcePath("examples/" + name); }
 };
 
 TEST_F(CliTest, CheckShowsEveryEntryAndWarnsWhereAMachineStalls) {
   Write("p.prg", "Checker 12345\r\nscn\r\ncmp #1,$1F\r\nMOV 1\r\n\r\nkll #300\r\n");
-  const TRun run = Run({"check", "p.prg", "--json"});
+  const TCliRun run = Run({"check", "p.prg", "--json"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   const Json j = run.Parsed();
   EXPECT_EQ(j["name"], "Checker 12");
@@ -86,7 +40,7 @@ TEST_F(CliTest, CheckShowsEveryEntryAndWarnsWhereAMachineStalls) {
 
 TEST_F(CliTest, CheckReadsASettingsFileByItsExtension) {
   Write("slow.ini", "mov 3\ntrn=1\nkll 300\nrnd -1\n");
-  const TRun run = Run({"check", "slow.ini", "--json"});
+  const TCliRun run = Run({"check", "slow.ini", "--json"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Parsed(), (Json{{"delays", {{"mov", 3}, {"trn", 1}, {"jmp", 0}, {"scn", 0}, {"crt", 0},
                                            {"cmp", 0}, {"set", 0}, {"add", 0}, {"kll", 44}, {"rnd", 255}}}}));
@@ -95,7 +49,7 @@ TEST_F(CliTest, CheckReadsASettingsFileByItsExtension) {
 TEST_F(CliTest, TracePlacesMachinesAndListsThemInVisitingOrder) {
   Write("killer.prg", "Killer\nkll\n");
   Write("idle.prg", "Idle\njmp 0\n");
-  TRun run = Run({"trace", "--program", "killer.prg", "--program", "idle.prg", "--machine", "1,5,2,1",
+  TCliRun run = Run({"trace", "--program", "killer.prg", "--program", "idle.prg", "--machine", "1,5,2,1",
                   "--machine", "2,1,3,3", "--machine", "2,4,2,2", "--cycles", "0", "--json"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   Json j = run.Parsed();
@@ -122,7 +76,7 @@ TEST_F(CliTest, TracePlacesMachinesAndListsThemInVisitingOrder) {
 
 TEST_F(CliTest, TraceRecordsTheFirstWinnerAndPlaysOn) {
   Write("flood.prg", "Flood\ncrt 0,2\ntrn 1\njmp -2\n");
-  const TRun run = Run({"trace", "--grid", "20", "--program", "flood.prg", "--seed", "5", "--cycles", "30", "--json"});
+  const TCliRun run = Run({"trace", "--grid", "20", "--program", "flood.prg", "--seed", "5", "--cycles", "30", "--json"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   const Json j = run.Parsed();
   EXPECT_EQ(j["winner"], 1);
@@ -135,7 +89,7 @@ TEST_F(CliTest, TraceRecordsTheFirstWinnerAndPlaysOn) {
 TEST_F(CliTest, TheSameSeedGivesTheSameTrace) {
   const std::vector<std::string> args = {"trace", "--program", Example("hunter.prg"), "--program",
                                          Example("phalanx.prg"), "--seed", "99", "--cycles", "200", "--json"};
-  const TRun a = Run(args), b = Run(args);
+  const TCliRun a = Run(args), b = Run(args);
   ASSERT_EQ(a.Status, 0) << a.Err;
   EXPECT_EQ(a.Out, b.Out);
 }
@@ -146,7 +100,7 @@ TEST_F(CliTest, MatchResultsDependOnTheSeedAloneNotOnThreads) {
   std::vector<std::string> one = args, two = args;
   one.insert(one.end(), {"--threads", "1"});
   two.insert(two.end(), {"--threads", "2"});
-  const TRun a = Run(one), b = Run(two);
+  const TCliRun a = Run(one), b = Run(two);
   ASSERT_EQ(a.Status, 0) << a.Err;
   ASSERT_EQ(b.Status, 0) << b.Err;
   const Json ja = a.Parsed(), jb = b.Parsed();
@@ -173,7 +127,7 @@ TEST_F(CliTest, MatchResultsDependOnTheSeedAloneNotOnThreads) {
 TEST_F(CliTest, ATournamentThatRunsOutOfCyclesIsADraw) {
   Write("a.prg", "A\njmp 0\n");
   Write("b.prg", "B\n");
-  const TRun run = Run({"match", "--cycle-limit", "40", "--rounds", "2", "--json", "a.prg", "b.prg"});
+  const TCliRun run = Run({"match", "--cycle-limit", "40", "--rounds", "2", "--json", "a.prg", "b.prg"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   const Json j = run.Parsed();
   EXPECT_EQ(j["programs"][0]["draws"], 2);
@@ -212,7 +166,7 @@ TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
   for (const auto& args : cases) {
     std::string label;
     for (const auto& a : args) label += a + " ";
-    const TRun run = Run(args);
+    const TCliRun run = Run(args);
     EXPECT_EQ(run.Status, 2) << label;
     EXPECT_EQ(run.Out, "") << label;
     ASSERT_FALSE(run.Err.empty()) << label;
@@ -226,7 +180,7 @@ TEST_F(CliTest, TheExamplesWinAndLoseAgainstEachOther) {
   std::vector<std::string> args = {"match", "--pairs", "--rounds", "2", "--cycle-limit", "5000", "--seed", "3", "--json"};
   for (const char* name : {"breeder.prg", "flood.prg", "hunter.prg", "phalanx.prg", "rover.prg", "turret.prg"})
     args.push_back(Example(name));
-  const TRun run = Run(args);
+  const TCliRun run = Run(args);
   ASSERT_EQ(run.Status, 0) << run.Err;
   int winners = 0, losers = 0;
   const Json result = run.Parsed();

@@ -3,6 +3,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <iostream>
 #include <string>
 
@@ -20,6 +23,22 @@ void AddGameOptions(CLI::App& command, TGameOptions& game) {
       ->check(CLI::IsMember({tavik::kLargeGrid, tavik::kSmallGrid}));
   command.add_option("--settings", game.SettingsPath,
                      "Settings file with the delays (default: tavik.ini here, if present)");
+}
+
+// A seed is any whole number that fits in 64 bits, and nothing else: CLI11
+// would quietly wrap a negative one or clamp one that is too large.
+CLI::Option* AddSeedOption(CLI::App& command, std::optional<std::uint64_t>& seed, const std::string& help) {
+  return command.add_option_function<std::string>(
+      "--seed",
+      [&seed](const std::string& text) {
+        std::uint64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (text.empty() || error != std::errc() || stop != end)
+          throw CLI::ValidationError("--seed", "must be a whole number from 0 to 18446744073709551615, not '" + text + "'");
+        seed = value;
+      },
+      help);
 }
 
 int Fail(const std::string& message) {
@@ -44,7 +63,7 @@ int main(int argc, char** argv) {
   TTraceOptions trace;
   CLI::App* traceCommand = app.add_subcommand("trace", "Run a few cycles and show every machine");
   AddGameOptions(*traceCommand, trace.Game);
-  traceCommand->add_option("--seed", trace.Seed, "Seed of the match")->check(CLI::NonNegativeNumber);
+  AddSeedOption(*traceCommand, trace.Seed, "Seed of the match");
   traceCommand->add_option("--cycles", trace.Cycles, "Cycles to run (default 1)");
   traceCommand->add_option("--program", trace.Programs, "Program file for the next slot")->required();
   traceCommand->add_option("--machine", trace.Machines, "Place a machine: K,X,Y,DIR");
@@ -53,7 +72,7 @@ int main(int argc, char** argv) {
   TMatchOptions match;
   CLI::App* matchCommand = app.add_subcommand("match", "Play tournaments and tally the results");
   AddGameOptions(*matchCommand, match.Game);
-  matchCommand->add_option("--seed", match.Seed, "Seed of the run")->check(CLI::NonNegativeNumber);
+  AddSeedOption(*matchCommand, match.Seed, "Seed of the run");
   matchCommand->add_option("--rounds", match.Rounds, "Rounds to play (default 1)");
   matchCommand->add_option("--cycle-limit", match.CycleLimit, "Cycles before a draw (default 50000)");
   matchCommand->add_option("--threads", match.Threads, "Threads (default: all cores)");

@@ -3,17 +3,15 @@
 // Runs the real tavik-cli (no shell) and captures what it prints.
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace tavik::testing {
 
@@ -32,28 +30,34 @@ inline std::string ReadWholeFile(const std::string& path) {
 }
 
 // Runs tavik-cli with args in the directory dir; standard output and error
-// go through two files there (".stdout", ".stderr").
-inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& dir) {
+// go through two files there (".stdout", ".stderr"). With asUser, the tool
+// runs under that user id (and group id), which needs root.
+inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& dir,
+                      std::optional<unsigned> asUser = std::nullopt) {
   const std::string out = dir + "/.stdout", err = dir + "/.stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::vector<std::string> all = {TAVIK_CLI_PATH};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
+
   TCliRun run;
-  pid_t pid;
-  if (posix_spawn(&pid, TAVIK_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0)
+      _exit(126);
+    if (asUser && (setgid(*asUser) != 0 || setuid(*asUser) != 0)) _exit(126);
+    execv(TAVIK_CLI_PATH, argv.data());
+    _exit(127);
+  }
+  if (pid > 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  posix_spawn_file_actions_destroy(&actions);
   run.Out = ReadWholeFile(out);
   run.Err = ReadWholeFile(err);
   return run;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,20 @@ TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
       {"match", "p.prg", "p.prg", "--cycle-limit", "0"},
       {"match", "p.prg", "missing.prg"},
       {"match", "p.prg", "p.prg", "--seed", "-3"},
+      {"match", "p.prg", "p.prg", "--seed", "18446744073709551616"},
+      {"match", "p.prg", "p.prg", "--seed", "abc"},
+      {"match", "p.prg", "p.prg", "--rounds", "abc"},
+      {"match", "p.prg", "p.prg", "--threads", "1.5"},
+      {"match", "p.prg", "p.prg", "--cycle-limit", "-5"},
+      {"match", "p.prg", "p.prg", "--grid"},
+      {"match", "--pairs"},
+      {"trace"},
+      {"trace", "--program", "p.prg", "--cycles", "99999999999"},
+      {"trace", "--program", "p.prg", "--machine"},
+      {"trace", "--program", "p.prg", "--machine", ""},
+      {"trace", "--program", "p.prg", "--machine", "1,2,2,1,"},
+      {"check", "p.prg", "extra.prg"},
+      {"check", ""},
   };
   for (const auto& args : cases) {
     std::string label;
@@ -174,6 +190,55 @@ TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
   }
   EXPECT_NE(Run({"check", "missing.prg"}).Err.find("missing.prg: File not found"), std::string::npos);
   EXPECT_NE(Run({"check", "folder.prg"}).Err.find("Is a directory"), std::string::npos);
+}
+
+// Files that are no programs still read as programs, in bounded time and
+// memory; only the file system can make a command fail.
+TEST_F(CliTest, AnyFileContentGivesAResult) {
+  std::mt19937 random(7);
+  std::string binary(4096, '\0');
+  for (char& ch : binary) ch = static_cast<char>(random());
+  // One 30 MB line: the reader has to go through all of it for the name.
+  std::string large(30 << 20, 'x');
+  for (char& ch : large) {
+    ch = static_cast<char>(random());
+    if (ch == '\n' || ch == '\x1A') ch = ' ';
+  }
+  const std::pair<const char*, const std::string*> files[] = {
+      {"empty.prg", nullptr}, {"binary.prg", &binary}, {"large.prg", &large}};
+  for (const auto& [name, bytes] : files) {
+    Write(name, bytes ? *bytes : std::string());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", name}, {"check", "--json", name},
+          {"trace", "--program", name, "--program", name, "--cycles", "20", "--json"},
+          {"match", "--cycle-limit", "50", name, name}}) {
+      const TCliRun run = Run(args);
+      EXPECT_EQ(run.Status, 0) << name << " " << args[0] << ": " << run.Err;
+      EXPECT_FALSE(run.Out.empty()) << name << " " << args[0];
+      EXPECT_EQ(run.Err, "") << name << " " << args[0];
+    }
+  }
+  EXPECT_EQ(Run({"check", "--json", "empty.prg"}).Parsed()["instructions"], 0);
+  EXPECT_EQ(Run({"check", "--json", "large.prg"}).Parsed()["instructions"], 0);
+}
+
+TEST_F(CliTest, AnUnreadableFileIsOneLineAndStatusTwo) {
+  Write("locked.prg", "Locked\nmov\n");
+  std::filesystem::permissions(PathOf("locked.prg"), std::filesystem::perms::none);
+  std::filesystem::permissions(Dir, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                        std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                        std::filesystem::perms::others_exec);
+  // Root reads anything, so as root the tool runs as an ordinary user.
+  const std::optional<unsigned> user = geteuid() == 0 ? std::optional<unsigned>(65534) : std::nullopt;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check", "locked.prg"}, {"trace", "--program", "locked.prg"},
+        {"match", "locked.prg", "locked.prg"}, {"trace", "--settings", "locked.prg", "--program", "locked.prg"}}) {
+    const TCliRun run = testing::RunCli(args, Dir.string(), user);
+    if (run.Status == 127 || run.Status == 126) GTEST_SKIP() << "cannot run the tool as an ordinary user here";
+    EXPECT_EQ(run.Status, 2) << args[0];
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "tavik-cli: locked.prg: Permission denied\n") << args[0];
+  }
 }
 
 TEST_F(CliTest, TheExamplesWinAndLoseAgainstEachOther) {

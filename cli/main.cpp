@@ -8,6 +8,7 @@
 #include <optional>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 #include "cli/check_command.h"
 #include "cli/game_setup.h"
@@ -86,6 +87,14 @@ int main(int argc, char** argv) {
     return app.exit(e);  // --help
   } catch (const CLI::ParseError& e) {
     return Fail(e.what());
+  }
+
+  if (isatty(STDERR_FILENO)) {
+    // Long runs show how far they are, on the terminal only.
+    match.Progress = [](std::size_t done, std::size_t total) {
+      std::cerr << "\r" << done << " of " << total << " rounds played" << (done == total ? "\r\033[K" : "")
+                << std::flush;
+    };
   }
 
   try {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <iomanip>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -88,10 +89,20 @@ std::vector<TRoundResult> PlayAll(const std::vector<TRound>& rounds, const TGame
                                   const std::vector<TProgram>& programs,
                                   const TMatchOptions& options, std::uint64_t seed) {
   std::vector<TRoundResult> results(rounds.size());
-  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> next{0}, done{0};
+  std::mutex reporting;
+  auto lastReport = std::chrono::steady_clock::now();
   auto worker = [&] {
-    for (std::size_t i = next++; i < rounds.size(); i = next++)
+    for (std::size_t i = next++; i < rounds.size(); i = next++) {
       results[i] = PlayRound(rounds[i], setup, programs, options, seed);
+      const std::size_t finished = ++done;
+      if (!options.Progress) continue;
+      const std::lock_guard lock(reporting);
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastReport < std::chrono::milliseconds(250) && finished < rounds.size()) continue;
+      lastReport = now;
+      options.Progress(finished, rounds.size());
+    }
   };
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const auto threads = std::min<std::size_t>(options.Threads ? static_cast<std::size_t>(*options.Threads) : cores,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@ struct TMatchOptions {
   bool Pairs = false;
   bool Json = false;
   std::vector<std::string> Files;
+  // Called now and then from the playing threads with the rounds done so
+  // far and the rounds in all, for a progress line.
+  std::function<void(std::size_t done, std::size_t total)> Progress;
 };
 
 // Plays rounds of tournaments (all programs at once, or every pair with

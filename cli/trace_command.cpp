@@ -115,11 +115,7 @@ std::string RunTrace(const TTraceOptions& options) {
 
   for (int cycle = 0; cycle < options.Cycles; ++cycle) {
     StepCycle(*S, host);
-    if (S->ResultShown) {  // dismissed at once: the first winner stays
-      S->ResultShown = 0;
-      S->ResultAcknowledged = 1;
-      host.SetCycleTimer(true);
-    }
+    if (S->ResultShown) DismissResult(*S, host);  // at once: the first winner stays
   }
   return Describe(*S, options.Json);
 }

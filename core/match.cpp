@@ -117,6 +117,13 @@ bool CheckVictory(TGameState& S, TGameHost& Host) {
   return false;
 }
 
+void DismissResult(TGameState& S, TGameHost& Host) {
+  S.ResultShown = 0;
+  S.ResultAcknowledged = 1;
+  Host.DrawScene();
+  if (S.Running) Host.SetCycleTimer(true);
+}
+
 void ResetGame(TGameState& S, TGameHost& Host) {
   ClearArena(S);
   if (!S.Running) {

@@ -31,6 +31,11 @@ void StartMatchAt(TGameState& S, TGameHost& Host, std::span<const TPlacement> ma
 // program has live machines. Returns true when it has ended a tournament.
 bool CheckVictory(TGameState& S, TGameHost& Host);
 
+// The player dismisses a shown result: the victory check is off for the
+// rest of the match, and a visible match plays on (its cycle timer starts
+// again; the seconds timer never stopped).
+void DismissResult(TGameState& S, TGameHost& Host);
+
 // Clear: the first use stops a match and keeps the programs, the next one,
 // with no match, empties the program list as well.
 void ResetGame(TGameState& S, TGameHost& Host);

@@ -181,11 +181,7 @@ TEST(CycleProperty, RandomMatchesKeepCountsOwnersDirectionsAndGenerations) {
 
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
       StepCycle(*S, host);
-      if (S->ResultShown) {  // dismissed at once, as a click would
-        S->ResultShown = 0;
-        S->ResultAcknowledged = 1;
-        host.SetCycleTimer(true);
-      }
+      if (S->ResultShown) DismissResult(*S, host);  // at once, as a click would
       const std::string broken = BrokenRule(*S);
       ASSERT_EQ(broken, "") << "after cycle " << cycle;
       for (int k = 1; k <= programs; ++k) {

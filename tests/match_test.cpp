@@ -53,13 +53,6 @@ int OccupiedCells(const TGameState& S) {
   return n;
 }
 
-// Dismissing the result box, as a click on the window does.
-void DismissResult(TGameState& S, TGameHost& host) {
-  S.ResultShown = 0;
-  S.ResultAcknowledged = 1;
-  host.SetCycleTimer(true);
-}
-
 TEST(VisibleMatch, OneProgramWinsInItsFirstCycleThenPlaysOnWithoutChecks) {
   auto S = NewGame();
   AddProgram(*S, {"jmp 0"});
@@ -81,7 +74,7 @@ TEST(VisibleMatch, OneProgramWinsInItsFirstCycleThenPlaysOnWithoutChecks) {
   EXPECT_EQ(S->CycleCount, 4);
   EXPECT_EQ(S->ResultShown, 0);
   EXPECT_TRUE(host.CycleTimer);
-  EXPECT_EQ(host.Draws, 4);
+  EXPECT_EQ(host.Draws, 1 + 1 + 3) << "the dismissal redraws, then every cycle";
 }
 
 // Leaves traces of an earlier match in every cell of the whole arena and in

@@ -50,11 +50,11 @@ std::vector<TPlacement> ParseMachines(const std::vector<std::string>& texts, con
   return machines;
 }
 
-std::string Describe(const TGameState& S, bool json) {
+std::string Describe(const TGameState& S, std::uint64_t seed, bool json) {
   Json programs = Json::array();
   Json machines = Json::array();
   std::ostringstream text;
-  text << "grid " << S.GridSize << ", cycles " << S.CycleCount << ", winner " << int{S.Winner} << '\n';
+  text << "seed " << seed << ", grid " << S.GridSize << ", cycles " << S.CycleCount << ", winner " << int{S.Winner} << '\n';
   for (int k = 1; k <= S.ProgramCount; ++k) {
     const std::string name = DecodeName(S.Programs[k].Name.View());
     programs.push_back({{"slot", k},
@@ -104,8 +104,8 @@ std::string RunTrace(const TTraceOptions& options) {
   for (const std::string& path : options.Programs) LoadProgramOrFail(*S, path);
   if (options.Cycles < 0) throw TUsageError("--cycles: must be 0 or more");
 
-  THeadlessHost host;
-  if (options.Seed) host.FixedSeed = options.Seed;
+  const std::uint64_t seed = options.Seed ? *options.Seed : ClockSeed();  // shown, so any trace can be repeated
+  THeadlessHost host(seed);
   if (options.Machines.empty()) {
     StartMatch(*S, host);
   } else {
@@ -117,7 +117,7 @@ std::string RunTrace(const TTraceOptions& options) {
     StepCycle(*S, host);
     if (S->ResultShown) DismissResult(*S, host);  // at once: the first winner stays
   }
-  return Describe(*S, options.Json);
+  return Describe(*S, seed, options.Json);
 }
 
 }  // namespace tavik::cli

@@ -1,0 +1,5 @@
+Spacer
+scn
+trn 1
+
+jmp -2

@@ -1,0 +1,5 @@
+Commented
+; look around
+scn
+  trn 1
+jmp -2

@@ -1,0 +1,4 @@
+Overshoot
+mov
+trn 1
+jmp -3

@@ -1,0 +1,8 @@
+Hasty
+scn
+cmp#1,0
+jmp 3
+trn1
+jmp-4
+mov
+jmp-6

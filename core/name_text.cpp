@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/records.h"
+
 namespace tavik {
 
 namespace {
@@ -30,7 +32,9 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 // The length of the valid UTF-8 text in bytes once a cut-off sequence at its
-// end is dropped, or nothing when the bytes are no UTF-8.
+// end is dropped, or nothing when the bytes are no UTF-8. Only a text that
+// fills the whole 10-byte name can have been cut, and only the start of a
+// well-formed sequence counts as one cut short.
 std::optional<std::size_t> ValidUtf8Length(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
@@ -44,7 +48,14 @@ std::optional<std::size_t> ValidUtf8Length(std::string_view s) {
     else return std::nullopt;
     std::size_t j = i + 1;
     for (int n = 0; n < more; ++n, ++j) {
-      if (j == s.size()) return i;  // cut short by the end: drop it
+      if (j == s.size()) {  // cut short by the end: drop it
+        if (s.size() != kNameLength) return std::nullopt;
+        const auto second = static_cast<std::uint8_t>(n > 0 ? s[i + 1] : 0);
+        if (n > 0 && ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F) ||
+                      (b == 0xF0 && second < 0x90) || (b == 0xF4 && second > 0x8F)))
+          return std::nullopt;
+        return i;
+      }
       const auto t = static_cast<std::uint8_t>(s[j]);
       if ((t & 0xC0) != 0x80) return std::nullopt;
       c = (c << 6) | (t & 0x3F);

@@ -63,8 +63,9 @@ struct TInstruction {
 static_assert(sizeof(TInstruction) == 8);
 
 // A program's name: the first 10 bytes of its file's first line, as stored.
+inline constexpr std::size_t kNameLength = 10;
 struct TName {
-  char Bytes[10];
+  char Bytes[kNameLength];
   std::uint8_t Length;
 
   std::string_view View() const { return {Bytes, Length}; }

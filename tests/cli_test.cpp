@@ -122,6 +122,7 @@ TEST_F(CliTest, MatchResultsDependOnTheSeedAloneNotOnThreads) {
   }
   EXPECT_GT(wins, 0);
   EXPECT_EQ(wins, losses) << "each pair round that is won has one loser";
+  EXPECT_EQ(wins + draws / 2, 18) << "a drawn pair round is a draw for both";
   EXPECT_EQ(ja["programs"][0]["file"], Example("flood.prg"));
   EXPECT_EQ(ja["programs"][0]["name"], "Flood");
 }

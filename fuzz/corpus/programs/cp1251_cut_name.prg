@@ -1,0 +1,2 @@
+abcdefghà€xyz
+kll

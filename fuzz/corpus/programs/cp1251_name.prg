@@ -1,0 +1,5 @@
+Botà
+scn
+cmp #1,0
+jmp -2
+mov

@@ -1,0 +1,4 @@
+Flood
+crt 0,2
+trn 1
+jmp -2

@@ -1,0 +1,1 @@
+Only CRmovtrn 1

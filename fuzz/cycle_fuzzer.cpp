@@ -40,8 +40,6 @@ constexpr int kMaxPlacedMachines = 40;
 
 // ---- Programs from bytes ---------------------------------------------------
 
-constexpr const char* kOps[] = {"mov", "trn", "jmp", "scn", "crt",
-                                "cmp", "set", "add", "kll", "rnd"};
 constexpr const char* kNearMisses[] = {"MOV", "Crt", "mo", "jmpx", "kl", "SCN", "add"};
 
 // One operand, in any of the forms a program may write it.
@@ -80,7 +78,7 @@ std::string LineText(FuzzedDataProvider& in, int entry, int length) {
   if (kind < 64) {  // a copy of the whole program: a breeder
     return "crt " + std::to_string(1 - entry) + "," + std::to_string(length - entry);
   }
-  std::string line = kOps[kind % 10];
+  std::string line(OpcodeName(kAllOpcodes[kind % kOpcodeCount]));
   line += ' ';
   line += OperandText(in, entry, length);
   if (in.ConsumeBool()) {

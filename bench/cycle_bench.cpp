@@ -10,19 +10,19 @@
 #include "core/cycle.h"
 #include "core/match.h"
 #include "files/instruction_parser.h"
+#include "files/program_loader.h"
 
 namespace tavik {
 namespace {
 
 // "Flood": create a copy of these three entries in front, turn, repeat.
-void LoadReplicator(TGameState& S, int k) {
+void AddReplicator(TGameState& S) {
   const char* lines[] = {"crt 0,2", "trn 1", "jmp -2"};
-  TProgram& p = S.Programs[k];
+  TProgram p{};
   int n = 0;
   for (const char* line : lines) ParseInstruction(line, p.Code[++n]);
   p.Name.Assign("Flood");
-  p.Color = S.Palette[k];
-  S.ProgramCount = static_cast<std::uint8_t>(k);
+  AddProgram(S, p);
 }
 
 // An arena filled the way a tournament fills it: two replicators spread from
@@ -32,8 +32,8 @@ std::unique_ptr<TGameState> FullArena(int grid) {
   auto S = std::make_unique<TGameState>();
   ApplyStartupDefaults(*S);
   SelectGrid(*S, grid);
-  LoadReplicator(*S, 1);
-  LoadReplicator(*S, 2);
+  AddReplicator(*S);
+  AddReplicator(*S);
   THeadlessHost host(1);
   S->TournamentMode = 1;  // no redraws
   StartMatch(*S, host);
@@ -59,8 +59,8 @@ void BM_FullArenaTournament(benchmark::State& state) {
     state.PauseTiming();
     auto S = std::make_unique<TGameState>();
     ApplyStartupDefaults(*S);
-    LoadReplicator(*S, 1);
-    LoadReplicator(*S, 2);
+    AddReplicator(*S);
+    AddReplicator(*S);
     THeadlessHost host(7);
     state.ResumeTiming();
     RunTournament(*S, host);

@@ -9,7 +9,7 @@
 
 #include "cli/game_setup.h"
 #include "core/name_text.h"
-#include "files/file_error.h"
+#include "files/program_loader.h"
 #include "files/settings_loader.h"
 
 namespace tavik::cli {
@@ -18,17 +18,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool EndsWith(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::string CheckSettings(const TCheckOptions& options) {
   auto S = std::make_unique<TGameState>();
-  try {
-    ReadSettingsFile(*S, options.File);
-  } catch (const TFileError& e) {
-    throw TUsageError(e.Path() + ": " + e.what());
-  }
+  FileErrorsAsUsage([&] { ReadSettingsFile(*S, options.File); });
   std::ostringstream out;
   if (options.Json) {
     Json delays = Json::object();
@@ -49,9 +41,7 @@ std::string StallWarning(const TInstruction& entry) {
   std::string lower(entry.Op.View());
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  std::string quoted(1, '"');
-  quoted += DecodeName(entry.Op.View());
-  quoted += '"';
+  const std::string quoted = "\"" + DecodeName(entry.Op.View()) + "\"";
   if (DecodeOpcode(lower) != TOpcode::None)
     return quoted + " is no instruction (instructions are lower case): a machine stalls here";
   return quoted + " is no instruction: a machine stalls here";
@@ -61,7 +51,7 @@ std::string Operand(int value, bool isReg) { return (isReg ? "#" : "") + std::to
 
 std::string CheckProgram(const TCheckOptions& options) {
   auto program = std::make_unique<TProgram>();
-  const int n = ReadProgramOrFail(options.File, *program);
+  const int n = FileErrorsAsUsage([&] { return ReadProgramFile(options.File, *program); });
 
   Json code = Json::array();
   Json warnings = Json::array();
@@ -96,7 +86,7 @@ std::string CheckProgram(const TCheckOptions& options) {
 }  // namespace
 
 std::string RunCheck(const TCheckOptions& options) {
-  return EndsWith(options.File, ".ini") ? CheckSettings(options) : CheckProgram(options);
+  return options.File.ends_with(".ini") ? CheckSettings(options) : CheckProgram(options);
 }
 
 }  // namespace tavik::cli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/game_state.h"
+#include "files/file_error.h"
 
 namespace tavik::cli {
 
@@ -27,12 +28,15 @@ struct TGameOptions {
 // chosen arena size and the delays of the settings file.
 std::unique_ptr<TGameState> NewGame(const TGameOptions& options);
 
-// Loads the program file into the next slot of S; a file error becomes a
-// usage error naming the file.
-void LoadProgramOrFail(TGameState& S, const std::string& path);
-
-// Reads a program file on its own, for checking and for copying into many
-// games; a file error becomes a usage error naming the file.
-int ReadProgramOrFail(const std::string& path, TProgram& program);
+// Runs read() and turns a file-system error it throws into a usage error
+// that names the file.
+template <class Read>
+decltype(auto) FileErrorsAsUsage(Read&& read) {
+  try {
+    return read();
+  } catch (const TFileError& e) {
+    throw TUsageError(e.Path() + ": " + e.what());
+  }
+}
 
 }  // namespace tavik::cli

@@ -14,6 +14,7 @@
 #include "core/name_text.h"
 #include "core/match.h"
 #include "core/random.h"
+#include "files/program_loader.h"
 
 namespace tavik::cli {
 
@@ -64,12 +65,7 @@ TRoundResult PlayRound(const TRound& round, const TGameState& setup,
   ApplyStartupDefaults(*S);
   SelectGrid(*S, setup.GridSize);
   S->OpcodeDelay = setup.OpcodeDelay;
-  for (const int player : round.Players) {
-    const int k = ++S->ProgramCount;
-    S->Programs[k] = programs[static_cast<std::size_t>(player)];
-    S->Programs[k].Color = S->Palette[k];
-    S->LiveCount[k] = 0;
-  }
+  for (const int player : round.Players) AddProgram(*S, programs[static_cast<std::size_t>(player)]);
 
   THeadlessHost host(MixSeed(runSeed, round.Index));
   RunTournament(*S, host, options.CycleLimit);
@@ -126,7 +122,8 @@ std::string RunMatch(const TMatchOptions& options) {
 
   const auto setup = NewGame(options.Game);
   std::vector<TProgram> programs(options.Files.size());
-  for (std::size_t i = 0; i < options.Files.size(); ++i) ReadProgramOrFail(options.Files[i], programs[i]);
+  for (std::size_t i = 0; i < options.Files.size(); ++i)
+    FileErrorsAsUsage([&] { return ReadProgramFile(options.Files[i], programs[i]); });
 
   const std::uint64_t seed = options.Seed ? *options.Seed : ClockSeed();
   const auto started = std::chrono::steady_clock::now();

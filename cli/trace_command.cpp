@@ -9,6 +9,7 @@
 #include "core/host.h"
 #include "core/match.h"
 #include "core/name_text.h"
+#include "files/program_loader.h"
 
 namespace tavik::cli {
 
@@ -98,11 +99,11 @@ std::string Describe(const TGameState& S, std::uint64_t seed, bool json) {
 }  // namespace
 
 std::string RunTrace(const TTraceOptions& options) {
-  auto S = NewGame(options.Game);
+  if (options.Cycles < 0) throw TUsageError("--cycles: must be 0 or more");
   if (options.Programs.size() > kMaxPrograms)
     throw TUsageError("--program: at most " + std::to_string(kMaxPrograms) + " programs");
-  for (const std::string& path : options.Programs) LoadProgramOrFail(*S, path);
-  if (options.Cycles < 0) throw TUsageError("--cycles: must be 0 or more");
+  auto S = NewGame(options.Game);
+  for (const std::string& path : options.Programs) FileErrorsAsUsage([&] { LoadProgram(*S, path); });
 
   const std::uint64_t seed = options.Seed ? *options.Seed : ClockSeed();  // shown, so any trace can be repeated
   THeadlessHost host(seed);

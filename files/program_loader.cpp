@@ -30,13 +30,29 @@ int ReadProgramFile(const std::string& Path, TProgram& Program) {
   return n;
 }
 
-void LoadProgram(TGameState& S, const std::string& Path) {
-  assert(S.ProgramCount < kMaxPrograms);
-  const int k = S.ProgramCount + 1;
-  ReadProgramFile(Path, S.Programs[k]);
+namespace {
+
+// Counts slot k, just filled with a program, as loaded.
+void TakeSlot(TGameState& S, int k) {
   S.Programs[k].Color = S.Palette[k];
   S.LiveCount[k] = 0;
   S.ProgramCount = static_cast<std::uint8_t>(k);
+}
+
+}  // namespace
+
+void LoadProgram(TGameState& S, const std::string& Path) {
+  assert(S.ProgramCount < kMaxPrograms);
+  const int k = S.ProgramCount + 1;
+  ReadProgramFile(Path, S.Programs[k]);  // may throw: then the slot is not taken
+  TakeSlot(S, k);
+}
+
+void AddProgram(TGameState& S, const TProgram& Program) {
+  assert(S.ProgramCount < kMaxPrograms);
+  const int k = S.ProgramCount + 1;
+  S.Programs[k] = Program;
+  TakeSlot(S, k);
 }
 
 }  // namespace tavik

@@ -13,6 +13,10 @@ namespace tavik {
 // a half-read slot never plays.
 void LoadProgram(TGameState& S, const std::string& Path);
 
+// Puts a program read earlier into the next slot, exactly as LoadProgram
+// leaves the slot it fills: its colour from the palette, a live count of 0.
+void AddProgram(TGameState& S, const TProgram& Program);
+
 // Reads a program file the same way into a record of its own, without any
 // game; returns the number of instruction lines read (0 to 100).
 int ReadProgramFile(const std::string& Path, TProgram& Program);

@@ -9,16 +9,6 @@
 
 namespace tavik {
 
-namespace {
-
-TOpcode MatchKey(std::string_view key) {
-  for (const TOpcode op : kAllOpcodes)  // the keys, in the order they are tried
-    if (OpcodeName(op) == key) return op;
-  return TOpcode::None;
-}
-
-}  // namespace
-
 void ReadSettingsFile(TGameState& S, const std::string& Path) {
   TLineReader file(Path);
   while (!file.AtEnd()) {
@@ -30,7 +20,7 @@ void ReadSettingsFile(TGameState& S, const std::string& Path) {
       ++position;
       if (position <= 3) {
         key[position - 1] = ch;
-        if (position == 3) op = MatchKey(std::string_view(key, 3));
+        if (position == 3) op = DecodeOpcode(std::string_view(key, 3));  // the keys are the opcode names
       } else if (position >= 5 && op != TOpcode::None) {
         value.Feed(ch);
       }

@@ -24,6 +24,7 @@
 #include "core/host.h"
 #include "core/match.h"
 #include "files/instruction_parser.h"
+#include "files/program_loader.h"
 
 namespace tavik {
 namespace {
@@ -89,10 +90,9 @@ std::string LineText(FuzzedDataProvider& in, int entry, int length) {
 }
 
 // Fills the next program slot as loading a file would: name, code, the
-// remaining entries emptied, the slot's colour, a live count of 0.
-void AddProgram(TGameState& S, FuzzedDataProvider& in) {
-  const int k = ++S.ProgramCount;
-  TProgram& p = S.Programs[k];
+// remaining entries empty, the slot's colour, a live count of 0.
+void AddFuzzedProgram(TGameState& S, FuzzedDataProvider& in) {
+  TProgram p{};
   p.Name.Assign(in.ConsumeRandomLengthString(12));
   int length = in.ConsumeIntegralInRange<int>(0, 25);
   if (length == 25) length = 100;  // now and then a full table, run off its end
@@ -107,9 +107,7 @@ void AddProgram(TGameState& S, FuzzedDataProvider& in) {
     const std::string back = "jmp " + std::to_string(-n);
     ParseInstruction(back, p.Code[++n]);
   }
-  for (int j = n + 1; j <= 100; ++j) p.Code[j].Op.Clear();
-  p.Color = S.Palette[k];
-  S.LiveCount[k] = 0;
+  AddProgram(S, p);
 }
 
 // ---- The rules -------------------------------------------------------------
@@ -325,7 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SelectGrid(*S, in.ConsumeBool() ? kLargeGrid : kSmallGrid);
   for (const TOpcode op : kAllOpcodes) S->OpcodeDelay[op] = in.ConsumeIntegralInRange<std::uint8_t>(0, 3);
   const int programs = in.ConsumeIntegralInRange<int>(1, kMaxPrograms);
-  for (int k = 1; k <= programs; ++k) AddProgram(*S, in);
+  for (int k = 1; k <= programs; ++k) AddFuzzedProgram(*S, in);
 
   int budget = kCycleBudget;
   const int matches = in.ConsumeIntegralInRange<int>(1, 3);

@@ -12,6 +12,7 @@
 #include "core/host.h"
 #include "core/match.h"
 #include "files/instruction_parser.h"
+#include "files/program_loader.h"
 
 namespace tavik::testing {
 
@@ -26,15 +27,12 @@ inline std::unique_ptr<TGameState> NewGame(int grid = kLargeGrid) {
 // Loads the next program slot from instruction lines, as a file would.
 inline int AddProgram(TGameState& S, std::initializer_list<std::string_view> lines,
                       std::string_view name = "test") {
-  const int k = ++S.ProgramCount;
-  TProgram& p = S.Programs[k];
+  TProgram p{};
   p.Name.Assign(name);
   int n = 0;
   for (const std::string_view line : lines) ParseInstruction(line, p.Code[++n]);
-  for (int j = n + 1; j <= 100; ++j) p.Code[j].Op.Clear();
-  p.Color = S.Palette[k];
-  S.LiveCount[k] = 0;
-  return k;
+  tavik::AddProgram(S, p);
+  return S.ProgramCount;
 }
 
 // Starts a visible match with exactly these machines.

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+
+#include "core/game_state.h"
+#include "view/canvas.h"
+#include "view/scene_layout.h"
+#include "view/scene_pictures.h"
+
+namespace tavik {
+
+// Paints the whole window picture into one image, from the background up:
+// toolbar, arena and machines, standings, bottom lines, counters, and the
+// result box or the picker panel. It only reads the game.
+class TSceneRenderer {
+ public:
+  // Buffer is the window's back buffer (Format_RGB32); it must outlive the
+  // renderer and keep its size.
+  TSceneRenderer(QImage& Buffer, TScenePictures Pictures, const TSceneLayout& Layout);
+
+  void Draw(const TGameState& S, int WindowHeight);
+
+  const TScenePictures& Pictures() const { return Pics; }
+
+ private:
+  void DrawToolbar(const TGameState& S);
+  void DrawArena(const TGameState& S);
+  void DrawMachines(const TGameState& S);
+  void DrawIdleDiscs(const TGameState& S);
+  void DrawBottomLines(const TGameState& S, int WindowHeight);
+  void DrawPickerPanel();
+
+  TCanvas Canvas;
+  TScenePictures Pics;
+  TSceneLayout Layout;
+};
+
+// The face of every text in the window: DejaVu Sans, 11 pixels high.
+QFont SceneFont();
+
+}  // namespace tavik

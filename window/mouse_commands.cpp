@@ -1,0 +1,71 @@
+// The toolbar: presses on the window, the two speeds, pause, and the
+// arena-size list.
+#include <QApplication>
+#include <QScopeGuard>
+
+#include "core/match.h"
+#include "window/untMain.h"
+
+namespace tavik {
+
+// A press of any button acts alike. One press runs at most one command: the
+// rectangles tested in one press never overlap, the square shared by the
+// tournament and speed-1 buttons being decided by Running.
+void TfrmMain::FormMouseDown(Qt::MouseButton /*Button*/, int X, int Y) {
+  if (S->ResultShown) {
+    DismissResult(*S, *this);
+    return;  // this press does nothing else, wherever it landed
+  }
+  if (!S->Running && OpenButtonRect.Contains(X, Y)) TogglePicker();
+  if (StartButtonRect.Contains(X, Y) && S->ProgramCount > 0) StartMatch();
+  if (ClearButtonRect.Contains(X, Y)) ResetGame();
+  if (S->Running) {  // read again: start and clear may have changed it
+    if (Speed1ButtonRect.Contains(X, Y)) SetCycleInterval(200);
+    if (Speed2ButtonRect.Contains(X, Y)) SetCycleInterval(10);
+    if (PauseButtonRect.Contains(X, Y)) TogglePause();
+  } else if (TournamentButtonRect.Contains(X, Y)) {
+    RunTournament();
+  }
+}
+
+// A new interval restarts a running timer's period; the one it already has
+// changes nothing; while paused it is only kept for the next resume.
+void TfrmMain::SetCycleInterval(int Milliseconds) {
+  if (tmrMain.interval() != Milliseconds) tmrMain.setInterval(Milliseconds);
+}
+
+// The picker closes first: its accept and clear-all would otherwise change
+// the programs under a running match.
+void TfrmMain::StartMatch() {
+  if (S->PickerShown) TogglePicker();
+  tavik::StartMatch(*S, *this);
+}
+
+void TfrmMain::ResetGame() { tavik::ResetGame(*S, *this); }
+
+void TfrmMain::TogglePause() { tavik::TogglePause(*S, *this); }
+
+// The whole match runs inside the press; the window does not answer until
+// it has ended, so the pointer says so.
+void TfrmMain::RunTournament() {
+  if (S->ProgramCount < 2) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+  tavik::RunTournament(*S, *this);
+}
+
+void TfrmMain::cboGameTypeChange() {
+  switch (cboGameType->currentIndex()) {
+    case 1:
+      SelectGrid(*S, kLargeGrid);
+      break;
+    case 0:
+      SelectGrid(*S, kSmallGrid);
+      break;
+    default:
+      break;  // no selection
+  }
+  DrawScene();
+}
+
+}  // namespace tavik

@@ -1,0 +1,220 @@
+#include "window/untMain.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QUrl>
+
+#include "core/cycle.h"
+#include "files/file_error.h"
+#include "files/settings_loader.h"
+#include "view/scene_pictures.h"
+
+namespace tavik {
+
+namespace {
+
+// The layout was drawn for a window with a 3-pixel border and a 23-pixel
+// caption; its outer size places the bottom line and the result box. Desktops
+// decorate windows as they please (a bare X server not at all, some with
+// 40-pixel title bars), so the picture is laid out for the classic frame.
+constexpr int kFrameBorder = 3, kCaptionHeight = 23;
+
+constexpr QRgb kSkyBlue = qRgb(166, 202, 240);
+
+// The list controls of the picker share their look.
+void StyleList(QWidget* List, bool Sunken) {
+  QPalette palette = List->palette();
+  palette.setColor(QPalette::Base, QColor::fromRgb(kSkyBlue));
+  palette.setColor(QPalette::Text, Qt::black);
+  List->setPalette(palette);
+  if (auto* frame = qobject_cast<QFrame*>(List)) {
+    frame->setFrameStyle(Sunken ? QFrame::StyledPanel | QFrame::Sunken : QFrame::Box | QFrame::Plain);
+  }
+  List->hide();
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(TErrorBox ErrorBox, QWidget* Parent)
+    : QWidget(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      S(std::make_unique<TGameState>()),
+      ShowError(std::move(ErrorBox)) {
+  setWindowTitle(QStringLiteral("Tavik"));
+  setFixedSize(kClientWidth, kClientHeight);
+  // Every paint covers the whole client area from the back buffer, so the
+  // background is never erased first and nothing flickers.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  QFont font = SceneFont();
+  setFont(font);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect outer(0, 0, kClientWidth + 2 * kFrameBorder,
+                      kClientHeight + kCaptionHeight + 2 * kFrameBorder);
+    move(screen->availableGeometry().center() - outer.center());
+  }
+  CreateControls();
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::StandardErrorBox(QWidget* Parent, const QString& Message) {
+  QMessageBox::critical(Parent, QStringLiteral("Tavik"), Message);
+}
+
+// The desktop's own application for the file, started without a shell: the
+// path travels as a file URL, whatever blanks, quotes or dashes it holds.
+void TfrmMain::DesktopEditor(const QString& Path) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(Path));
+}
+
+void TfrmMain::CreateControls() {
+  cboGameType = new QComboBox(this);
+  cboGameType->addItems({QStringLiteral("Маленький"), QStringLiteral("Большой")});
+  cboGameType->setGeometry(208, 445, 89, 21);
+  // Only a choice of the player's runs the handler, never one made from code.
+  connect(cboGameType, &QComboBox::activated, this, [this] { Guard([this] { cboGameTypeChange(); }); });
+
+  dirList = new QListWidget(this);
+  dirList->setGeometry(112, 80, 137, 201);
+  StyleList(dirList, false);
+  connect(dirList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    Guard([this, item] { SetPickerDirectory(item->data(Qt::UserRole).toString()); });
+  });
+
+  drvBox = new QComboBox(this);
+  drvBox->setGeometry(112, 48, 137, 19);
+  StyleList(drvBox, true);
+  connect(drvBox, &QComboBox::activated, this, [this] { Guard([this] { drvBoxChange(); }); });
+
+  fileBox = new QListWidget(this);
+  fileBox->setGeometry(264, 48, 137, 233);
+  StyleList(fileBox, false);
+  connect(fileBox, &QListWidget::itemDoubleClicked, this,
+          [this] { Guard([this] { fileBoxDblClick(); }); });
+
+  lstProgs = new QListWidget(this);
+  lstProgs->setGeometry(464, 48, 137, 233);
+  StyleList(lstProgs, false);
+
+  const TScenePictures pictures = TScenePictures::Load();
+  auto pictureButton = [this](const QImage& picture, QPoint at, void (TfrmMain::*click)()) {
+    auto* button = new TPictureButton(picture, this);
+    button->move(at);
+    button->hide();
+    button->OnClick = [this, click] { Guard([this, click] { (this->*click)(); }); };
+    return button;
+  };
+  imgBtnAdd = pictureButton(pictures.BtnAdd, {416, 56}, &TfrmMain::imgBtnAddClick);
+  imgBtnDel = pictureButton(pictures.BtnDel, {416, 96}, &TfrmMain::imgBtnDelClick);
+  imgBtnEdit = pictureButton(pictures.BtnEdit, {416, 136}, &TfrmMain::imgBtnEditClick);
+  imgBtnOk = pictureButton(pictures.BtnOk, {416, 176}, &TfrmMain::imgBtnOkClick);
+  imgBtnDelAll = pictureButton(pictures.BtnDelAll, {416, 216}, &TfrmMain::imgBtnDelAllClick);
+
+  tmrMain.setInterval(200);
+  tmrTime.setInterval(1000);
+  connect(&tmrMain, &QTimer::timeout, this, [this] { Guard([this] { tmrMainTimer(); }); });
+  connect(&tmrTime, &QTimer::timeout, this, [this] { Guard([this] { tmrTimeTimer(); }); });
+}
+
+void TfrmMain::FormCreate() {
+  // Flags, counts, an empty arena, the palette, the large arena, delays 0.
+  ApplyStartupDefaults(*S);
+  BufferWidth = kClientWidth + 2 * kFrameBorder;
+  BufferHeight = kClientHeight + kCaptionHeight + 2 * kFrameBorder;
+  BackBuffer = QImage(BufferWidth, BufferHeight, QImage::Format_RGB32);
+  BackBuffer.fill(Qt::black);
+  cboGameType->setCurrentIndex(1);
+  OpenButtonRect = {16, 432, 48, 464};
+  ClearButtonRect = {64, 432, 96, 464};
+  StartButtonRect = {112, 432, 144, 464};
+  TournamentButtonRect = {160, 432, 192, 464};
+  Speed1ButtonRect = {160, 432, 192, 464};
+  Speed2ButtonRect = {208, 432, 240, 464};
+  PauseButtonRect = {256, 432, 288, 464};
+
+  const TSceneLayout layout{OpenButtonRect,  ClearButtonRect,      StartButtonRect,
+                            TournamentButtonRect, Speed1ButtonRect, Speed2ButtonRect,
+                            PauseButtonRect, imgBtnAdd->pos(),     imgBtnDel->pos(),
+                            imgBtnEdit->pos(), imgBtnOk->pos(),    imgBtnDelAll->pos(),
+                            BufferWidth,     BufferHeight};
+  Renderer = std::make_unique<TSceneRenderer>(BackBuffer, TScenePictures::Load(), layout);
+
+  // The picker starts where the game was started from, and on that volume.
+  FillDriveList();
+  SetPickerDirectory(QDir::currentPath());
+
+  Guard([this] { LoadSettings(*S); });
+}
+
+void TfrmMain::Guard(const std::function<void()>& Handler) {
+  try {
+    Handler();
+  } catch (const TFileError& error) {
+    ShowError(this, QStringLiteral("%1\n%2").arg(QString::fromLocal8Bit(error.what()),
+                                                 QString::fromStdString(error.Path())));
+  } catch (const std::exception& error) {
+    ShowError(this, QString::fromLocal8Bit(error.what()));
+  }
+}
+
+void TfrmMain::RenderScene() { Renderer->Draw(*S, Height()); }
+
+// The whole picture is built in the back buffer, then copied at once.
+void TfrmMain::DrawScene() {
+  RenderScene();
+  CopyingBuffer = true;
+  repaint();
+  CopyingBuffer = false;
+}
+
+void TfrmMain::paintEvent(QPaintEvent*) {
+  if (!CopyingBuffer) RenderScene();
+  QPainter(this).drawImage(0, 0, BackBuffer);
+}
+
+void TfrmMain::mousePressEvent(QMouseEvent* Event) {
+  const QPoint at = Event->position().toPoint();
+  Guard([&] { FormMouseDown(Event->button(), at.x(), at.y()); });
+}
+
+void TfrmMain::tmrMainTimer() { StepCycle(*S, *this); }
+
+void TfrmMain::tmrTimeTimer() { ++S->ElapsedSeconds; }
+
+// Like the timers the game was written for: enabling a running timer does
+// not restart its period.
+void TfrmMain::SetCycleTimer(bool Enabled) {
+  if (Enabled == tmrMain.isActive()) return;
+  if (Enabled) {
+    tmrMain.start();
+  } else {
+    tmrMain.stop();
+  }
+}
+
+bool TfrmMain::CycleTimerEnabled() const { return tmrMain.isActive(); }
+
+void TfrmMain::SetSecondsTimer(bool Enabled) {
+  if (Enabled == tmrTime.isActive()) return;
+  if (Enabled) {
+    tmrTime.start();
+  } else {
+    tmrTime.stop();
+  }
+}
+
+void TfrmMain::SetArenaSizeListVisible(bool Visible) { cboGameType->setVisible(Visible); }
+
+void TfrmMain::ClearChosenList() { lstProgs->clear(); }
+
+std::uint64_t TfrmMain::MatchSeed() { return FixedSeed ? *FixedSeed : ClockSeed(); }
+
+}  // namespace tavik

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QComboBox>
+#include <QImage>
+#include <QListWidget>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/game_state.h"
+#include "core/host.h"
+#include "view/scene.h"
+#include "view/scene_layout.h"
+#include "window/picture_button.h"
+
+namespace tavik {
+
+// The game's one window. It owns the one game state, draws it through its
+// back buffer and turns presses, picker actions and timer ticks into the
+// game's commands; it is also the host match control reports to.
+//
+// Every handler runs on the window's thread, one at a time. An error that
+// escapes a handler (a program file that cannot be read, say) is shown in an
+// error box titled "Tavik"; what the handler changed before it stays.
+class TfrmMain : public QWidget, public TGameHost {
+ public:
+  // Shows an error message to the player; the standard error box unless a
+  // test puts something else in its place.
+  using TErrorBox = std::function<void(QWidget* Parent, const QString& Message)>;
+  // Opens a program file in the player's editor.
+  using TEditorLauncher = std::function<void(const QString& Path)>;
+
+  static constexpr int kClientWidth = 710, kClientHeight = 504;
+
+  explicit TfrmMain(TErrorBox ShowError = StandardErrorBox, QWidget* Parent = nullptr);
+  ~TfrmMain() override;
+
+  static void StandardErrorBox(QWidget* Parent, const QString& Message);
+  static void DesktopEditor(const QString& Path);
+
+  // The game and what the window shows of it.
+  TGameState& Game() { return *S; }
+  const TGameState& Game() const { return *S; }
+  QImage BackBuffer;
+  int BufferWidth = 0, BufferHeight = 0;
+  TButtonRect OpenButtonRect{}, ClearButtonRect{}, StartButtonRect{}, TournamentButtonRect{},
+      Speed1ButtonRect{}, Speed2ButtonRect{}, PauseButtonRect{};
+
+  // The window's outer height, which places the bottom line of the picture.
+  int Height() const { return BufferHeight; }
+
+  // Controls.
+  QComboBox* cboGameType;
+  QComboBox* drvBox;
+  QListWidget* dirList;
+  QListWidget* fileBox;
+  QListWidget* lstProgs;
+  TPictureButton* imgBtnAdd;
+  TPictureButton* imgBtnDel;
+  TPictureButton* imgBtnEdit;
+  TPictureButton* imgBtnOk;
+  TPictureButton* imgBtnDelAll;
+  QTimer tmrMain;  // one machine cycle per tick: 200 ms, or 10 ms at full speed
+  QTimer tmrTime;  // one second per tick
+
+  // Handlers, as the controls and timers call them.
+  void FormMouseDown(Qt::MouseButton Button, int X, int Y);
+  void tmrMainTimer();
+  void tmrTimeTimer();
+  void cboGameTypeChange();
+  void drvBoxChange();
+  void dirListChange();
+  void imgBtnAddClick();
+  void fileBoxDblClick();
+  void imgBtnDelClick();
+  void imgBtnEditClick();
+  void imgBtnOkClick();
+  void imgBtnDelAllClick();
+
+  // The game's commands, as the window runs them.
+  void StartMatch();
+  void ResetGame();
+  void TogglePause();
+  void RunTournament();
+  void TogglePicker();
+  void SetCycleInterval(int Milliseconds);
+
+  // The directory the picker's lists show.
+  QString PickerDirectory() const { return CurrentDirectory; }
+  void SetPickerDirectory(const QString& Path);
+
+  // The match seed: a clock reading, or this when a test sets it.
+  std::optional<std::uint64_t> FixedSeed;
+  TEditorLauncher OpenInEditor = DesktopEditor;
+
+  // TGameHost.
+  void SetCycleTimer(bool Enabled) override;
+  bool CycleTimerEnabled() const override;
+  void SetSecondsTimer(bool Enabled) override;
+  void SetArenaSizeListVisible(bool Visible) override;
+  void ClearChosenList() override;
+  void DrawScene() override;
+  std::uint64_t MatchSeed() override;
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+
+ private:
+  void CreateControls();
+  void FormCreate();
+  void RenderScene();
+  void FillDriveList();
+  // Runs a handler; an error it lets escape goes to the error box.
+  void Guard(const std::function<void()>& Handler);
+  QString SelectedFilePath() const;
+
+  std::unique_ptr<TGameState> S;
+  std::unique_ptr<TSceneRenderer> Renderer;
+  TErrorBox ShowError;
+  QString CurrentDirectory;
+  bool CopyingBuffer = false;  // a paint asked for by DrawScene, which has just drawn
+};
+
+}  // namespace tavik

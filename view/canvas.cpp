@@ -1,5 +1,6 @@
 #include "view/canvas.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tavik {
@@ -22,6 +23,8 @@ void TCanvas::Begin() {
   // made since the last frame would otherwise leave us the shared pixels.
   Bits = Image.bits();
   Stride = Image.bytesPerLine();
+  ImageWidth = Image.width();
+  ImageHeight = Image.height();
   Painter.setRenderHint(QPainter::Antialiasing, false);
   Painter.setRenderHint(QPainter::TextAntialiasing, false);
   Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -78,17 +81,22 @@ void TCanvas::LineTo(int X, int Y) {
   PenY = Y;
 }
 
+void TCanvas::FillSpan(int X1, int X2, int Y, QRgb Color) {
+  if (Y < 0 || Y >= ImageHeight) return;
+  X1 = std::max(X1, 0);
+  X2 = std::min(X2, ImageWidth);
+  if (X1 < X2) std::fill(Row(Y) + X1, Row(Y) + X2, Color);
+}
+
 void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
-  for (int y = Y1; y < Y2; ++y) {
-    const bool edgeRow = y == Y1 || y == Y2 - 1;
-    for (int x = X1; x < X2; ++x) {
-      if (edgeRow || x == X1 || x == X2 - 1) {
-        SetPixel(x, y, Pen);
-      } else if (BrushSolid) {
-        SetPixel(x, y, Brush);
-      }
-    }
+  if (X2 <= X1 || Y2 <= Y1) return;
+  FillSpan(X1, X2, Y1, Pen);
+  for (int y = Y1 + 1; y < Y2 - 1; ++y) {
+    SetPixel(X1, y, Pen);
+    if (BrushSolid) FillSpan(X1 + 1, X2 - 1, y, Brush);
+    SetPixel(X2 - 1, y, Pen);
   }
+  FillSpan(X1, X2, Y2 - 1, Pen);
 }
 
 void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
@@ -144,28 +152,21 @@ const TCanvas::TShape& TCanvas::ShapeOf(int Width, int Height, int CornerWidth,
       p.drawEllipse(box);
     }
   }
-  shape.Width = Width;
-  shape.Height = Height;
-  shape.Kind.resize(static_cast<std::size_t>(Width) * Height);
   for (int y = 0; y < Height; ++y) {
-    for (int x = 0; x < Width; ++x) {
+    for (int x = 0; x < Width;) {
       const QRgb c = scratch.pixel(x, y);
-      shape.Kind[static_cast<std::size_t>(y) * Width + x] = c == kPenMark ? 2 : c == kBrushMark ? 1 : 0;
+      int end = x + 1;
+      while (end < Width && scratch.pixel(end, y) == c) ++end;
+      if (c == kPenMark || c == kBrushMark) shape.Runs.push_back({y, x, end, c == kPenMark});
+      x = end;
     }
   }
   return shape;
 }
 
 void TCanvas::FillShape(int X1, int Y1, const TShape& Shape) {
-  const std::uint8_t* kind = Shape.Kind.data();
-  for (int y = 0; y < Shape.Height; ++y) {
-    for (int x = 0; x < Shape.Width; ++x, ++kind) {
-      if (*kind == 2) {
-        SetPixel(X1 + x, Y1 + y, Pen);
-      } else if (*kind == 1 && BrushSolid) {
-        SetPixel(X1 + x, Y1 + y, Brush);
-      }
-    }
+  for (const TRun& run : Shape.Runs) {
+    if (run.PenRun || BrushSolid) FillSpan(X1 + run.X1, X1 + run.X2, Y1 + run.Y, run.PenRun ? Pen : Brush);
   }
 }
 

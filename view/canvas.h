@@ -50,23 +50,29 @@ class TCanvas {
   void TextOut(int X, int Y, const QString& Text);
 
  private:
-  // Which pixels of a W x H box a shape's pen and brush cover.
+  // Which pixels of a box a shape's pen and brush cover, as runs along rows.
+  struct TRun {
+    int Y, X1, X2;  // X1..X2-1 of row Y, relative to the box
+    bool PenRun;    // the pen's, or else the brush's
+  };
   struct TShape {
-    int Width = 0, Height = 0;
-    std::vector<std::uint8_t> Kind;  // 0 outside, 1 brush, 2 pen; row by row
+    std::vector<TRun> Runs;
   };
   using TShapeKey = std::tuple<int, int, int, int>;  // width, height, corner w, h
 
   const TShape& ShapeOf(int Width, int Height, int CornerWidth, int CornerHeight);
   void FillShape(int X1, int Y1, const TShape& Shape);
+  QRgb* Row(int Y) { return reinterpret_cast<QRgb*>(Bits + Y * Stride); }
   void SetPixel(int X, int Y, QRgb Color) {
-    if (X >= 0 && Y >= 0 && X < Image.width() && Y < Image.height())
-      reinterpret_cast<QRgb*>(Bits + Y * Stride)[X] = Color;
+    if (X >= 0 && Y >= 0 && X < ImageWidth && Y < ImageHeight) Row(Y)[X] = Color;
   }
+  // Pixels X1..X2-1 of row Y, clipped to the image.
+  void FillSpan(int X1, int X2, int Y, QRgb Color);
 
   QImage& Image;
   uchar* Bits = nullptr;
   qsizetype Stride = 0;
+  int ImageWidth = 0, ImageHeight = 0;
   QPainter Painter;
 
   QRgb Pen = 0xffffffff;

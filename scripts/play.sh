@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds Tavik and plays: a round-robin tournament of the example programs,
-# headless, with tavik-cli.
+# Builds Tavik and opens the game window. The picker starts in this
+# repository, so examples/ is one double click away.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)" --target tavik-cli
-./build/cli/tavik-cli match --pairs --rounds 10 examples/*.prg
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$(nproc)" --target tavik tavik-cli
+exec ./build/window/tavik

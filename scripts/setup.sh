@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
+  qt6-base-dev fonts-dejavu-core  # the window, and the face its texts are drawn in
   clang libclang-rt-14-dev  # scripts/fuzz.sh: clang++ and libFuzzer's runtime
 )
 

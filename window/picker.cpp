@@ -7,6 +7,7 @@
 
 #include "core/match.h"
 #include "files/program_loader.h"
+#include "window/indent_delegate.h"
 #include "window/untMain.h"
 
 namespace tavik {
@@ -70,16 +71,18 @@ void TfrmMain::SetPickerDirectory(const QString& Path) {
   int depth = 0;
   for (const QString& step : way) {
     const QString name = depth == 0 ? step : QFileInfo(step).fileName();
-    auto* item = new QListWidgetItem(open, QString(depth * 2, u' ') + name, dirList);
+    auto* item = new QListWidgetItem(open, name, dirList);
     item->setData(Qt::UserRole, step);
+    item->setData(TIndentDelegate::DepthRole, depth);
     ++depth;
   }
   dirList->setCurrentRow(dirList->count() - 1);
   const QFileInfoList inside =
       dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
   for (const QFileInfo& sub : inside) {
-    auto* item = new QListWidgetItem(closed, QString(depth * 2, u' ') + sub.fileName(), dirList);
+    auto* item = new QListWidgetItem(closed, sub.fileName(), dirList);
     item->setData(Qt::UserRole, sub.absoluteFilePath());
+    item->setData(TIndentDelegate::DepthRole, depth);
   }
   dirListChange();
 }

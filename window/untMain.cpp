@@ -13,6 +13,7 @@
 #include "files/file_error.h"
 #include "files/settings_loader.h"
 #include "view/scene_pictures.h"
+#include "window/indent_delegate.h"
 
 namespace tavik {
 
@@ -85,6 +86,7 @@ void TfrmMain::CreateControls() {
   dirList = new QListWidget(this);
   dirList->setGeometry(112, 80, 137, 201);
   StyleList(dirList, false);
+  dirList->setItemDelegate(new TIndentDelegate(dirList));
   connect(dirList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     Guard([this, item] { SetPickerDirectory(item->data(Qt::UserRole).toString()); });
   });

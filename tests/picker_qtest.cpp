@@ -1,0 +1,504 @@
+// The program picker, driven by clicks on its lists and picture buttons:
+// where it looks, what add, remove, edit, accept and clear all do, and what
+// outlives the panel.
+#include <QDesktopServices>
+#include <QtTest>
+
+#include "window_fixture.h"
+
+using namespace tavik;
+using namespace tavik::testing;
+
+Q_DECLARE_METATYPE(Qt::MouseButton)
+
+namespace {
+
+// Three programs of different names in the fixture's directory.
+bool WriteThree(TWindowFixture& W) {
+  return W.Write("a.prg", "Alpha", kSitterCode) && W.Write("b.prg", "Beta", kSitterCode) &&
+         W.Write("c.prg", "Gamma", kFloodCode);
+}
+
+QString Canonical(const QString& Path) { return QFileInfo(Path).canonicalFilePath(); }
+
+}  // namespace
+
+// Takes the place of the desktop for file URLs, so that nothing is started.
+class TUrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> Urls;
+ public slots:
+  void open(const QUrl& Url) { Urls << Url; }
+};
+
+class TPickerTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The lists start in the directory the game was started from; the
+  // directory list leads into its subdirectories and back, and the file list
+  // follows with the program files only.
+  void listsFollowTheDirectory() {
+    QTemporaryDir tree;
+    const QDir top(tree.path());
+    for (const char* dir : {"alpha", "beta", "folder.prg"}) QVERIFY(top.mkdir(dir));
+    QVERIFY(WriteProgram(top.filePath("a.prg"), "A", kSitterCode));
+    QVERIFY(WriteProgram(top.filePath("c.prg"), "C", kSitterCode));
+    QVERIFY(WriteProgram(top.filePath("notes.txt"), "N", kSitterCode));
+    QVERIFY(WriteProgram(top.filePath("a.prg.bak"), "B", kSitterCode));
+    QVERIFY(WriteProgram(top.filePath("alpha/x.prg"), "X", kSitterCode));
+
+    TWindowFixture w(tree.path());
+    TfrmMain& frm = w.frm();
+    QCOMPARE(Canonical(frm.PickerDirectory()), Canonical(tree.path()));
+    QCOMPARE(frm.drvBox->itemText(0), QDir::rootPath());
+    QCOMPARE(Texts(frm.fileBox), (QStringList{"a.prg", "c.prg"}));
+    const int here = DirRowOf(frm.dirList, tree.path());
+    QVERIFY(here >= 0);
+    QCOMPARE(frm.dirList->currentRow(), here);
+    for (const char* dir : {"alpha", "beta", "folder.prg"}) {
+      QVERIFY2(DirRowOf(frm.dirList, top.filePath(dir)) > here, dir);
+    }
+
+    QVERIFY(OpenPicker(frm));
+    QVERIFY(DoubleClickItem(frm.dirList, DirRowOf(frm.dirList, top.filePath("alpha"))));
+    QCOMPARE(Canonical(frm.PickerDirectory()), Canonical(top.filePath("alpha")));
+    QCOMPARE(Texts(frm.fileBox), QStringList{"x.prg"});
+
+    // Back up by the way the list shows, then into beta with the keyboard.
+    QVERIFY(DoubleClickItem(frm.dirList, DirRowOf(frm.dirList, tree.path())));
+    QCOMPARE(Texts(frm.fileBox), (QStringList{"a.prg", "c.prg"}));
+    QVERIFY(ClickItem(frm.dirList, DirRowOf(frm.dirList, top.filePath("beta"))));
+    QCOMPARE(Texts(frm.fileBox), (QStringList{"a.prg", "c.prg"}));  // a click only selects
+    QTest::keyClick(frm.dirList, Qt::Key_Return);
+    QCOMPARE(Canonical(frm.PickerDirectory()), Canonical(top.filePath("beta")));
+    QCOMPARE(frm.fileBox->count(), 0);
+
+    // Choosing the root volume takes the lists there.
+    emit frm.drvBox->activated(0);
+    QCOMPARE(frm.PickerDirectory(), QDir::rootPath());
+    QCOMPARE(DirRowOf(frm.dirList, QDir::rootPath()), 0);
+  }
+
+  // The chosen list and the place the lists show outlive the panel.
+  void closingKeepsTheChoice() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    QVERIFY(WriteThree(w));
+    QVERIFY(Choose(frm, w.Dir.path(), {"c.prg", "a.prg"}));
+    QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, "b.prg")));
+    const QStringList paths = ChosenPaths(w.game());
+    QCOMPARE(paths, (QStringList{w.PathOf("c.prg"), w.PathOf("a.prg")}));
+
+    Press(frm, frm.OpenButtonRect);
+    QCOMPARE(w.game().PickerShown, 0);
+    QVERIFY(PickerControlsVisible(frm, false));
+    Press(frm, frm.OpenButtonRect);
+    QVERIFY(PickerControlsVisible(frm, true));
+    QCOMPARE(Texts(frm.lstProgs), (QStringList{"c.prg", "a.prg"}));
+    QCOMPARE(ChosenPaths(w.game()), paths);
+    QCOMPARE(frm.PickerDirectory(), w.Dir.path());
+    QCOMPARE(frm.fileBox->currentItem()->text(), QStringLiteral("b.prg"));
+    QCOMPARE(w.game().ProgramCount, 0);
+  }
+
+  // Each addition is an entry of its own, and each accepted entry a program
+  // slot with its own colour.
+  void addSameFileThrice_data() {
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("add button") << false;
+    QTest::newRow("double click") << true;
+  }
+  void addSameFileThrice() {
+    QFETCH(bool, doubleClick);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    QVERIFY(WriteThree(w));
+    QVERIFY(OpenPicker(frm));
+    frm.SetPickerDirectory(w.Dir.path());
+    const int row = RowOf(frm.fileBox, "b.prg");
+    for (int i = 0; i < 3; ++i) {
+      if (doubleClick) {
+        QVERIFY(DoubleClickItem(frm.fileBox, row));
+      } else {
+        QVERIFY(ClickItem(frm.fileBox, row));
+        ClickButton(frm.imgBtnAdd);
+      }
+    }
+    QCOMPARE(Texts(frm.lstProgs), QStringList(3, "b.prg"));
+    QCOMPARE(ChosenPaths(w.game()), QStringList(3, w.PathOf("b.prg")));
+
+    ClickButton(frm.imgBtnOk);
+    const TGameState& S = w.game();
+    QCOMPARE(S.PickerShown, 0);
+    QCOMPARE(LoadedNames(S), QStringList(3, "Beta"));
+    for (int k = 1; k <= 3; ++k) QCOMPARE(S.Programs[k].Color, S.Palette[k]);
+    QVERIFY(S.Palette[1] != S.Palette[2] && S.Palette[2] != S.Palette[3] &&
+            S.Palette[1] != S.Palette[3]);
+  }
+
+  // A picture button clicks on a press and release of the left button over
+  // it, and on nothing else.
+  void pictureButtonClick_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QPoint>("releaseAt");
+    QTest::addColumn<int>("added");
+    QTest::newRow("left, released over it") << Qt::LeftButton << QPoint(31, 31) << 1;
+    QTest::newRow("left, released beside it") << Qt::LeftButton << QPoint(32, 10) << 0;
+    QTest::newRow("right") << Qt::RightButton << QPoint(16, 16) << 0;
+    QTest::newRow("middle") << Qt::MiddleButton << QPoint(16, 16) << 0;
+  }
+  void pictureButtonClick() {
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QPoint, releaseAt);
+    QFETCH(int, added);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    QVERIFY(WriteThree(w));
+    QVERIFY(OpenPicker(frm));
+    frm.SetPickerDirectory(w.Dir.path());
+    QVERIFY(ClickItem(frm.fileBox, 0));
+    QTest::mousePress(frm.imgBtnAdd, button, {}, QPoint(0, 0));
+    QTest::mouseRelease(frm.imgBtnAdd, button, {}, releaseAt);
+    QCOMPARE(int(w.game().PathCount), added);
+    QCOMPARE(frm.lstProgs->count(), added);
+  }
+
+  // With no file selected, add adds nothing.
+  void addWithoutSelection_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("nothing clicked yet") << "fresh";
+    QTest::newRow("selection taken back") << "deselected";
+    QTest::newRow("file list moved on") << "moved";
+  }
+  void addWithoutSelection() {
+    QFETCH(QString, how);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    QVERIFY(WriteThree(w));
+    QVERIFY(QDir(w.Dir.path()).mkdir("empty"));
+    QVERIFY(OpenPicker(frm));
+    frm.SetPickerDirectory(w.Dir.path());
+    if (how == "deselected") {
+      QVERIFY(ClickItem(frm.fileBox, 0));
+      QVERIFY(ClickItem(frm.fileBox, 0, Qt::ControlModifier));
+      QVERIFY(frm.fileBox->currentItem());  // current, but not selected
+    } else if (how == "moved") {
+      QVERIFY(ClickItem(frm.fileBox, 0));
+      QVERIFY(DoubleClickItem(frm.dirList, DirRowOf(frm.dirList, w.PathOf("empty"))));
+    }
+    ClickButton(frm.imgBtnAdd);
+    QCOMPARE(frm.lstProgs->count(), 0);
+    QCOMPARE(w.game().PathCount, 0);
+  }
+
+  // Thirty entries fill the list; then add is ignored, whichever way it
+  // comes, until an entry is removed.
+  void fullList_data() {
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("add button") << false;
+    QTest::newRow("double click") << true;
+  }
+  void fullList() {
+    QFETCH(bool, doubleClick);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    QVERIFY(WriteThree(w));
+    QVERIFY(Choose(frm, w.Dir.path(), QStringList(30, "a.prg")));
+    QCOMPARE(w.game().PathCount, 30);
+    auto add = [&](const QString& name) {
+      const int row = RowOf(frm.fileBox, name);
+      if (doubleClick) return DoubleClickItem(frm.fileBox, row);
+      const bool clicked = ClickItem(frm.fileBox, row);
+      ClickButton(frm.imgBtnAdd);
+      return clicked;
+    };
+    QVERIFY(add("b.prg"));
+    QCOMPARE(w.game().PathCount, 30);
+    QCOMPARE(frm.lstProgs->count(), 30);
+    QVERIFY(!Texts(frm.lstProgs).contains("b.prg"));
+
+    QVERIFY(ClickItem(frm.lstProgs, 29));
+    ClickButton(frm.imgBtnDel);
+    QCOMPARE(w.game().PathCount, 29);
+    QCOMPARE(frm.lstProgs->count(), 29);
+    QVERIFY(add("b.prg"));
+    QCOMPARE(w.game().PathCount, 30);
+    QCOMPARE(frm.lstProgs->item(29)->text(), QStringLiteral("b.prg"));
+    QCOMPARE(ChosenPaths(w.game()).last(), w.PathOf("b.prg"));
+  }
+
+  // Removing an entry moves every later path up, so each entry still names
+  // its own file; the loaded programs wait for the next accept, which numbers
+  // and colours them in the new order.
+  void removeMovesLaterPathsUp_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("first") << 0 << QStringList{"b.prg", "c.prg"} << QStringList{"Beta", "Gamma"};
+    QTest::newRow("middle") << 1 << QStringList{"a.prg", "c.prg"} << QStringList{"Alpha", "Gamma"};
+    QTest::newRow("last") << 2 << QStringList{"a.prg", "b.prg"} << QStringList{"Alpha", "Beta"};
+  }
+  void removeMovesLaterPathsUp() {
+    QFETCH(int, row);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, names);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const TGameState& S = w.game();
+    QVERIFY(WriteThree(w));
+    QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg", "b.prg", "c.prg"}));
+    QVERIFY(OpenPicker(frm));
+
+    QVERIFY(ClickItem(frm.lstProgs, row));
+    ClickButton(frm.imgBtnDel);
+    QCOMPARE(Texts(frm.lstProgs), left);
+    QStringList paths;
+    for (const QString& name : left) paths << w.PathOf(name);
+    QCOMPARE(ChosenPaths(S), paths);
+    QCOMPARE(LoadedNames(S), (QStringList{"Alpha", "Beta", "Gamma"}));
+
+    ClickButton(frm.imgBtnOk);
+    QCOMPARE(LoadedNames(S), names);
+    QCOMPARE(S.Programs[1].Color, S.Palette[1]);
+    QCOMPARE(S.Programs[2].Color, S.Palette[2]);
+  }
+
+  void removeWithoutSelection_data() {
+    QTest::addColumn<bool>("deselect");
+    QTest::newRow("nothing clicked") << false;
+    QTest::newRow("selection taken back") << true;
+  }
+  void removeWithoutSelection() {
+    QFETCH(bool, deselect);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    QVERIFY(WriteThree(w));
+    QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg"}));
+    if (deselect) {
+      QVERIFY(ClickItem(frm.lstProgs, 1));
+      QVERIFY(ClickItem(frm.lstProgs, 1, Qt::ControlModifier));
+    }
+    ClickButton(frm.imgBtnDel);
+    QCOMPARE(Texts(frm.lstProgs), (QStringList{"a.prg", "b.prg"}));
+    QCOMPARE(ChosenPaths(w.game()), (QStringList{w.PathOf("a.prg"), w.PathOf("b.prg")}));
+  }
+
+  // Edit opens what the list with the keyboard focus points at; the picture
+  // button itself never takes the focus.
+  void editByFocus_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("opened");  // a file of the fixture's directory, or none
+    QTest::newRow("file list") << "file list" << "b.prg";
+    QTest::newRow("chosen list, file list elsewhere") << "chosen list" << "b.prg";
+    QTest::newRow("chosen list, nothing selected") << "chosen list, no selection" << "";
+    QTest::newRow("drive list") << "drive list" << "";
+    QTest::newRow("directory list") << "directory list" << "";
+  }
+  void editByFocus() {
+    QFETCH(QString, focus);
+    QFETCH(QString, opened);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    QVERIFY(WriteThree(w));
+    QVERIFY(QDir(w.Dir.path()).mkdir("other"));
+    QVERIFY(WriteProgram(w.PathOf("other/b.prg"), "Other", kSitterCode));
+    QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg"}));
+    QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, "b.prg")));  // a file is selected
+
+    QWidget* focused = nullptr;
+    if (focus == "file list") {
+      focused = frm.fileBox;
+    } else if (focus.startsWith("chosen list")) {
+      // The file list moves to a directory with a file of the same name.
+      QVERIFY(DoubleClickItem(frm.dirList, DirRowOf(frm.dirList, w.PathOf("other"))));
+      if (focus == "chosen list") {
+        QVERIFY(ClickItem(frm.lstProgs, 1));
+      } else {
+        frm.lstProgs->setFocus();
+      }
+      focused = frm.lstProgs;
+    } else if (focus == "drive list") {
+      frm.drvBox->setFocus();
+      focused = frm.drvBox;
+    } else {
+      QVERIFY(ClickItem(frm.dirList, frm.dirList->currentRow()));
+      focused = frm.dirList;
+    }
+    QVERIFY(focused->hasFocus());
+    ClickButton(frm.imgBtnEdit);
+    QVERIFY(focused->hasFocus());
+    QCOMPARE(w.Opened, opened.isEmpty() ? QStringList() : QStringList{w.PathOf(opened)});
+  }
+
+  // The editor gets the path as it is, as one argument, whatever it holds.
+  void editPassesNamesUnchanged_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fromChosenList");
+    for (const char* name : {"two words.prg", "it's \"quoted\".prg", "semi;colon.prg",
+                             "-dash.prg", "$(touch x) & y.prg", "ünïcode.prg"}) {
+      QTest::addRow("%s, file list", name) << QString::fromUtf8(name) << false;
+      QTest::addRow("%s, chosen list", name) << QString::fromUtf8(name) << true;
+    }
+  }
+  void editPassesNamesUnchanged() {
+    QFETCH(QString, name);
+    QFETCH(bool, fromChosenList);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    QVERIFY(w.Write(name, "Odd", kSitterCode));
+    QVERIFY(w.Write("plain.prg", "Plain", kSitterCode));
+    QVERIFY(Choose(frm, w.Dir.path(), {"plain.prg", name}));
+    QCOMPARE(frm.lstProgs->item(1)->text(), name);
+    QVERIFY(ClickItem(fromChosenList ? frm.lstProgs : frm.fileBox,
+                      fromChosenList ? 1 : RowOf(frm.fileBox, name)));
+    ClickButton(frm.imgBtnEdit);
+    QCOMPARE(w.Opened, QStringList{w.PathOf(name)});
+  }
+
+  // The desktop gets the file as a file URL, which no character of its name
+  // can turn into another file, an option or a command.
+  void desktopEditorGetsFileUrl_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"two words.prg", "it's \"quoted\".prg", "semi;colon.prg", "-dash.prg",
+                             "hash#1.prg", "per%20cent.prg", "what?.prg", "ünïcode.prg"}) {
+      QTest::newRow(name) << QString::fromUtf8(name);
+    }
+  }
+  void desktopEditorGetsFileUrl() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    TfrmMain::DesktopEditor(path);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.Urls.size(), 1);
+    QVERIFY(catcher.Urls[0].isLocalFile());
+    QCOMPARE(catcher.Urls[0].toLocalFile(), path);
+  }
+
+  // A file that cannot be read stops the loading: one error box, the files
+  // before it loaded and counted, the panel and the chosen list as they were.
+  void acceptStopsAtUnreadableFile_data() {
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QStringList>("loaded");
+    QTest::newRow("first") << "a.prg" << QStringList{};
+    QTest::newRow("middle") << "b.prg" << QStringList{"Alpha"};
+    QTest::newRow("last") << "c.prg" << QStringList{"Alpha", "Beta"};
+  }
+  void acceptStopsAtUnreadableFile() {
+    QFETCH(QString, missing);
+    QFETCH(QStringList, loaded);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const TGameState& S = w.game();
+    QVERIFY(WriteThree(w));
+    // All three were loaded once, so a stale slot would show.
+    QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg", "b.prg", "c.prg"}));
+    QCOMPARE(S.ProgramCount, 3);
+    QVERIFY(OpenPicker(frm));
+    const QStringList paths = ChosenPaths(S);
+    QVERIFY(QFile::remove(w.PathOf(missing)));
+
+    ClickButton(frm.imgBtnOk);
+    QCOMPARE(w.Errors.size(), 1);
+    QVERIFY2(w.Errors[0].contains(w.PathOf(missing)), qPrintable(w.Errors[0]));
+    QCOMPARE(LoadedNames(S), loaded);
+    QCOMPARE(S.PickerShown, 1);
+    QVERIFY(PickerControlsVisible(frm, true));
+    QCOMPARE(Texts(frm.lstProgs), (QStringList{"a.prg", "b.prg", "c.prg"}));
+    QCOMPARE(ChosenPaths(S), paths);
+
+    // Start plays only what was loaded.
+    Press(frm, frm.StartButtonRect);
+    QCOMPARE(S.Running, loaded.isEmpty() ? 0 : 1);
+    QCOMPARE(MachinesOf(S), int(loaded.size()));
+  }
+
+  // Accept with nothing chosen unloads every program and closes the panel.
+  void acceptEmptyList() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    QVERIFY(WriteThree(w));
+    QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg"}));
+    QVERIFY(OpenPicker(frm));
+    QVERIFY(ClickItem(frm.lstProgs, 0));
+    ClickButton(frm.imgBtnDel);
+    ClickButton(frm.imgBtnOk);
+    QCOMPARE(w.game().PickerShown, 0);
+    QCOMPARE(w.game().ProgramCount, 0);
+    QVERIFY(w.Errors.isEmpty());
+    Press(frm, frm.StartButtonRect);
+    QCOMPARE(w.game().Running, 0);
+  }
+
+  // Clear all with no match empties the choice and the arena; the panel
+  // stays open.
+  void clearAllWithoutMatch() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const TGameState& S = w.game();
+    QVERIFY(WriteThree(w));
+    QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg", "c.prg"}));
+    Press(frm, frm.StartButtonRect);
+    frm.tmrMainTimer();
+    Press(frm, frm.ClearButtonRect);  // the match ends, the programs stay
+    QVERIFY(OpenPicker(frm));
+
+    MarkBackBuffer(frm);
+    ClickButton(frm.imgBtnDelAll);
+    QCOMPARE(frm.lstProgs->count(), 0);
+    QCOMPARE(S.PathCount, 0);
+    QCOMPARE(S.ProgramCount, 0);
+    QCOMPARE(S.PickerShown, 1);
+    QVERIFY(PickerControlsVisible(frm, true));
+    QCOMPARE(MachinesOf(S), 0);
+    QVERIFY(!BackBufferMarked(frm));
+  }
+
+  // Start with the panel open closes it and plays the accepted programs;
+  // the choice made since stays in the list.
+  void startClosesThePanel() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const TGameState& S = w.game();
+    QVERIFY(WriteThree(w));
+    QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg", "b.prg"}));
+    QVERIFY(Choose(frm, w.Dir.path(), {"c.prg"}));
+
+    Press(frm, frm.StartButtonRect);
+    QCOMPARE(S.PickerShown, 0);
+    QVERIFY(PickerControlsVisible(frm, false));
+    QCOMPARE(S.Running, 1);
+    QCOMPARE(LoadedNames(S), (QStringList{"Alpha", "Beta"}));
+    QCOMPARE(MachinesOf(S, 1), 1);
+    QCOMPARE(MachinesOf(S, 2), 1);
+    QCOMPARE(MachinesOf(S), 2);
+    QCOMPARE(Texts(frm.lstProgs), (QStringList{"a.prg", "b.prg", "c.prg"}));
+  }
+
+  // Closing without accept: the programs stay as the last accept loaded
+  // them, the list shows the new choice.
+  void closeWithoutAccept() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const TGameState& S = w.game();
+    QVERIFY(WriteThree(w));
+    QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg", "b.prg"}));
+    QVERIFY(OpenPicker(frm));
+    QVERIFY(ClickItem(frm.lstProgs, 0));
+    ClickButton(frm.imgBtnDel);
+    QVERIFY(Choose(frm, w.Dir.path(), {"c.prg"}));
+    Press(frm, frm.OpenButtonRect);
+
+    QCOMPARE(S.PickerShown, 0);
+    QCOMPARE(LoadedNames(S), (QStringList{"Alpha", "Beta"}));
+    QCOMPARE(Texts(frm.lstProgs), (QStringList{"b.prg", "c.prg"}));
+    QCOMPARE(ChosenPaths(S), (QStringList{w.PathOf("b.prg"), w.PathOf("c.prg")}));
+  }
+};
+
+QTEST_MAIN(TPickerTest)
+#include "picker_qtest.moc"

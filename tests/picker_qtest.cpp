@@ -266,17 +266,24 @@ class TPickerTest : public QObject {
   }
 
   void removeWithoutSelection_data() {
-    QTest::addColumn<bool>("deselect");
-    QTest::newRow("nothing clicked") << false;
-    QTest::newRow("selection taken back") << true;
+    QTest::addColumn<QString>("before");
+    QTest::newRow("nothing clicked") << "";
+    QTest::newRow("selection taken back") << "deselect";
+    QTest::newRow("second press after a removal") << "remove";
   }
   void removeWithoutSelection() {
-    QFETCH(bool, deselect);
+    QFETCH(QString, before);
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     QVERIFY(WriteThree(w));
-    QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg"}));
-    if (deselect) {
+    if (before == "remove") {
+      QVERIFY(Choose(frm, w.Dir.path(), {"c.prg", "a.prg", "b.prg"}));
+      QVERIFY(ClickItem(frm.lstProgs, 0));
+      ClickButton(frm.imgBtnDel);  // removes c.prg and leaves nothing chosen for removal
+    } else {
+      QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg"}));
+    }
+    if (before == "deselect") {
       QVERIFY(ClickItem(frm.lstProgs, 1));
       QVERIFY(ClickItem(frm.lstProgs, 1, Qt::ControlModifier));
     }

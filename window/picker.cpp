@@ -91,8 +91,8 @@ void TfrmMain::SetPickerDirectory(const QString& Path) {
 void TfrmMain::dirListChange() {
   fileBox->clear();
   const QDir dir(CurrentDirectory);
-  fileBox->addItems(dir.entryList({QStringLiteral("*.prg")}, QDir::Files | QDir::Hidden,
-                                  QDir::Name | QDir::IgnoreCase));
+  fileBox->addItems(
+      dir.entryList({QStringLiteral("*.prg")}, QDir::Files, QDir::Name | QDir::IgnoreCase));
 }
 
 QString TfrmMain::SelectedFilePath() const {
@@ -117,6 +117,7 @@ void TfrmMain::imgBtnDelClick() {
   if (!item || !item->isSelected()) return;
   const int i = lstProgs->row(item) + 1;
   delete lstProgs->takeItem(i - 1);
+  lstProgs->clearSelection();  // one entry per click: the next one is not chosen for removal
   for (int j = i + 1; j <= S->PathCount; ++j) S->ProgramPaths[j - 1] = S->ProgramPaths[j];
   --S->PathCount;
 }

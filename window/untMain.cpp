@@ -39,6 +39,17 @@ void StyleList(QWidget* List, bool Sunken) {
   List->hide();
 }
 
+// Like the timers the game was written for: enabling a running timer does
+// not restart its period.
+void EnableTimer(QTimer& Timer, bool Enabled) {
+  if (Enabled == Timer.isActive()) return;
+  if (Enabled) {
+    Timer.start();
+  } else {
+    Timer.stop();
+  }
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(TErrorBox ErrorBox, QWidget* Parent)
@@ -191,27 +202,11 @@ void TfrmMain::tmrMainTimer() { StepCycle(*S, *this); }
 
 void TfrmMain::tmrTimeTimer() { ++S->ElapsedSeconds; }
 
-// Like the timers the game was written for: enabling a running timer does
-// not restart its period.
-void TfrmMain::SetCycleTimer(bool Enabled) {
-  if (Enabled == tmrMain.isActive()) return;
-  if (Enabled) {
-    tmrMain.start();
-  } else {
-    tmrMain.stop();
-  }
-}
+void TfrmMain::SetCycleTimer(bool Enabled) { EnableTimer(tmrMain, Enabled); }
 
 bool TfrmMain::CycleTimerEnabled() const { return tmrMain.isActive(); }
 
-void TfrmMain::SetSecondsTimer(bool Enabled) {
-  if (Enabled == tmrTime.isActive()) return;
-  if (Enabled) {
-    tmrTime.start();
-  } else {
-    tmrTime.stop();
-  }
-}
+void TfrmMain::SetSecondsTimer(bool Enabled) { EnableTimer(tmrTime, Enabled); }
 
 void TfrmMain::SetArenaSizeListVisible(bool Visible) { cboGameType->setVisible(Visible); }
 

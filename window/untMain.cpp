@@ -24,6 +24,8 @@ namespace {
 // decorate windows as they please (a bare X server not at all, some with
 // 40-pixel title bars), so the picture is laid out for the classic frame.
 constexpr int kFrameBorder = 3, kCaptionHeight = 23;
+constexpr int kOuterWidth = TfrmMain::kClientWidth + 2 * kFrameBorder;
+constexpr int kOuterHeight = TfrmMain::kClientHeight + kCaptionHeight + 2 * kFrameBorder;
 
 constexpr QRgb kSkyBlue = qRgb(166, 202, 240);
 
@@ -67,12 +69,11 @@ TfrmMain::TfrmMain(TErrorBox ErrorBox, QWidget* Parent)
   QFont font = SceneFont();
   setFont(font);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect outer(0, 0, kClientWidth + 2 * kFrameBorder,
-                      kClientHeight + kCaptionHeight + 2 * kFrameBorder);
-    move(screen->availableGeometry().center() - outer.center());
+    move(screen->availableGeometry().center() - QRect(0, 0, kOuterWidth, kOuterHeight).center());
   }
-  CreateControls();
-  FormCreate();
+  TScenePictures pictures = TScenePictures::Load();
+  CreateControls(pictures);
+  FormCreate(std::move(pictures));
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -87,7 +88,7 @@ void TfrmMain::DesktopEditor(const QString& Path) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(Path));
 }
 
-void TfrmMain::CreateControls() {
+void TfrmMain::CreateControls(const TScenePictures& Pictures) {
   cboGameType = new QComboBox(this);
   cboGameType->addItems({QStringLiteral("Маленький"), QStringLiteral("Большой")});
   cboGameType->setGeometry(208, 445, 89, 21);
@@ -117,7 +118,6 @@ void TfrmMain::CreateControls() {
   lstProgs->setGeometry(464, 48, 137, 233);
   StyleList(lstProgs, false);
 
-  const TScenePictures pictures = TScenePictures::Load();
   auto pictureButton = [this](const QImage& picture, QPoint at, void (TfrmMain::*click)()) {
     auto* button = new TPictureButton(picture, this);
     button->move(at);
@@ -125,11 +125,11 @@ void TfrmMain::CreateControls() {
     button->OnClick = [this, click] { Guard([this, click] { (this->*click)(); }); };
     return button;
   };
-  imgBtnAdd = pictureButton(pictures.BtnAdd, {416, 56}, &TfrmMain::imgBtnAddClick);
-  imgBtnDel = pictureButton(pictures.BtnDel, {416, 96}, &TfrmMain::imgBtnDelClick);
-  imgBtnEdit = pictureButton(pictures.BtnEdit, {416, 136}, &TfrmMain::imgBtnEditClick);
-  imgBtnOk = pictureButton(pictures.BtnOk, {416, 176}, &TfrmMain::imgBtnOkClick);
-  imgBtnDelAll = pictureButton(pictures.BtnDelAll, {416, 216}, &TfrmMain::imgBtnDelAllClick);
+  imgBtnAdd = pictureButton(Pictures.BtnAdd, {416, 56}, &TfrmMain::imgBtnAddClick);
+  imgBtnDel = pictureButton(Pictures.BtnDel, {416, 96}, &TfrmMain::imgBtnDelClick);
+  imgBtnEdit = pictureButton(Pictures.BtnEdit, {416, 136}, &TfrmMain::imgBtnEditClick);
+  imgBtnOk = pictureButton(Pictures.BtnOk, {416, 176}, &TfrmMain::imgBtnOkClick);
+  imgBtnDelAll = pictureButton(Pictures.BtnDelAll, {416, 216}, &TfrmMain::imgBtnDelAllClick);
 
   tmrMain.setInterval(200);
   tmrTime.setInterval(1000);
@@ -137,11 +137,11 @@ void TfrmMain::CreateControls() {
   connect(&tmrTime, &QTimer::timeout, this, [this] { Guard([this] { tmrTimeTimer(); }); });
 }
 
-void TfrmMain::FormCreate() {
+void TfrmMain::FormCreate(TScenePictures Pictures) {
   // Flags, counts, an empty arena, the palette, the large arena, delays 0.
   ApplyStartupDefaults(*S);
-  BufferWidth = kClientWidth + 2 * kFrameBorder;
-  BufferHeight = kClientHeight + kCaptionHeight + 2 * kFrameBorder;
+  BufferWidth = kOuterWidth;
+  BufferHeight = kOuterHeight;
   BackBuffer = QImage(BufferWidth, BufferHeight, QImage::Format_RGB32);
   BackBuffer.fill(Qt::black);
   cboGameType->setCurrentIndex(1);
@@ -158,7 +158,7 @@ void TfrmMain::FormCreate() {
                             PauseButtonRect, imgBtnAdd->pos(),     imgBtnDel->pos(),
                             imgBtnEdit->pos(), imgBtnOk->pos(),    imgBtnDelAll->pos(),
                             BufferWidth,     BufferHeight};
-  Renderer = std::make_unique<TSceneRenderer>(BackBuffer, TScenePictures::Load(), layout);
+  Renderer = std::make_unique<TSceneRenderer>(BackBuffer, std::move(Pictures), layout);
 
   // The picker starts where the game was started from, and on that volume.
   FillDriveList();

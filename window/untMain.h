@@ -109,8 +109,8 @@ class TfrmMain : public QWidget, public TGameHost {
   void mousePressEvent(QMouseEvent* Event) override;
 
  private:
-  void CreateControls();
-  void FormCreate();
+  void CreateControls(const TScenePictures& Pictures);
+  void FormCreate(TScenePictures Pictures);
   void RenderScene();
   void FillDriveList();
   // Runs a handler; an error it lets escape goes to the error box.

@@ -21,7 +21,6 @@ class TSceneRenderer {
 
   void Draw(const TGameState& S, int WindowHeight);
 
-  const TScenePictures& Pictures() const { return Pics; }
 
  private:
   void DrawToolbar(const TGameState& S);

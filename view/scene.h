@@ -21,7 +21,6 @@ class TSceneRenderer {
 
   void Draw(const TGameState& S, int WindowHeight);
 
-
  private:
   void DrawToolbar(const TGameState& S);
   void DrawArena(const TGameState& S);

@@ -26,7 +26,6 @@ QStringList ResultBoxLines(const TGameState& S) {
 
 void DrawResultBox(TCanvas& Canvas, const TGameState& S, const TScenePictures& Pictures,
                    int BufferWidth, int BufferHeight) {
-  constexpr std::uint32_t kWhite = RGB(255, 255, 255);
   const int cx = BufferWidth / 2, cy = BufferHeight / 2;
   Canvas.StretchDraw(cx - 200, cy - 100, cx + 200, cy + 100, Pictures.BG);
   Canvas.SetBrushClear();

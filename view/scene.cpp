@@ -2,6 +2,7 @@
 
 #include "view/result_box.h"
 #include "view/standings.h"
+#include "view/texts.h"
 
 #ifndef TAVIK_VERSION
 #define TAVIK_VERSION "dev"
@@ -14,7 +15,6 @@ namespace tavik {
 
 namespace {
 
-constexpr std::uint32_t kWhite = RGB(255, 255, 255);
 constexpr std::uint32_t kBlack = RGB(0, 0, 0);
 constexpr std::uint32_t kGrey = RGB(180, 180, 180);
 constexpr std::uint32_t kArenaBlue = RGB(23, 52, 79);

@@ -31,7 +31,6 @@ TStandingsOrder StandingsOrder(const TGameState& S) {
 
 void DrawStandings(TCanvas& Canvas, const TGameState& S, const TScenePictures& Pictures) {
   if (S.ProgramCount == 0) return;
-  constexpr std::uint32_t kWhite = RGB(255, 255, 255);
   Canvas.SetFontColor(kWhite);
   Canvas.SetBrushClear();
   Canvas.TextOut(424, 8, kStandingsHeader);

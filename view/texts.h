@@ -2,9 +2,13 @@
 
 #include <QString>
 
-#include "core/records.h"
+#include "core/game_state.h"
 
 namespace tavik {
+
+// The colour of every text in the window picture, and of the outlines drawn
+// beside them.
+inline constexpr std::uint32_t kWhite = RGB(255, 255, 255);
 
 // The texts of the window picture.
 inline const QString kStandingsHeader =

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QStyle>
+#include <algorithm>
 
-#include "core/match.h"
 #include "files/program_loader.h"
 #include "window/indent_delegate.h"
 #include "window/untMain.h"

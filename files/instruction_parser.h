@@ -15,6 +15,9 @@ class TInstructionReader {
  public:
   void Feed(char ch);
   TInstruction Finish() const;
+  // True once the rest of the line cannot change the instruction: the
+  // second operand has been read to a character that ends it.
+  bool Settled() const { return Stage == EStage::Second && Second.Settled(); }
 
  private:
   enum class EStage : unsigned char { Op, Separator, RestStart, First, SecondStart, Second };

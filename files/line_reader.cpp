@@ -1,9 +1,11 @@
 #include "files/line_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "files/file_error.h"
@@ -17,12 +19,29 @@ namespace {
                                          : std::generic_category().message(error));
 }
 
+// Opens Path for reading when it is a regular file. A FIFO, a device or a
+// socket could block the open or never end (a link to /dev/zero), so the file
+// is opened without waiting and anything else is refused before the first
+// byte is read.
+int OpenRegularFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) Fail(path, errno);
+  struct stat info {};
+  const int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (error != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    if (error != 0) Fail(path, error);
+    throw TFileError(path, "not a regular file");
+  }
+  // Reads of a regular file never wait; clear the flag all the same, so the
+  // descriptor is an ordinary one.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace
 
-TLineReader::TLineReader(const std::string& path) : Path(path) {
-  Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (Fd < 0) Fail(Path, errno);
-}
+TLineReader::TLineReader(const std::string& path) : Path(path), Fd(OpenRegularFile(path)) {}
 
 TLineReader::~TLineReader() {
   if (Fd >= 0) ::close(Fd);
@@ -31,6 +50,18 @@ TLineReader::~TLineReader() {
 bool TLineReader::AtEnd() {
   if (Pos == Length && !Fill()) return true;
   return Buffer[Pos] == kEndOfText;
+}
+
+void TLineReader::SkipLine() {
+  for (;;) {
+    if (Pos == Length && !Fill()) return;
+    const void* end = std::memchr(Buffer + Pos, '\n', Length - Pos);
+    if (end != nullptr) {
+      Pos = static_cast<std::size_t>(static_cast<const char*>(end) - Buffer) + 1;
+      return;
+    }
+    Pos = Length;
+  }
 }
 
 bool TLineReader::Fill() {

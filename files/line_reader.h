@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <type_traits>
 
 namespace tavik {
 
@@ -13,7 +14,9 @@ namespace tavik {
 //    where a line would begin, it ends the file;
 //  - the last line needs no line end, and a line end at the very end of the
 //    file begins no further line.
-// Every failure of the file system throws TFileError.
+// Only regular files are read: anything else (a FIFO, a device, a socket)
+// is refused with "not a regular file" and never waited on. Every failure
+// of the file system throws TFileError.
 class TLineReader {
  public:
   explicit TLineReader(const std::string& path);
@@ -25,19 +28,21 @@ class TLineReader {
   bool AtEnd();
 
   // Reads the next line, handing each of its characters to sink(char), and
-  // consumes its line end.
+  // consumes its line end. A sink that returns bool ends its part early by
+  // returning false: the rest of the line is then skipped at memory speed, so
+  // a line of gigabytes costs no more than reading it from the disk.
   template <class Sink>
   void ReadLine(Sink&& sink) {
     for (;;) {
       const int ch = Next();
       if (ch < 0 || ch == '\n') return;
       if (ch == '\r') continue;
-      if (ch == kEndOfText) {
-        for (int rest = Next(); rest >= 0 && rest != '\n'; rest = Next()) {
-        }
-        return;
+      if (ch == kEndOfText) return SkipLine();
+      if constexpr (std::is_same_v<decltype(sink(char{})), bool>) {
+        if (!sink(static_cast<char>(ch))) return SkipLine();
+      } else {
+        sink(static_cast<char>(ch));
       }
-      sink(static_cast<char>(ch));
     }
   }
 
@@ -49,6 +54,8 @@ class TLineReader {
     return static_cast<unsigned char>(Buffer[Pos++]);
   }
   bool Fill();
+  // Skips to the end of the line and consumes the line end.
+  void SkipLine();
 
   std::string Path;
   int Fd = -1;

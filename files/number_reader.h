@@ -19,6 +19,8 @@ class TNumberReader {
  public:
   void Feed(char ch);
   std::uint32_t Finish() const;
+  // True once no further character can change the result.
+  bool Settled() const { return Stage == EStage::Stopped; }
 
  private:
   enum class EStage : std::uint8_t { Blanks, Prefix, Zero, Digits, Stopped };
@@ -53,6 +55,7 @@ class TOperandReader {
     const std::uint32_t value = Number.Finish();
     return Negate ? 0u - value : value;
   }
+  bool Settled() const { return Number.Settled(); }
 
  private:
   bool First = true;

@@ -15,6 +15,7 @@ int ReadProgramFile(const std::string& Path, TProgram& Program) {
   if (!file.AtEnd()) {
     file.ReadLine([&](char ch) {
       if (nameLength < sizeof name) name[nameLength++] = ch;
+      return nameLength < sizeof name;  // the rest of the line is no part of the name
     });
   }
   Program.Name.Assign(std::string_view(name, nameLength));
@@ -23,7 +24,10 @@ int ReadProgramFile(const std::string& Path, TProgram& Program) {
   while (!file.AtEnd() && n < 100) {
     ++n;
     TInstructionReader line;
-    file.ReadLine([&](char ch) { line.Feed(ch); });
+    file.ReadLine([&](char ch) {
+      line.Feed(ch);
+      return !line.Settled();
+    });
     Program.Code[n] = line.Finish();
   }
   for (int j = n + 1; j <= 100; ++j) Program.Code[j].Op.Clear();

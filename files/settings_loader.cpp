@@ -13,17 +13,20 @@ void ReadSettingsFile(TGameState& S, const std::string& Path) {
   TLineReader file(Path);
   while (!file.AtEnd()) {
     char key[3];
+    // Only the first five columns matter, so the count stops there: a line
+    // may be longer than any integer counts.
     int position = 0;
     TOpcode op = TOpcode::None;
     TNumberReader value;
     file.ReadLine([&](char ch) {
-      ++position;
+      if (position < 5) ++position;
       if (position <= 3) {
         key[position - 1] = ch;
         if (position == 3) op = DecodeOpcode(std::string_view(key, 3));  // the keys are the opcode names
-      } else if (position >= 5 && op != TOpcode::None) {
-        value.Feed(ch);
+        return position < 3 || op != TOpcode::None;  // a line with no key is skipped
       }
+      if (position == 5) value.Feed(ch);
+      return !value.Settled();
     });
     if (op != TOpcode::None) S.OpcodeDelay[op] = static_cast<std::uint8_t>(value.Finish() & 0xFF);
   }

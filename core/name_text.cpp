@@ -33,41 +33,66 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 // The length of the valid UTF-8 text in bytes once a cut-off sequence at its
 // end is dropped, or nothing when the bytes are no UTF-8. Only a text that
-// fills the whole 10-byte name can have been cut, and only the start of a
-// well-formed sequence counts as one cut short.
+// fills the whole 10-byte name can have been cut.
 std::optional<std::size_t> ValidUtf8Length(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    int more;
-    char32_t c;
-    if (b < 0x80) { ++i; continue; }
-    if (b >= 0xC2 && b <= 0xDF) { more = 1; c = b & 0x1F; }
-    else if (b >= 0xE0 && b <= 0xEF) { more = 2; c = b & 0x0F; }
-    else if (b >= 0xF0 && b <= 0xF4) { more = 3; c = b & 0x07; }
-    else return std::nullopt;
-    std::size_t j = i + 1;
-    for (int n = 0; n < more; ++n, ++j) {
-      if (j == s.size()) {  // cut short by the end: drop it
-        if (s.size() != kNameLength) return std::nullopt;
-        const auto second = static_cast<std::uint8_t>(n > 0 ? s[i + 1] : 0);
-        if (n > 0 && ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F) ||
-                      (b == 0xF0 && second < 0x90) || (b == 0xF4 && second > 0x8F)))
-          return std::nullopt;
-        return i;
-      }
-      const auto t = static_cast<std::uint8_t>(s[j]);
-      if ((t & 0xC0) != 0x80) return std::nullopt;
-      c = (c << 6) | (t & 0x3F);
+    const TUtf8Step step = Utf8StepAt(s, i);
+    if (step.Complete) {
+      i += step.Length;
+      continue;
     }
-    const bool overlong = (more == 2 && c < 0x800) || (more == 3 && c < 0x10000);
-    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    i = j;
+    const bool cut = step.Length > 0 && i + step.Length == s.size() && s.size() == kNameLength;
+    if (!cut) return std::nullopt;
+    return i;
   }
   return i;
 }
 
 }  // namespace
+
+TUtf8Step Utf8StepAt(std::string_view s, std::size_t i) {
+  const auto b = static_cast<std::uint8_t>(s[i]);
+  if (b < 0x80) return {1, true};
+  int more;
+  std::uint8_t low = 0x80, high = 0xBF;  // the bounds of the second byte
+  if (b >= 0xC2 && b <= 0xDF) more = 1;
+  else if (b >= 0xE0 && b <= 0xEF) more = 2;
+  else if (b >= 0xF0 && b <= 0xF4) more = 3;
+  else return {0, false};
+  // These bounds leave out overlong forms, surrogates and code points past
+  // U+10FFFF.
+  if (b == 0xE0) low = 0xA0;
+  if (b == 0xED) high = 0x9F;
+  if (b == 0xF0) low = 0x90;
+  if (b == 0xF4) high = 0x8F;
+  std::size_t length = 1;
+  for (int n = 0; n < more; ++n, ++length) {
+    if (i + length == s.size()) return {length, false};  // cut short by the end
+    const auto t = static_cast<std::uint8_t>(s[i + length]);
+    if (n == 0 ? (t < low || t > high) : (t & 0xC0) != 0x80) return {0, false};
+  }
+  return {length, true};
+}
+
+std::string EscapeNonUtf8(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const TUtf8Step step = Utf8StepAt(bytes, i);
+    if (step.Complete) {
+      out.append(bytes.substr(i, step.Length));
+      i += step.Length;
+    } else {
+      const auto b = static_cast<std::uint8_t>(bytes[i++]);
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
 
 std::string DecodeName(std::string_view bytes) {
   if (const auto length = ValidUtf8Length(bytes)) return std::string(bytes.substr(0, *length));

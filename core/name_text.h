@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tavik {
+
+// Everything the game shows of outside text goes through one of these, so
+// what reaches a screen, a terminal or JSON is always well-formed UTF-8.
 
 // Program names (and opcode texts) are stored as the bytes of the file. To
 // show them they are read as UTF-8 when they are valid UTF-8, where a sequence
@@ -11,5 +15,20 @@ namespace tavik {
 // Windows-1251, the code page of the Russian texts the game grew up with.
 // Returns UTF-8.
 std::string DecodeName(std::string_view bytes);
+
+// Paths and messages that may name one: valid UTF-8 is kept as it is, and
+// every byte that is not part of it is shown as "\xHH" (upper-case hex), so
+// a Windows-1251 or Latin-1 file name still reads back to its bytes.
+std::string EscapeNonUtf8(std::string_view bytes);
+
+// One step through UTF-8: how many bytes from s[i] on form a well-formed
+// sequence (1 to 4; Complete is false when none does). When the bytes there
+// start a sequence that the end of s cuts short, Length counts them and
+// Complete is false; for a byte that can start no sequence Length is 0.
+struct TUtf8Step {
+  std::size_t Length;
+  bool Complete;
+};
+TUtf8Step Utf8StepAt(std::string_view s, std::size_t i);
 
 }  // namespace tavik

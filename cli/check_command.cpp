@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/game_setup.h"
+#include "cli/output_text.h"
 #include "core/name_text.h"
 #include "files/program_loader.h"
 #include "files/settings_loader.h"
@@ -16,8 +17,6 @@ namespace tavik::cli {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 std::string CheckSettings(const TCheckOptions& options) {
   auto S = std::make_unique<TGameState>();
   FileErrorsAsUsage([&] { ReadSettingsFile(*S, options.File); });
@@ -25,7 +24,7 @@ std::string CheckSettings(const TCheckOptions& options) {
   if (options.Json) {
     Json delays = Json::object();
     for (const TOpcode op : kAllOpcodes) delays[std::string(OpcodeName(op))] = S->OpcodeDelay[op];
-    out << Json{{"delays", delays}}.dump(2) << '\n';
+    out << Dump(Json{{"delays", delays}});
   } else {
     out << "delays:";
     for (const TOpcode op : kAllOpcodes) out << ' ' << OpcodeName(op) << ' ' << int{S->OpcodeDelay[op]};
@@ -78,7 +77,7 @@ std::string CheckProgram(const TCheckOptions& options) {
                    {"instructions", n},
                    {"code", code},
                    {"warnings", warnings}};
-    return result.dump(2) + "\n";
+    return Dump(result);
   }
   return text.str() + warningText.str();
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/output_text.h"
 #include "core/host.h"
 #include "core/name_text.h"
 #include "core/match.h"
@@ -20,93 +21,120 @@ namespace tavik::cli {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+// The rounds of a run, numbered from 0: every line-up (all programs, or
+// each pair in order) plays Rounds rounds in a row. A round's players are
+// worked out from its number alone, so a run of any length costs no memory
+// for rounds not yet played, and its number alone seeds it.
+class TRoundPlan {
+ public:
+  TRoundPlan(int programs, int rounds, bool pairs)
+      : Programs(programs), Rounds(static_cast<std::uint64_t>(rounds)), Pairs(pairs) {}
 
-// One round to play: which programs (indices into the file list) take slots
-// 1, 2, ... and the round's place in the run, which alone seeds it.
-struct TRound {
-  std::vector<int> Players;
-  std::uint64_t Index;
-};
+  std::uint64_t Count() const {
+    const auto n = static_cast<std::uint64_t>(Programs);
+    return (Pairs ? n * (n - 1) / 2 : 1) * Rounds;
+  }
 
-struct TRoundResult {
-  int Winner = -1;                 // file index, -1 for a draw
-  std::vector<int> DrawSurvivors;  // file indices still alive in a draw
-  TRunStats Stats{};
+  // The file indices that take game slots 1, 2, ... in round index.
+  void Players(std::uint64_t index, std::vector<int>& players) const {
+    players.clear();
+    if (!Pairs) {
+      for (int i = 0; i < Programs; ++i) players.push_back(i);
+      return;
+    }
+    std::uint64_t lineUp = index / Rounds;
+    int a = 0;
+    for (auto rest = static_cast<std::uint64_t>(Programs - 1); lineUp >= rest; lineUp -= rest--) ++a;
+    players = {a, a + 1 + static_cast<int>(lineUp)};
+  }
+
+ private:
+  int Programs;
+  std::uint64_t Rounds;
+  bool Pairs;
 };
 
 struct TTally {
-  int Wins = 0, Draws = 0, Losses = 0;
-  int Score() const { return 3 * Wins + Draws; }
+  std::int64_t Wins = 0, Draws = 0, Losses = 0;
+  std::int64_t Score() const { return 3 * Wins + Draws; }
 };
 
-std::vector<TRound> PlanRounds(const TMatchOptions& options) {
-  const int n = static_cast<int>(options.Files.size());
-  std::vector<std::vector<int>> lineUps;
-  if (options.Pairs) {
-    for (int i = 0; i < n; ++i)
-      for (int j = i + 1; j < n; ++j) lineUps.push_back({i, j});
-  } else {
-    lineUps.emplace_back();
-    for (int i = 0; i < n; ++i) lineUps.back().push_back(i);
-  }
-  std::vector<TRound> rounds;
-  for (const auto& players : lineUps)
-    for (int r = 0; r < options.Rounds; ++r) rounds.push_back({players, rounds.size()});
-  return rounds;
-}
+// What a share of the rounds came to: per file, and the run's statistics.
+struct TTotals {
+  std::vector<TTally> Tally;
+  TRunStats Stats{};
+};
 
 // Plays one round from a fresh game, as the window's first tournament after
-// start-up would.
-TRoundResult PlayRound(const TRound& round, const TGameState& setup,
-                       const std::vector<TProgram>& programs, const TMatchOptions& options,
-                       std::uint64_t runSeed) {
-  auto S = std::make_unique<TGameState>();
-  ApplyStartupDefaults(*S);
-  SelectGrid(*S, setup.GridSize);
-  S->OpcodeDelay = setup.OpcodeDelay;
-  for (const int player : round.Players) AddProgram(*S, programs[static_cast<std::size_t>(player)]);
+// start-up would, and adds its result to totals.
+void PlayRound(const std::vector<int>& players, std::uint64_t index, const TGameState& setup,
+               const std::vector<TProgram>& programs, const TMatchOptions& options, std::uint64_t runSeed,
+               TTotals& totals) {
+  const auto game = std::make_unique<TGameState>();
+  TGameState& S = *game;
+  ApplyStartupDefaults(S);
+  SelectGrid(S, setup.GridSize);
+  S.OpcodeDelay = setup.OpcodeDelay;
+  for (const int player : players) AddProgram(S, programs[static_cast<std::size_t>(player)]);
 
-  THeadlessHost host(MixSeed(runSeed, round.Index));
-  RunTournament(*S, host, options.CycleLimit);
+  THeadlessHost host(MixSeed(runSeed, index));
+  RunTournament(S, host, options.CycleLimit);
 
-  TRoundResult result;
-  result.Stats = S->Stats;
-  if (S->IsDraw) {
-    for (int k = 1; k <= S->ProgramCount; ++k)
-      if (S->LiveCount[k] > 0) result.DrawSurvivors.push_back(round.Players[static_cast<std::size_t>(k - 1)]);
-  } else {
-    result.Winner = round.Players[static_cast<std::size_t>(S->Winner - 1)];
+  totals.Stats.Cycles += S.Stats.Cycles;
+  totals.Stats.MachineTurns += S.Stats.MachineTurns;
+  for (int k = 1; k <= S.ProgramCount; ++k) {
+    TTally& t = totals.Tally[static_cast<std::size_t>(players[static_cast<std::size_t>(k - 1)])];
+    if (!S.IsDraw && S.Winner == k) ++t.Wins;
+    else if (S.IsDraw && S.LiveCount[k] > 0) ++t.Draws;
+    else ++t.Losses;
   }
-  return result;
 }
 
-std::vector<TRoundResult> PlayAll(const std::vector<TRound>& rounds, const TGameState& setup,
-                                  const std::vector<TProgram>& programs,
-                                  const TMatchOptions& options, std::uint64_t seed) {
-  std::vector<TRoundResult> results(rounds.size());
-  std::atomic<std::size_t> next{0}, done{0};
+// Plays every round of the plan. Threads take the next round number from a
+// shared counter and keep their own totals, added up at the end, so memory
+// does not grow with the number of rounds.
+TTotals PlayAll(const TRoundPlan& plan, const TGameState& setup, const std::vector<TProgram>& programs,
+                const TMatchOptions& options, std::uint64_t seed) {
+  const std::uint64_t count = plan.Count();
+  std::atomic<std::uint64_t> next{0}, done{0};
   std::mutex reporting;
   auto lastReport = std::chrono::steady_clock::now();
-  auto worker = [&] {
-    for (std::size_t i = next++; i < rounds.size(); i = next++) {
-      results[i] = PlayRound(rounds[i], setup, programs, options, seed);
-      const std::size_t finished = ++done;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const auto threads = static_cast<std::size_t>(
+      std::min<std::uint64_t>(options.Threads ? static_cast<std::uint64_t>(*options.Threads) : cores, count));
+  std::vector<TTotals> shares(threads, TTotals{std::vector<TTally>(programs.size()), {}});
+
+  auto worker = [&](TTotals& share) {
+    std::vector<int> players;
+    for (std::uint64_t i = next++; i < count; i = next++) {
+      plan.Players(i, players);
+      PlayRound(players, i, setup, programs, options, seed, share);
+      const std::uint64_t finished = ++done;
       if (!options.Progress) continue;
       const std::lock_guard lock(reporting);
       const auto now = std::chrono::steady_clock::now();
-      if (now - lastReport < std::chrono::milliseconds(250) && finished < rounds.size()) continue;
+      if (now - lastReport < std::chrono::milliseconds(250) && finished < count) continue;
       lastReport = now;
-      options.Progress(finished, rounds.size());
+      options.Progress(finished, count);
     }
   };
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const auto threads = std::min<std::size_t>(options.Threads ? static_cast<std::size_t>(*options.Threads) : cores,
-                                             rounds.size());
-  std::vector<std::jthread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
-  return results;
+  {
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker, std::ref(shares[t]));
+    worker(shares[0]);
+  }
+
+  TTotals total = std::move(shares[0]);
+  for (std::size_t t = 1; t < threads; ++t) {
+    total.Stats.Cycles += shares[t].Stats.Cycles;
+    total.Stats.MachineTurns += shares[t].Stats.MachineTurns;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      total.Tally[i].Wins += shares[t].Tally[i].Wins;
+      total.Tally[i].Draws += shares[t].Tally[i].Draws;
+      total.Tally[i].Losses += shares[t].Tally[i].Losses;
+    }
+  }
+  return total;
 }
 
 }  // namespace
@@ -127,23 +155,11 @@ std::string RunMatch(const TMatchOptions& options) {
 
   const std::uint64_t seed = options.Seed ? *options.Seed : ClockSeed();
   const auto started = std::chrono::steady_clock::now();
-  const std::vector<TRound> rounds = PlanRounds(options);
-  const std::vector<TRoundResult> results = PlayAll(rounds, *setup, programs, options, seed);
+  const TRoundPlan plan(n, options.Rounds, options.Pairs);
+  const TTotals totals = PlayAll(plan, *setup, programs, options, seed);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-  std::vector<TTally> tally(options.Files.size());
-  TRunStats total{};
-  for (std::size_t i = 0; i < rounds.size(); ++i) {
-    const TRoundResult& r = results[i];
-    total.Cycles += r.Stats.Cycles;
-    total.MachineTurns += r.Stats.MachineTurns;
-    for (const int player : rounds[i].Players) {
-      TTally& t = tally[static_cast<std::size_t>(player)];
-      if (r.Winner == player) ++t.Wins;
-      else if (std::find(r.DrawSurvivors.begin(), r.DrawSurvivors.end(), player) != r.DrawSurvivors.end()) ++t.Draws;
-      else ++t.Losses;
-    }
-  }
+  const std::vector<TTally>& tally = totals.Tally;
+  const TRunStats& total = totals.Stats;
 
   auto name = [&](int i) { return DecodeName(programs[static_cast<std::size_t>(i)].Name.View()); };
   if (options.Json) {
@@ -151,7 +167,7 @@ std::string RunMatch(const TMatchOptions& options) {
     for (int i = 0; i < n; ++i) {
       const TTally& t = tally[static_cast<std::size_t>(i)];
       list.push_back({{"slot", i + 1},
-                      {"file", options.Files[static_cast<std::size_t>(i)]},
+                      {"file", JsonText(options.Files[static_cast<std::size_t>(i)])},
                       {"name", name(i)},
                       {"wins", t.Wins},
                       {"draws", t.Draws},
@@ -162,11 +178,11 @@ std::string RunMatch(const TMatchOptions& options) {
                    {"rounds", options.Rounds},
                    {"programs", list},
                    {"stats",
-                    {{"rounds", rounds.size()},
+                    {{"rounds", plan.Count()},
                      {"cycles", total.Cycles},
                      {"machine_turns", total.MachineTurns},
                      {"seconds", seconds}}}};
-    return result.dump(2) + "\n";
+    return Dump(result);
   }
 
   std::vector<int> order(static_cast<std::size_t>(n));
@@ -181,11 +197,11 @@ std::string RunMatch(const TMatchOptions& options) {
   int place = 0;
   for (const int i : order) {
     const TTally& t = tally[static_cast<std::size_t>(i)];
-    out << std::left << std::setw(6) << ++place << std::setw(6) << i + 1 << std::setw(12) << name(i)
+    out << std::left << std::setw(6) << ++place << std::setw(6) << i + 1 << PadRight(TerminalText(name(i)), 12)
         << std::right << std::setw(6) << t.Wins << std::setw(7) << t.Draws << std::setw(8) << t.Losses
         << std::setw(7) << t.Score() << "  " << options.Files[static_cast<std::size_t>(i)] << '\n';
   }
-  out << "seed " << seed << ", " << rounds.size() << " rounds, " << total.Cycles << " cycles, "
+  out << "seed " << seed << ", " << plan.Count() << " rounds, " << total.Cycles << " cycles, "
       << total.MachineTurns << " machine turns, " << std::fixed << std::setprecision(3) << seconds
       << " s\n";
   return out.str();

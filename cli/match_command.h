@@ -22,7 +22,7 @@ struct TMatchOptions {
   std::vector<std::string> Files;
   // Called now and then from the playing threads with the rounds done so
   // far and the rounds in all, for a progress line.
-  std::function<void(std::size_t done, std::size_t total)> Progress;
+  std::function<void(std::uint64_t done, std::uint64_t total)> Progress;
 };
 
 // Plays rounds of tournaments (all programs at once, or every pair with

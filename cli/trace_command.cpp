@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/output_text.h"
 #include "core/cycle.h"
 #include "core/host.h"
 #include "core/match.h"
@@ -14,8 +15,6 @@
 namespace tavik::cli {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // Reads "K,X,Y,DIR" and checks it against the game it goes into.
 TPlacement ParseMachine(const std::string& text, const TGameState& S) {
@@ -93,7 +92,7 @@ std::string Describe(const TGameState& S, std::uint64_t seed, bool json) {
                  {"winner", S.Winner},
                  {"programs", programs},
                  {"machines", machines}};
-  return result.dump(2) + "\n";
+  return Dump(result);
 }
 
 }  // namespace

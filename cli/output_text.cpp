@@ -1,0 +1,61 @@
+#include "cli/output_text.h"
+
+#include <cstdint>
+
+#include "core/name_text.h"
+
+namespace tavik::cli {
+
+namespace {
+
+void AppendEscape(std::string& out, const char* prefix, unsigned value, int digits) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += prefix;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 15];
+}
+
+}  // namespace
+
+std::string TerminalText(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const TUtf8Step step = Utf8StepAt(bytes, i);
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    if (!step.Complete) {
+      AppendEscape(out, "\\x", b, 2);
+      ++i;
+      continue;
+    }
+    if (step.Length == 1 && ((b < 0x20 && b != '\n') || b == 0x7F)) {
+      AppendEscape(out, "\\x", b, 2);
+    } else if (step.Length == 2 && b == 0xC2 && static_cast<std::uint8_t>(bytes[i + 1]) < 0xA0) {
+      AppendEscape(out, "\\u", static_cast<std::uint8_t>(bytes[i + 1]), 4);  // C1 controls, U+0080 to U+009F
+    } else {
+      out.append(bytes.substr(i, step.Length));
+    }
+    i += step.Length;
+  }
+  return out;
+}
+
+std::size_t DisplayWidth(std::string_view utf8) {
+  std::size_t width = 0;
+  for (const char ch : utf8) width += (static_cast<std::uint8_t>(ch) & 0xC0) != 0x80;
+  return width;
+}
+
+std::string PadRight(std::string_view text, std::size_t width) {
+  std::string out(text);
+  const std::size_t shown = DisplayWidth(text);
+  if (shown < width) out.append(width - shown, ' ');
+  return out;
+}
+
+std::string JsonText(std::string_view bytes) { return EscapeNonUtf8(bytes); }
+
+std::string Dump(const Json& document) {
+  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace tavik::cli

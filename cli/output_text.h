@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace tavik::cli {
+
+using Json = nlohmann::ordered_json;
+
+// What the tool prints goes through these, so no input can break its output:
+// bytes that are no UTF-8 (a path, a message naming one) are escaped as
+// "\xHH", and on a terminal so is every control character but the line feed,
+// so a program named with an escape sequence cannot recolour the terminal.
+// Names are decoded before they get here (DecodeName), paths are not.
+
+// For text output: the whole of what goes to standard output or error.
+std::string TerminalText(std::string_view bytes);
+
+// The columns a UTF-8 text takes on a terminal: one per character.
+std::size_t DisplayWidth(std::string_view utf8);
+
+// text (UTF-8), padded with blanks on the right to width columns.
+std::string PadRight(std::string_view text, std::size_t width);
+
+// A path (or any other outside bytes) for a JSON string.
+std::string JsonText(std::string_view bytes);
+
+// A JSON document as the tool prints it: indented by 2, with a line end.
+// Every string has been through JsonText or DecodeName; should one slip
+// through, its bad bytes are replaced rather than the run aborted.
+std::string Dump(const Json& document);
+
+}  // namespace tavik::cli

@@ -1,0 +1,132 @@
+#include "cli/tool.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <thread>
+
+#include "cli/check_command.h"
+#include "cli/game_setup.h"
+#include "cli/match_command.h"
+#include "cli/number_option.h"
+#include "cli/output_text.h"
+#include "cli/trace_command.h"
+
+namespace tavik::cli {
+
+namespace {
+
+constexpr int kIntMax = std::numeric_limits<int>::max();
+
+void AddGameOptions(CLI::App& command, TGameOptions& game) {
+  command
+      .add_option_function<std::string>(
+          "--grid",
+          [&game](const std::string& text) {
+            if (text.empty()) throw CLI::ValidationError("--grid", "the value is missing");
+            if (text != "40" && text != "20")
+              throw CLI::ValidationError("--grid", "must be 40 (large) or 20 (small), not '" + text + "'");
+            game.Grid = text == "40" ? kLargeGrid : kSmallGrid;
+          },
+          "Arena side: 40 (large) or 20 (small)");
+  command.add_option("--settings", game.SettingsPath,
+                     "Settings file with the delays (default: tavik.ini here, if present)");
+}
+
+void AddSeedOption(CLI::App& command, std::optional<std::uint64_t>& seed, const std::string& help) {
+  AddNumberOption<std::uint64_t>(command, "--seed", 0, std::numeric_limits<std::uint64_t>::max(),
+                                 [&seed](std::uint64_t value) { seed = value; }, help);
+}
+
+// Bad input: one line on standard error, exit status 2, nothing on standard
+// output.
+TToolRun Failure(const std::string& message) {
+  std::string line = message;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return {2, "", TerminalText("tavik-cli: " + line) + "\n"};
+}
+
+// The first word names a command; one that is none is named back, rather
+// than reported as a missing command.
+std::string UnknownCommand(const CLI::App& app, int argc, const char* const* argv) {
+  if (argc < 2 || argv[1][0] == '-') return {};
+  std::string known;
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+    if (command->get_name() == argv[1]) return {};
+    known += (known.empty() ? "" : ", ") + command->get_name();
+  }
+  return std::string("unknown command '") + argv[1] + "' (the commands are " + known + ")";
+}
+
+}  // namespace
+
+unsigned MaxThreads() { return 4 * std::max(1u, std::thread::hardware_concurrency()); }
+
+TToolRun RunTool(int argc, const char* const* argv, const std::function<void(std::string_view)>& progress) {
+  CLI::App app{"Tavik without a window: check programs, trace cycles, play matches."};
+  app.name("tavik-cli");
+  app.require_subcommand(1);
+
+  TCheckOptions check;
+  CLI::App* checkCommand = app.add_subcommand("check", "Show how a program (or a .ini settings file) is read");
+  checkCommand->add_option("FILE", check.File, "A .prg program or a .ini settings file")->required();
+  checkCommand->add_flag("--json", check.Json, "Print JSON");
+
+  TTraceOptions trace;
+  CLI::App* traceCommand = app.add_subcommand("trace", "Run a few cycles and show every machine");
+  AddGameOptions(*traceCommand, trace.Game);
+  AddSeedOption(*traceCommand, trace.Seed, "Seed of the match");
+  AddNumberOption(*traceCommand, "--cycles", 0, kIntMax, [&](int n) { trace.Cycles = n; }, "Cycles to run (default 1)");
+  traceCommand->add_option("--program", trace.Programs, "Program file for the next slot")->required();
+  traceCommand->add_option("--machine", trace.Machines, "Place a machine: K,X,Y,DIR");
+  traceCommand->add_flag("--json", trace.Json, "Print JSON");
+
+  TMatchOptions match;
+  CLI::App* matchCommand = app.add_subcommand("match", "Play tournaments and tally the results");
+  AddGameOptions(*matchCommand, match.Game);
+  AddSeedOption(*matchCommand, match.Seed, "Seed of the run");
+  AddNumberOption(*matchCommand, "--rounds", 1, kIntMax, [&](int n) { match.Rounds = n; },
+                  "Rounds to play (default 1)");
+  AddNumberOption(*matchCommand, "--cycle-limit", 1, kIntMax, [&](int n) { match.CycleLimit = n; },
+                  "Cycles before a draw (default 50000)");
+  AddNumberOption(*matchCommand, "--threads", 1, static_cast<int>(MaxThreads()), [&](int n) { match.Threads = n; },
+                  "Threads (default: all cores; at most 4 per core)");
+  matchCommand->add_flag("--pairs", match.Pairs, "Every pair plays the rounds (a round robin)");
+  matchCommand->add_flag("--json", match.Json, "Print JSON");
+  matchCommand->add_option("FILES", match.Files, "Program files")->required();
+
+  if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty()) return Failure(unknown);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    std::ostringstream out, err;  // --help
+    const int status = app.exit(e, out, err);
+    return {status, TerminalText(out.str()), TerminalText(err.str())};
+  } catch (const CLI::ParseError& e) {
+    return Failure(e.what());
+  }
+
+  if (progress) {
+    match.Progress = [&progress](std::uint64_t done, std::uint64_t total) {
+      std::ostringstream line;
+      line << "\r" << done << " of " << total << " rounds played" << (done == total ? "\r\033[K" : "");
+      progress(line.str());
+    };
+  }
+
+  try {
+    std::string output;
+    if (checkCommand->parsed()) output = RunCheck(check);
+    else if (traceCommand->parsed()) output = RunTrace(trace);
+    else output = RunMatch(match);
+    return {0, check.Json || trace.Json || match.Json ? output : TerminalText(output), ""};
+  } catch (const TUsageError& e) {
+    return Failure(e.what());
+  } catch (const std::bad_alloc&) {
+    return Failure("out of memory");
+  }
+}
+
+}  // namespace tavik::cli

@@ -3,10 +3,12 @@
 // Runs the real tavik-cli (no shell) and captures what it prints.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -31,9 +33,13 @@ inline std::string ReadWholeFile(const std::string& path) {
 
 // Runs tavik-cli with args in the directory dir; standard output and error
 // go through two files there (".stdout", ".stderr"). With asUser, the tool
-// runs under that user id (and group id), which needs root.
+// runs under that user id (and group id), which needs root. inChild, when
+// given, runs in the child just before the tool starts, to set limits or
+// take standard output elsewhere. After timeoutSeconds the tool is killed
+// (Status is then 128 + SIGKILL).
 inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& dir,
-                      std::optional<unsigned> asUser = std::nullopt) {
+                      std::optional<unsigned> asUser = std::nullopt,
+                      const std::function<void()>& inChild = {}, int timeoutSeconds = 0) {
   const std::string out = dir + "/.stdout", err = dir + "/.stderr";
   std::vector<std::string> all = {TAVIK_CLI_PATH};
   all.insert(all.end(), args.begin(), args.end());
@@ -50,13 +56,17 @@ inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& d
     if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0)
       _exit(126);
     if (asUser && (setgid(*asUser) != 0 || setuid(*asUser) != 0)) _exit(126);
+    if (inChild) inChild();
+    if (timeoutSeconds > 0) alarm(static_cast<unsigned>(timeoutSeconds));
     execv(TAVIK_CLI_PATH, argv.data());
     _exit(127);
   }
   if (pid > 0) {
     int status = 0;
     waitpid(pid, &status, 0);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // The alarm's signal stands for the kill of a timeout.
+    const int signal = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM ? SIGKILL : WTERMSIG(status);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + signal;
   }
   run.Out = ReadWholeFile(out);
   run.Err = ReadWholeFile(err);

@@ -1,6 +1,7 @@
 // tavik-cli from the outside: the command-line contract, run on the real tool.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -179,6 +180,16 @@ TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
       {"trace", "--program", "p.prg", "--machine", "1,2,2,1,"},
       {"check", "p.prg", "extra.prg"},
       {"check", ""},
+      {"bogus"},
+      {"match", "p.prg", "p.prg", "--rounds", "0x10"},
+      {"match", "p.prg", "p.prg", "--rounds", "+3"},
+      {"match", "p.prg", "p.prg", "--rounds", " 3"},
+      {"match", "p.prg", "p.prg", "--rounds", ""},
+      {"match", "p.prg", "p.prg", "--rounds", "2147483648"},
+      {"match", "p.prg", "p.prg", "--threads", "100000"},
+      {"match", "p.prg", "p.prg", "--grid", "0x28"},
+      {"trace", "--program", "p.prg", "--seed", ""},
+      {"trace", "--program", "p.prg", "--cycles", "010x"},
   };
   for (const auto& args : cases) {
     std::string label;
@@ -191,6 +202,45 @@ TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
   }
   EXPECT_NE(Run({"check", "missing.prg"}).Err.find("missing.prg: File not found"), std::string::npos);
   EXPECT_NE(Run({"check", "folder.prg"}).Err.find("Is a directory"), std::string::npos);
+  EXPECT_EQ(Run({"bogus"}).Err, "tavik-cli: unknown command 'bogus' (the commands are check, trace, match)\n");
+  EXPECT_EQ(Run({"match", "p.prg", "p.prg", "--rounds", "0x10"}).Err,
+            "tavik-cli: --rounds: must be a whole number from 1 to 2147483647, not '0x10'\n");
+  EXPECT_EQ(Run({"match", "p.prg", "p.prg", "--rounds", ""}).Err, "tavik-cli: --rounds: the value is missing\n");
+}
+
+// Anything that is not a regular file would block the open or never end:
+// it is refused at once, with the file's name.
+TEST_F(CliTest, OnlyRegularFilesAreRead) {
+  Write("p.prg", "P\njmp 0\n");
+  ASSERT_EQ(mkfifo(PathOf("fifo.prg").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(PathOf("fifo.ini").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", PathOf("zero.prg"));
+  std::filesystem::create_symlink("/dev/zero", PathOf("zero.ini"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {{"check", "fifo.prg"}, "fifo.prg"},
+      {{"check", "zero.prg"}, "zero.prg"},
+      {{"check", "fifo.ini"}, "fifo.ini"},
+      {{"check", "zero.ini"}, "zero.ini"},
+      {{"trace", "--program", "zero.prg"}, "zero.prg"},
+      {{"trace", "--settings", "fifo.ini", "--program", "p.prg"}, "fifo.ini"},
+      {{"match", "p.prg", "fifo.prg"}, "fifo.prg"},
+      {{"match", "--settings", "zero.ini", "p.prg", "p.prg"}, "zero.ini"},
+  };
+  for (const Case& c : cases) {
+    const TCliRun run = testing::RunCli(c.args, Dir.string(), std::nullopt, {}, 20);
+    EXPECT_EQ(run.Status, 2) << c.args[0] << " " << c.refused;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "tavik-cli: " + c.refused + ": not a regular file\n");
+  }
+  // tavik.ini as a FIFO: the settings the tool looks for by itself.
+  ASSERT_EQ(mkfifo(PathOf("tavik.ini").c_str(), 0644), 0);
+  const TCliRun run = testing::RunCli({"match", "p.prg", "p.prg"}, Dir.string(), std::nullopt, {}, 20);
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, "tavik-cli: tavik.ini: not a regular file\n");
 }
 
 // Files that are no programs still read as programs, in bounded time and

@@ -1,0 +1,231 @@
+// tavik-cli against hostile input: names and paths that are no UTF-8 or
+// hold control characters, output that cannot be written, lines longer than
+// any int counts, and runs under tight resource limits. Whatever comes in,
+// the tool ends with its output (exit 0) or with one line on standard error
+// and nothing on standard output (exit 2).
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "core/name_text.h"
+#include "temp_files.h"
+
+namespace tavik {
+namespace {
+
+using Json = nlohmann::json;
+using testing::TCliRun;
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const TUtf8Step step = Utf8StepAt(text, i);
+    if (!step.Complete) return false;
+    i += step.Length;
+  }
+  return true;
+}
+
+// No byte that a terminal would act on: controls other than the line end,
+// and the C1 controls U+0080 to U+009F.
+bool HasNoControls(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if ((b < 0x20 && b != '\n') || b == 0x7F) return false;
+    if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return false;
+  }
+  return true;
+}
+
+// What every run must come to.
+void ExpectContract(const TCliRun& run, bool json, const std::string& label) {
+  if (run.Status == 0) {
+    EXPECT_EQ(run.Err, "") << label;
+    EXPECT_TRUE(IsUtf8(run.Out)) << label;
+    if (json) EXPECT_TRUE(Json::accept(run.Out)) << label;
+    else EXPECT_TRUE(HasNoControls(run.Out)) << label << ": " << run.Out;
+  } else {
+    EXPECT_EQ(run.Status, 2) << label << ": " << run.Err;
+    EXPECT_EQ(run.Out, "") << label;
+    ASSERT_FALSE(run.Err.empty()) << label;
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << label;
+    EXPECT_TRUE(IsUtf8(run.Err) && HasNoControls(run.Err)) << label << ": " << run.Err;
+  }
+}
+
+class CliOutputTest : public testing::TempFilesTest {
+ protected:
+  TCliRun Run(const std::vector<std::string>& args) { return testing::RunCli(args, Dir.string()); }
+
+  // A file of size bytes that holds nothing but zero bytes after prefix,
+  // without writing them: one line of that length.
+  std::string WriteSparse(const std::string& name, const std::string& prefix, off_t size) {
+    const std::string path = Write(name, prefix);
+    EXPECT_EQ(::truncate(path.c_str(), size), 0);
+    return path;
+  }
+};
+
+TEST_F(CliOutputTest, NamesAndPathsOfAnyBytesComeOutAsUtf8WithoutControls) {
+  const std::string badPath = "bad\xFF\xC0.prg";  // no UTF-8
+  const std::string cp1251Path = "\xCF\xF0\xEE\xE1\xE0.prg";  // "Проба" in Windows-1251
+  Write(badPath, "Fl\x1B[31mood\ncrt 0,2\ntrn 1\njmp -2\n");
+  Write(cp1251Path, std::string("N\0u\x9B\x07l", 6) + "\nmov\ntrn 1\njmp -2\n");
+  Write("utf8.prg", "\xD0\x91\xD0\xBE\xD1\x82\nkll\ntrn 1\njmp -2\n");
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", badPath},
+      {"check", cp1251Path},
+      {"check", "missing\xFF\x1B.prg"},
+      {"trace", "--program", badPath, "--program", cp1251Path, "--cycles", "3"},
+      {"trace", "--program", "missing\xFF.prg"},
+      {"trace", "--program", "utf8.prg", "--machine", "1,1,1,\x1B"},
+      {"match", "--cycle-limit", "200", "--rounds", "2", badPath, cp1251Path, "utf8.prg"},
+      {"match", "--pairs", "--cycle-limit", "200", badPath, cp1251Path, "utf8.prg"},
+      {"match", "--seed", "\xFF", badPath, cp1251Path},
+      {"check", "p.prg", "--col\x9Bour"},
+  };
+  for (std::vector<std::string> args : commands) {
+    for (const bool json : {false, true}) {
+      if (json) args.push_back("--json");
+      const TCliRun run = Run(args);
+      std::string label;
+      for (const auto& a : args) label += testing::Visible(a) + " ";
+      ExpectContract(run, json, label);
+    }
+  }
+
+  // Bad bytes of a path are shown as \xHH, so the name still reads back to
+  // them; a name is read as Windows-1251; control characters are escaped.
+  const TCliRun text = Run({"match", "--cycle-limit", "10", badPath, cp1251Path});
+  EXPECT_NE(text.Out.find("bad\\xFF\\xC0.prg"), std::string::npos) << text.Out;
+  EXPECT_NE(text.Out.find("Fl\\x1B[31mood"), std::string::npos) << text.Out;
+  EXPECT_NE(text.Out.find("N\\x00u\u203A\\x07l"), std::string::npos) << text.Out;
+  const Json json = Run({"match", "--cycle-limit", "10", "--json", badPath, cp1251Path}).Parsed();
+  EXPECT_EQ(json["programs"][0]["file"], "bad\\xFF\\xC0.prg");
+  EXPECT_EQ(json["programs"][0]["name"], "Fl\x1B[31mood");
+  EXPECT_EQ(json["programs"][1]["file"], "\\xCF\\xF0\\xEE\\xE1\\xE0.prg");
+  EXPECT_EQ(Run({"check", "missing\xFF.prg"}).Err, "tavik-cli: missing\\xFF.prg: File not found\n");
+}
+
+// The standings' columns line up by characters, not bytes.
+TEST_F(CliOutputTest, TheMatchTableLinesUpWithCyrillicNames) {
+  Write("a.prg", "\xD0\x91\xD0\xBE\xD1\x82 \xD0\xA1\xD0\xB8\xD0\xBC\nmov\n");  // "Бот Сим", UTF-8
+  Write("b.prg", "\xC1\xEE\xF2\njmp 0\n");                                      // "Бот", Windows-1251
+  Write("c.prg", "Rover\njmp 0\n");
+  const TCliRun run = Run({"match", "--cycle-limit", "10", "a.prg", "b.prg", "c.prg"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  std::vector<std::size_t> fileColumns;
+  std::istringstream lines(run.Out);
+  for (std::string line; std::getline(lines, line) && line.rfind("seed", 0) != 0;) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < line.rfind("  "); ++i) characters += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    fileColumns.push_back(characters);
+  }
+  ASSERT_EQ(fileColumns.size(), 4u) << run.Out;
+  for (const std::size_t column : fileColumns) EXPECT_EQ(column, fileColumns[0]) << run.Out;
+}
+
+// Output that cannot be written is an error, said on standard error.
+TEST_F(CliOutputTest, AFailedWriteIsOneLineAndStatusTwo) {
+  Write("p.prg", "P\njmp 0\n");
+  struct Case {
+    const char* what;
+    std::function<void()> takeStdout;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a full disk",
+       [] {
+         const int full = open("/dev/full", O_WRONLY);
+         if (full < 0 || dup2(full, 1) < 0) _exit(126);
+       },
+       "No space left on device"},
+      {"a closed standard output", [] { close(1); }, "Bad file descriptor"},
+      {"a pipe nobody reads, SIGPIPE ignored",
+       [] {
+         int ends[2];
+         if (pipe(ends) != 0 || dup2(ends[1], 1) < 0) _exit(126);
+         close(ends[0]);
+         close(ends[1]);
+         signal(SIGPIPE, SIG_IGN);
+       },
+       "Broken pipe"},
+  };
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", "p.prg"}, {"match", "--json", "--cycle-limit", "5", "p.prg", "p.prg"}}) {
+      const TCliRun run = testing::RunCli(args, Dir.string(), std::nullopt, c.takeStdout);
+      EXPECT_EQ(run.Status, 2) << c.what << ", " << args[0];
+      EXPECT_EQ(run.Err, "tavik-cli: cannot write the output: " + c.reason + "\n") << c.what << ", " << args[0];
+    }
+  }
+}
+
+// A line longer than 2^31 bytes: no counter of the readers may overflow.
+TEST_F(CliOutputTest, LinesLongerThanAnyIntCountAreRead) {
+  const off_t beyondInt = (off_t{1} << 31) + 100;
+  WriteSparse("long.ini", "mov", beyondInt);
+  {
+    std::ofstream more(PathOf("long.ini"), std::ios::app | std::ios::binary);
+    more << "\nkll 7\n";
+  }
+  WriteSparse("long.prg", "Long", beyondInt);
+
+  TCliRun run = Run({"check", "--json", "long.ini"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Parsed()["delays"]["mov"], 0);
+  EXPECT_EQ(run.Parsed()["delays"]["kll"], 7);
+  run = Run({"check", "--json", "long.prg"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Parsed()["name"], std::string("Long\0\0\0\0\0\0", 10));
+  EXPECT_EQ(run.Parsed()["instructions"], 0);
+}
+
+// Under tight limits of memory and stack, the inputs that once crashed the
+// tool or made it plan without end still end within the contract.
+TEST_F(CliOutputTest, TightLimitsKeepTheContract) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+  Write("p.prg", "P\ncrt 0,2\ntrn 1\njmp -2\n");
+  WriteSparse("long.ini", "mov 5", (off_t{1} << 31) + 10);
+  std::filesystem::create_symlink("/dev/zero", PathOf("zero.ini"));
+  auto limits = [] {
+    const rlimit memory{256 << 20, 256 << 20}, stack{256 << 10, 256 << 10};
+    if (setrlimit(RLIMIT_AS, &memory) != 0 || setrlimit(RLIMIT_STACK, &stack) != 0) _exit(126);
+  };
+  const std::vector<std::vector<std::string>> cases = {
+      {"match", "--threads", "10000", "p.prg", "p.prg"},
+      {"match", "--settings", "zero.ini", "p.prg", "p.prg"},
+      {"match", "--settings", "long.ini", "--cycle-limit", "100", "--rounds", "50", "--threads", "2", "p.prg", "p.prg"},
+      {"check", "long.ini"},
+      {"trace", "--settings", "long.ini", "--program", "p.prg", "--cycles", "100", "--json"},
+  };
+  for (const auto& args : cases) {
+    std::string label;
+    for (const auto& a : args) label += a + " ";
+    ExpectContract(testing::RunCli(args, Dir.string(), std::nullopt, limits, 60),
+                   args.back() == "--json", label);
+  }
+  // Two billion rounds: rounds are handed out as they are played, so the
+  // run starts playing within the limit instead of dying while it plans.
+  // It is still playing when the time runs out.
+  const TCliRun endless = testing::RunCli({"match", "--rounds", "2147483647", "--cycle-limit", "1", "p.prg", "p.prg"},
+                                          Dir.string(), std::nullopt, limits, 2);
+  EXPECT_EQ(endless.Status, 128 + SIGKILL) << endless.Err;
+  EXPECT_EQ(endless.Err, "");
+#endif
+}
+
+}  // namespace
+}  // namespace tavik

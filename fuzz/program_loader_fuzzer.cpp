@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -467,4 +469,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tavik::CheckLoader(bytes, lines, scratch);
   tavik::CheckAcrossChunks(bytes, lines, scratch);
   return 0;
+}
+
+// libFuzzer's own mutations change an input a few bytes at a time and, left
+// alone, never reach what strains a reader: lines of many kilobytes, files
+// of more than 100 lines, a line end on the 64 KiB boundary. One mutation in
+// four repeats a piece of the input instead: a whole line or a short run of
+// bytes, mostly a few times, sometimes enough to fill tens of kilobytes.
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed) {
+  std::minstd_rand random(seed);
+  if (size == 0 || size >= maxSize || random() % 4 != 0) return LLVMFuzzerMutate(data, size, maxSize);
+  std::size_t start = random() % size, end;
+  if (random() % 2 == 0) {
+    while (start > 0 && data[start - 1] != '\n') --start;
+    end = start;
+    while (end < size && data[end++] != '\n') {
+    }
+  } else {
+    end = start + 1 + random() % std::min<std::size_t>(size - start, 16);
+  }
+  const std::vector<std::uint8_t> piece(data + start, data + end);
+  const std::size_t room = (maxSize - size) / piece.size();
+  // Mostly a few copies, which keeps inputs quick to check; now and then
+  // enough to pass a chunk.
+  const std::size_t wanted = random() % 16 != 0 ? 1 + random() % 150 : 1 + random() % (70000 / piece.size() + 1);
+  const std::size_t copies = std::min(room, wanted);
+  if (copies == 0) return LLVMFuzzerMutate(data, size, maxSize);
+  std::memmove(data + end + copies * piece.size(), data + end, size - end);
+  for (std::size_t c = 0; c < copies; ++c) std::memcpy(data + end + c * piece.size(), piece.data(), piece.size());
+  return size + copies * piece.size();
 }

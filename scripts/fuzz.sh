@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets in fuzz/ with clang (build-fuzz/) and runs each
-# of them for SECONDS seconds (default 60), both at once, one per core. The
+# of them for SECONDS seconds (default 60), all at once. The
 # committed seeds in fuzz/corpus/ are only read; what a run discovers goes to
 # build-fuzz/corpus/, so later runs on this machine start from there. A crash,
 # a broken rule, a leak, a timeout or running out of memory fails the script
@@ -24,7 +24,7 @@ build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
   -DTAVIK_FUZZ=ON -DBUILD_TESTING=OFF -DTAVIK_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target program_loader_fuzzer cycle_fuzzer
+cmake --build "$build" -j "$(nproc)" --target program_loader_fuzzer cycle_fuzzer cli_fuzzer
 
 mkdir -p "$build/logs" "$build/crashes"
 
@@ -45,11 +45,15 @@ run() {
   pids+=($!)
 }
 
-echo "Fuzzing for $seconds s: program_loader_fuzzer and cycle_fuzzer, side by side"
-run program_loader_fuzzer programs 4096 -dict=fuzz/programs.dict
+names=(program_loader_fuzzer cycle_fuzzer cli_fuzzer)
+echo "Fuzzing for $seconds s: ${names[*]}, side by side"
+# Programs up to two of the readers' 64 KiB chunks, so that long lines, many
+# lines and the chunk boundary are in reach (the fuzzer's own mutator
+# repeats lines to get there).
+run program_loader_fuzzer programs 131072 -dict=fuzz/programs.dict
 run cycle_fuzzer cycle 4096
+run cli_fuzzer cli 4096
 
-names=(program_loader_fuzzer cycle_fuzzer)
 failed=0
 for i in "${!names[@]}"; do
   name=${names[$i]}
@@ -61,7 +65,7 @@ for i in "${!names[@]}"; do
     failed=1
     echo "$name: FAILED (log: $log)"
     # The sanitizer's or the fuzzer's own report, and where the input was saved.
-    grep -E 'ERROR:|SUMMARY:|cycle_fuzzer:|program_loader_fuzzer:|Test unit written to|^artifact_prefix' \
+    grep -E 'ERROR:|SUMMARY:|_fuzzer:|Test unit written to|^artifact_prefix' \
       "$log" | head -n 20 || true
     echo "--- last lines of $log ---"
     tail -n 40 "$log"

@@ -1,0 +1,129 @@
+// The whole command line of tavik-cli, run in this process: the bytes choose
+// a command, its options and their values, and write the small files they
+// name (programs, settings, a tavik.ini, odd file names). Whatever they
+// choose, the tool must keep its contract: exit 0 with well-formed UTF-8 on
+// standard output (a JSON document with --json) and nothing on standard
+// error, or exit 2 with exactly one line on standard error and nothing on
+// standard output. Values that would make a run long (many cycles, many
+// rounds) are left out of the choices; their limits are tested elsewhere.
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/tool.h"
+#include "core/name_text.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::vector<std::string>& args,
+                       const tavik::cli::TToolRun& run) {
+  std::string line;
+  for (const std::string& a : args) line += tavik::EscapeNonUtf8(a) + " ";
+  std::fprintf(stderr, "cli_fuzzer: %s\n  args: %s\n  status %d\n  out: %s\n  err: %s\n", what.c_str(),
+               line.c_str(), run.Status, tavik::EscapeNonUtf8(run.Out).c_str(),
+               tavik::EscapeNonUtf8(run.Err).c_str());
+  std::abort();
+}
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const tavik::TUtf8Step step = tavik::Utf8StepAt(text, i);
+    if (!step.Complete) return false;
+    i += step.Length;
+  }
+  return true;
+}
+
+bool HasControls(std::string_view text) {
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if ((b < 0x20 && b != '\n') || b == 0x7F) return true;
+  }
+  return false;
+}
+
+// The files an input may write and name. One name is no UTF-8 and holds an
+// escape character; one is a FIFO, which must be refused, never waited on.
+const char* const kFiles[] = {"a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini", "tavik.ini"};
+
+const char* const kWords[] = {
+    "check", "trace", "match", "bogus", "--json", "--help", "--pairs", "--map",
+    "--grid", "--settings", "--seed", "--cycles", "--rounds", "--cycle-limit", "--threads",
+    "--program", "--machine", "--", "-", "", "a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini",
+    "tavik.ini", "missing.prg", "fifo.prg", ".", "/dev/zero",
+    // values
+    "0", "1", "2", "3", "17", "20", "40", "-1", "+1", "0x10", " 2", "abc", "1.5",
+    "2147483648", "18446744073709551616", "99999999999999999999",
+    "1,1,1,1", "2,3,4,2", "1,20,20,3", "1,41,1,1", "1,1,1,5", "3,1,1,1", "1,1,1", "1,1,1,1,",
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Each process works in a directory of its own, which its inputs fill.
+  char dir[] = "/tmp/tavik-cli-fuzz-XXXXXX";
+  if (::mkdtemp(dir) == nullptr || ::chdir(dir) != 0) std::abort();
+  ::mkfifo("fifo.prg", 0600);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+
+  for (const char* name : kFiles) ::unlink(name);
+  for (const char* name : kFiles) {
+    if (!input.ConsumeBool()) continue;
+    const std::string bytes = input.ConsumeRandomLengthString(400);
+    if (std::FILE* file = std::fopen(name, "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), file);
+      std::fclose(file);
+    }
+  }
+
+  std::vector<std::string> args = {"tavik-cli"};
+  const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, 14);
+  for (std::size_t i = 0; i < count && input.remaining_bytes() > 0; ++i) {
+    if (input.ConsumeIntegralInRange(0, 15) == 0) args.push_back(input.ConsumeRandomLengthString(12));
+    else args.emplace_back(kWords[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kWords) - 1)]);
+  }
+  // A match plays up to 50,000 cycles a round unless told otherwise: keep
+  // every input quick.
+  if (args.size() > 1 && args[1] == "match" && std::find(args.begin(), args.end(), "--cycle-limit") == args.end())
+    args.insert(args.begin() + 2, {"--cycle-limit", "50"});
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+
+  const tavik::cli::TToolRun run = tavik::cli::RunTool(static_cast<int>(args.size()), argv.data());
+
+  bool json = false, help = false;
+  for (const std::string& a : args) {
+    json |= a == "--json";
+    help |= a == "--help";
+  }
+  if (run.Status == 0) {
+    if (!run.Err.empty()) Fail("exit 0 with something on standard error", args, run);
+    if (!IsUtf8(run.Out)) Fail("output that is no UTF-8", args, run);
+    if (json && !help && !nlohmann::json::accept(run.Out)) Fail("--json output that is no JSON", args, run);
+    if (!json && HasControls(run.Out)) Fail("a control character in text output", args, run);
+  } else if (run.Status == 2) {
+    if (!run.Out.empty()) Fail("an error with output", args, run);
+    if (run.Err.empty() || run.Err.find('\n') != run.Err.size() - 1)
+      Fail("an error that is not exactly one line", args, run);
+    if (!IsUtf8(run.Err) || HasControls(run.Err.substr(0, run.Err.size() - 1)))
+      Fail("an error line with bytes a terminal would act on", args, run);
+  } else {
+    Fail("an exit status other than 0 or 2", args, run);
+  }
+  return 0;
+}

@@ -30,9 +30,11 @@ class TRoundPlan {
   TRoundPlan(int programs, int rounds, bool pairs)
       : Programs(programs), Rounds(static_cast<std::uint64_t>(rounds)), Pairs(pairs) {}
 
+  // The rounds in all; 0 when there are more than 64 bits can count.
   std::uint64_t Count() const {
     const auto n = static_cast<std::uint64_t>(Programs);
-    return (Pairs ? n * (n - 1) / 2 : 1) * Rounds;
+    std::uint64_t count = 0;
+    return __builtin_mul_overflow(Pairs ? n * (n - 1) / 2 : 1, Rounds, &count) ? 0 : count;
   }
 
   // The file indices that take game slots 1, 2, ... in round index.
@@ -156,6 +158,7 @@ std::string RunMatch(const TMatchOptions& options) {
   const std::uint64_t seed = options.Seed ? *options.Seed : ClockSeed();
   const auto started = std::chrono::steady_clock::now();
   const TRoundPlan plan(n, options.Rounds, options.Pairs);
+  if (plan.Count() == 0) throw TUsageError("--rounds: more rounds in all than can be counted");
   const TTotals totals = PlayAll(plan, *setup, programs, options, seed);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const std::vector<TTally>& tally = totals.Tally;

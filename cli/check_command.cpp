@@ -10,6 +10,7 @@
 #include "cli/game_setup.h"
 #include "cli/output_text.h"
 #include "core/name_text.h"
+#include "cli/program_lint.h"
 #include "files/program_loader.h"
 #include "files/settings_loader.h"
 
@@ -17,46 +18,23 @@ namespace tavik::cli {
 
 namespace {
 
-std::string CheckSettings(const TCheckOptions& options) {
-  auto S = std::make_unique<TGameState>();
-  FileErrorsAsUsage([&] { ReadSettingsFile(*S, options.File); });
-  std::ostringstream out;
-  if (options.Json) {
-    Json delays = Json::object();
-    for (const TOpcode op : kAllOpcodes) delays[std::string(OpcodeName(op))] = S->OpcodeDelay[op];
-    out << Dump(Json{{"delays", delays}});
-  } else {
-    out << "delays:";
-    for (const TOpcode op : kAllOpcodes) out << ' ' << OpcodeName(op) << ' ' << int{S->OpcodeDelay[op]};
-    out << '\n';
-  }
-  return out.str();
-}
-
-// Why a machine stalls on this entry, or nothing when it is an instruction.
-std::string StallWarning(const TInstruction& entry) {
-  if (entry.Op.Opcode() != TOpcode::None) return {};
-  if (entry.Op.Empty()) return "empty entry: no instruction, a machine stalls here";
-  std::string lower(entry.Op.View());
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const std::string quoted = "\"" + DecodeName(entry.Op.View()) + "\"";
-  if (DecodeOpcode(lower) != TOpcode::None)
-    return quoted + " is no instruction (instructions are lower case): a machine stalls here";
-  return quoted + " is no instruction: a machine stalls here";
-}
-
 std::string Operand(int value, bool isReg) { return (isReg ? "#" : "") + std::to_string(value); }
 
-std::string CheckProgram(const TCheckOptions& options) {
+struct TFileCheck {
+  std::string Text;
+  Json Document;
+  bool Warned = false;
+};
+
+TFileCheck CheckProgram(const std::string& path) {
   auto program = std::make_unique<TProgram>();
-  const int n = FileErrorsAsUsage([&] { return ReadProgramFile(options.File, *program); });
+  const int n = FileErrorsAsUsage([&] { return ReadProgramFile(path, *program); });
+  const TProgramText lines = FileErrorsAsUsage([&] { return ReadProgramText(path); });
+  const std::vector<TLintWarning> found = LintProgram(lines, *program, n);
 
   Json code = Json::array();
-  Json warnings = Json::array();
   std::ostringstream text;
   text << "name: " << DecodeName(program->Name.View()) << '\n' << "instructions: " << n << '\n';
-  std::ostringstream warningText;
   for (int entry = 1; entry <= n; ++entry) {
     const TInstruction& e = program->Code[entry];
     code.push_back({{"entry", entry},
@@ -65,27 +43,62 @@ std::string CheckProgram(const TCheckOptions& options) {
                     {"b", e.B},
                     {"a_is_reg", e.AIsReg != 0},
                     {"b_is_reg", e.BIsReg != 0}});
-    text << std::setw(5) << entry << "  " << std::left << std::setw(3) << DecodeName(e.Op.View())
-         << std::right << "  " << Operand(e.A, e.AIsReg) << ", " << Operand(e.B, e.BIsReg) << '\n';
-    if (const std::string warning = StallWarning(e); !warning.empty()) {
-      warnings.push_back({{"entry", entry}, {"message", warning}});
-      warningText << "warning: entry " << entry << ": " << warning << '\n';
-    }
+    std::ostringstream row;
+    row << std::setw(5) << entry << "  " << PadRight(DecodeName(e.Op.View()), 3) << "  " << Operand(e.A, e.AIsReg)
+        << ", " << Operand(e.B, e.BIsReg);
+    const std::string note = EntryNote(*program, entry);
+    text << (note.empty() ? row.str() : PadRight(row.str(), 24) + note) << '\n';
   }
-  if (options.Json) {
-    Json result = {{"name", DecodeName(program->Name.View())},
-                   {"instructions", n},
-                   {"code", code},
-                   {"warnings", warnings}};
-    return Dump(result);
+  Json warnings = Json::array();
+  for (const TLintWarning& w : found) {
+    warnings.push_back({{"entry", w.Entry},
+                        {"line", w.Line},
+                        {"column", w.Column},
+                        {"code", w.Code},
+                        {"message", w.Message}});
+    text << path << ':' << w.Line << ':' << w.Column << ": warning: " << w.Message << " [" << w.Code << "]\n";
   }
-  return text.str() + warningText.str();
+  return {text.str(),
+          Json{{"name", DecodeName(program->Name.View())},
+               {"instructions", n},
+               {"code", code},
+               {"warnings", warnings}},
+          !found.empty()};
+}
+
+TFileCheck CheckFile(const std::string& path) {
+  if (!path.ends_with(".ini")) return CheckProgram(path);
+  auto S = std::make_unique<TGameState>();
+  FileErrorsAsUsage([&] { ReadSettingsFile(*S, path); });
+  Json delays = Json::object();
+  std::ostringstream text;
+  text << "delays:";
+  for (const TOpcode op : kAllOpcodes) {
+    delays[std::string(OpcodeName(op))] = S->OpcodeDelay[op];
+    text << ' ' << OpcodeName(op) << ' ' << int{S->OpcodeDelay[op]};
+  }
+  text << '\n';
+  return {text.str(), Json{{"delays", delays}}, false};
 }
 
 }  // namespace
 
-std::string RunCheck(const TCheckOptions& options) {
-  return options.File.ends_with(".ini") ? CheckSettings(options) : CheckProgram(options);
+TCheckResult RunCheck(const TCheckOptions& options) {
+  // Every file is read before anything is shown: an error leaves no
+  // partial output.
+  std::vector<TFileCheck> checks;
+  for (const std::string& path : options.Files) checks.push_back(CheckFile(path));
+  TCheckResult result;
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    result.Warned |= checks[i].Warned;
+    if (options.Json) {
+      result.Output += DumpLine(checks[i].Document);
+    } else {
+      if (checks.size() > 1) result.Output += (i > 0 ? "\nfile: " : "file: ") + options.Files[i] + "\n";
+      result.Output += checks[i].Text;
+    }
+  }
+  return result;
 }
 
 }  // namespace tavik::cli

@@ -1,17 +1,26 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tavik::cli {
 
 struct TCheckOptions {
-  std::string File;
+  std::vector<std::string> Files;
   bool Json = false;
+  bool Strict = false;  // any warning makes the exit status 1
 };
 
-// Shows what the game reads from a program file (its name, every entry, and
-// a warning for each entry on which a machine would stall), or, for a file
-// ending in ".ini", the ten delays of a settings file. Returns the output.
-std::string RunCheck(const TCheckOptions& options);
+struct TCheckResult {
+  std::string Output;
+  bool Warned = false;
+};
+
+// Shows what the game reads from each program file (its name, every entry,
+// where literal jumps land and what literal crt copies) and warns, as
+// compilers do, about every line read otherwise than it evidently means;
+// for a file ending in ".ini", the ten delays of a settings file. With JSON,
+// one object per file, one per line.
+TCheckResult RunCheck(const TCheckOptions& options);
 
 }  // namespace tavik::cli

@@ -32,4 +32,7 @@ std::string JsonText(std::string_view bytes);
 // through, its bad bytes are replaced rather than the run aborted.
 std::string Dump(const Json& document);
 
+// The same on one line, for JSON Lines.
+std::string DumpLine(const Json& document);
+
 }  // namespace tavik::cli

@@ -71,8 +71,9 @@ TToolRun RunTool(int argc, const char* const* argv, const std::function<void(std
 
   TCheckOptions check;
   CLI::App* checkCommand = app.add_subcommand("check", "Show how a program (or a .ini settings file) is read");
-  checkCommand->add_option("FILE", check.File, "A .prg program or a .ini settings file")->required();
-  checkCommand->add_flag("--json", check.Json, "Print JSON");
+  checkCommand->add_option("FILE", check.Files, "Programs (.prg) or settings files (.ini)")->required();
+  checkCommand->add_flag("--json", check.Json, "Print JSON, one object per file and line");
+  checkCommand->add_flag("--strict", check.Strict, "Exit with status 1 when there is any warning");
 
   TTraceOptions trace;
   CLI::App* traceCommand = app.add_subcommand("trace", "Run a few cycles and show every machine");
@@ -118,10 +119,17 @@ TToolRun RunTool(int argc, const char* const* argv, const std::function<void(std
 
   try {
     std::string output;
-    if (checkCommand->parsed()) output = RunCheck(check);
-    else if (traceCommand->parsed()) output = RunTrace(trace);
-    else output = RunMatch(match);
-    return {0, check.Json || trace.Json || match.Json ? output : TerminalText(output), ""};
+    int status = 0;
+    if (checkCommand->parsed()) {
+      const TCheckResult result = RunCheck(check);
+      output = result.Output;
+      status = check.Strict && result.Warned ? 1 : 0;
+    } else if (traceCommand->parsed()) {
+      output = RunTrace(trace);
+    } else {
+      output = RunMatch(match);
+    }
+    return {status, check.Json || trace.Json || match.Json ? output : TerminalText(output), ""};
   } catch (const TUsageError& e) {
     return Failure(e.what());
   } catch (const std::bad_alloc&) {

@@ -7,7 +7,8 @@
 namespace tavik::cli {
 
 // What one run of tavik-cli printed and its exit status: 0 with the output,
-// or 2 with one line on Err and nothing on Out.
+// 1 with the output when check --strict found warnings, or 2 with one line
+// on Err and nothing on Out.
 struct TToolRun {
   int Status = 0;
   std::string Out;

@@ -1,9 +1,9 @@
 // The whole command line of tavik-cli, run in this process: the bytes choose
 // a command, its options and their values, and write the small files they
 // name (programs, settings, a tavik.ini, odd file names). Whatever they
-// choose, the tool must keep its contract: exit 0 with well-formed UTF-8 on
-// standard output (a JSON document with --json) and nothing on standard
-// error, or exit 2 with exactly one line on standard error and nothing on
+// choose, the tool must keep its contract: exit 0 (or 1, from check
+// --strict) with well-formed UTF-8 on standard output (JSON with --json) and
+// nothing on standard error, or exit 2 with exactly one line on standard error and nothing on
 // standard output. Values that would make a run long (many cycles, many
 // rounds) are left out of the choices; their limits are tested elsewhere.
 
@@ -44,6 +44,15 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+// One JSON document, or JSON Lines: one document on each line.
+bool IsJson(const std::string& out) {
+  if (nlohmann::json::accept(out)) return true;
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+    if (!nlohmann::json::accept(out.substr(start, end - start))) return false;
+  return start == out.size() && !out.empty();
+}
+
 bool HasControls(std::string_view text) {
   for (const char ch : text) {
     const auto b = static_cast<unsigned char>(ch);
@@ -57,7 +66,7 @@ bool HasControls(std::string_view text) {
 const char* const kFiles[] = {"a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini", "tavik.ini"};
 
 const char* const kWords[] = {
-    "check", "trace", "match", "bogus", "--json", "--help", "--pairs", "--map",
+    "check", "trace", "match", "bogus", "--json", "--help", "--pairs", "--map", "--strict",
     "--grid", "--settings", "--seed", "--cycles", "--rounds", "--cycle-limit", "--threads",
     "--program", "--machine", "--", "-", "", "a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini",
     "tavik.ini", "missing.prg", "fifo.prg", ".", "/dev/zero",
@@ -111,10 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     json |= a == "--json";
     help |= a == "--help";
   }
-  if (run.Status == 0) {
+  bool strict = false;
+  for (const std::string& a : args) strict |= a == "--strict";
+  if (run.Status == 0 || (run.Status == 1 && strict)) {
     if (!run.Err.empty()) Fail("exit 0 with something on standard error", args, run);
     if (!IsUtf8(run.Out)) Fail("output that is no UTF-8", args, run);
-    if (json && !help && !nlohmann::json::accept(run.Out)) Fail("--json output that is no JSON", args, run);
+    if (json && !help && !IsJson(run.Out)) Fail("--json output that is no JSON", args, run);
     if (!json && HasControls(run.Out)) Fail("a control character in text output", args, run);
   } else if (run.Status == 2) {
     if (!run.Out.empty()) Fail("an error with output", args, run);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,109 @@ TEST_F(CliTest, CheckShowsEveryEntryAndWarnsWhereAMachineStalls) {
   ASSERT_EQ(j["code"].size(), 5u);
   EXPECT_EQ(j["code"][1], (Json{{"entry", 2}, {"op", "cmp"}, {"a", 1}, {"b", 31}, {"a_is_reg", true}, {"b_is_reg", false}}));
   EXPECT_EQ(j["code"][4]["a"], 44);
-  ASSERT_EQ(j["warnings"].size(), 2u);
-  EXPECT_EQ(j["warnings"][0]["entry"], 3);
-  EXPECT_NE(j["warnings"][0]["message"].get<std::string>().find("lower case"), std::string::npos);
-  EXPECT_EQ(j["warnings"][1]["entry"], 4);
+  ASSERT_EQ(j["warnings"].size(), 4u) << j["warnings"];  // kll #300 ignores its operand and ends the program
+  EXPECT_EQ(j["warnings"][0], (Json{{"entry", 3}, {"line", 4}, {"column", 1}, {"code", "upper-case"},
+                                    {"message", "'MOV' is no instruction (instructions are lower case): a machine stops here"}}));
+  EXPECT_EQ(j["warnings"][1]["code"], "empty-entry");
+  EXPECT_EQ(j["warnings"][2]["code"], "runs-off-end");
+  EXPECT_EQ(j["warnings"][3]["code"], "ignored-operand");
+}
+
+// Each line that is read otherwise than it looks gets its warning, at its
+// own line and column, with a stable code.
+TEST_F(CliTest, CheckWarnsWhereALineIsReadOtherwiseThanItLooks) {
+  struct Case {
+    std::string program;  // after the name line; every case ends in a jump back
+    int line, column;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"cmp #1 2\njmp -1\njmp -2\n", 2, 7, "missing-comma"},
+      {"jmp-3\nmov\nmov\njmp -3\n", 2, 4, "separator"},
+      {"cmp#1,0\njmp -1\njmp -2\n", 2, 4, "separator"},
+      {"add 2, -1 ; back\njmp -1\n", 2, 10, "trailing-text"},
+      {"add 2, -1 \njmp -1\n", 2, 10, "dropped-minus"},
+      {"add 2,1F\njmp -1\n", 2, 8, "trailing-text"},
+      {"set 13,5\njmp -1\n", 2, 5, "register-range"},
+      {"cmp #0,1\njmp -1\njmp -2\n", 2, 5, "register-range"},
+      {"add 1,#13\njmp -1\n", 2, 7, "register-range"},
+      {"crt 0,200\njmp -1\n", 2, 7, "byte-range"},
+      {"set 1,999999999999\njmp -1\n", 2, 7, "number-too-long"},
+      {"rnd 2\njmp -1\n", 2, 6, "missing-operand"},
+      {"jmp\n", 2, 4, "missing-operand"},
+      {"jmp 50\n", 2, 5, "jump-past-end"},
+      {"mov\njmp -5\n", 3, 5, "jump-outside"},
+      {"mov \t5\njmp -1\n", 2, 5, "ignored-operand"},
+      {"add 5,\t3\njmp -1\n", 2, 7, "tab"},
+      {"cmp  #1,2\njmp -1\njmp -2\n", 2, 6, "late-hash"},
+      {"set 1,abc\njmp -1\n", 2, 7, "not-a-number"},
+      {"trn 1,2\njmp -1\n", 2, 6, "ignored-operand"},
+      {"trn 2\njmp -1\n", 2, 5, "no-turn"},
+      {"set $10,1\njmp -1\n", 2, 5, "dollar-decimal"},
+      {"crt -5,3\njmp -1\n", 2, 5, "crt-outside"},
+      {"mov\n", 2, 1, "runs-off-end"},
+      {"cmp #1,0\njmp -1\n", 2, 1, "runs-off-end"},
+      {"SCN\njmp -1\n", 2, 1, "upper-case"},
+      {"scan\njmp -1\n", 2, 1, "unknown-opcode"},
+      {"  trn 1\njmp -1\n", 2, 1, "indented"},
+      {"; note\njmp -1\n", 2, 1, "comment"},
+      {"\njmp -1\n", 2, 1, "empty-entry"},
+  };
+  for (const Case& c : cases) {
+    Write("p.prg", "Case\n" + c.program);
+    const TCliRun run = Run({"check", "--json", "p.prg"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const Json warnings = run.Parsed()["warnings"];
+    ASSERT_EQ(warnings.size(), 1u) << testing::Visible(c.program) << ": " << warnings;
+    EXPECT_EQ(warnings[0]["line"], c.line) << testing::Visible(c.program);
+    EXPECT_EQ(warnings[0]["column"], c.column) << testing::Visible(c.program);
+    EXPECT_EQ(warnings[0]["code"], c.code) << testing::Visible(c.program);
+  }
+
+  // The name line that is an instruction, and lines past entry 100.
+  std::string program = "mov 1\n";
+  for (int i = 0; i < 99; ++i) program += "trn 1\n";
+  program += "jmp -99\nmov\nmov\n";
+  Write("p.prg", program);
+  const TCliRun run = Run({"check", "p.prg"});
+  EXPECT_EQ(run.Out.substr(run.Out.find("p.prg:")),
+            "p.prg:1:1: warning: line 1 is the program's name, not an instruction: 'mov 1' is the name and the first "
+            "instruction is line 2 [name-is-code]\n"
+            "p.prg:102:1: warning: a program holds at most 100 instructions: this line and all after it are ignored "
+            "[past-entry-100]\n");
+}
+
+// Correct programs get no warning; --strict turns warnings into status 1,
+// and several files give one listing (or one JSON line) each.
+TEST_F(CliTest, CheckTakesSeveralFilesAndIsStrictOnRequest) {
+  std::vector<std::string> all = {"check", "--strict"};
+  for (const char* name : {"breeder.prg", "flood.prg", "hunter.prg", "phalanx.prg", "rover.prg", "turret.prg"})
+    all.push_back(Example(name));
+  TCliRun run = Run(all);
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(run.Out.find("warning"), std::string::npos) << run.Out;
+
+  Write("bad.prg", "Bad\nMOV\njmp -1\n");
+  run = Run({"check", "--strict", "--json", Example("rover.prg"), "bad.prg"});
+  EXPECT_EQ(run.Status, 1);
+  std::istringstream lines(run.Out);
+  std::vector<Json> files;
+  for (std::string line; std::getline(lines, line);) files.push_back(Json::parse(line));
+  ASSERT_EQ(files.size(), 2u) << run.Out;
+  EXPECT_EQ(files[0]["name"], "Rover");
+  EXPECT_EQ(files[1]["warnings"].size(), 1u);
+  EXPECT_EQ(Run({"check", "bad.prg"}).Status, 0);
+  // An error in any file: status 2 and nothing else.
+  run = Run({"check", "bad.prg", "missing.prg"});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Out, "");
+
+  // The listing shows where literal jumps land and what literal crt copies.
+  Write("notes.prg", "Notes\ncrt 2,8\ncrt 5,1\njmp -2\n");
+  run = Run({"check", "notes.prg"});
+  EXPECT_NE(run.Out.find("crt  2, 8        3..9 -> 1..7\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("crt  5, 1        copies nothing\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("jmp  -2, 0       -> 1\n"), std::string::npos) << run.Out;
 }
 
 TEST_F(CliTest, CheckReadsASettingsFileByItsExtension) {
@@ -178,7 +278,6 @@ TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
       {"trace", "--program", "p.prg", "--machine"},
       {"trace", "--program", "p.prg", "--machine", ""},
       {"trace", "--program", "p.prg", "--machine", "1,2,2,1,"},
-      {"check", "p.prg", "extra.prg"},
       {"check", ""},
       {"bogus"},
       {"match", "p.prg", "p.prg", "--rounds", "0x10"},

@@ -141,8 +141,15 @@ std::string Located(const std::string& what, int line) {
 
 class DocsTest : public testing::TempFilesTest {
  protected:
-  // Runs in the test's own directory, so no tavik.ini of the repository (or
-  // of the person running the tests) changes the delays.
+  // The guide's folders appear in the test's own directory, so its sessions
+  // run with the paths they show (as a player runs them from the top of the
+  // repository) while no tavik.ini of the repository, or of the person
+  // running the tests, changes the delays.
+  void SetUp() override {
+    TempFilesTest::SetUp();
+    for (const char* folder : {"docs", "examples"}) std::filesystem::create_directory_symlink(SourcePath(folder), Dir / folder);
+  }
+
   testing::TCliRun Run(const std::vector<std::string>& args) { return testing::RunCli(args, Dir.string()); }
 };
 
@@ -162,7 +169,7 @@ TEST_F(DocsTest, EveryShownFileIsTheFileAndChecksAsTheGuideSays) {
     }
     EXPECT_EQ(ReadWholeFile(path), shown.Content) << "the block differs from the file";
 
-    const testing::TCliRun run = Run({"check", "--json", path});
+    const testing::TCliRun run = Run({"check", "--json", shown.Path});
     if (run.Status != 0) {
       ADD_FAILURE() << "check fails with status " << run.Status << ": " << run.Err;
       continue;
@@ -173,8 +180,9 @@ TEST_F(DocsTest, EveryShownFileIsTheFileAndChecksAsTheGuideSays) {
       EXPECT_EQ(j["delays"].size(), 10u) << j;
       continue;
     }
-    std::vector<int> warned;
-    for (const Json& w : j["warnings"]) warned.push_back(w["entry"].get<int>());
+    std::vector<int> warned;  // each entry once, in order; 0 is the name line
+    for (const Json& w : j["warnings"])
+      if (warned.empty() || warned.back() != w["entry"].get<int>()) warned.push_back(w["entry"].get<int>());
     EXPECT_EQ(warned, shown.Warnings) << "entries with warnings; check says " << j["warnings"];
   }
 }
@@ -201,12 +209,8 @@ TEST_F(DocsTest, ShowsEveryExampleProgramAndEveryFileOfItsOwn) {
 TEST_F(DocsTest, EveryShownSessionPrintsWhatTheGuideShows) {
   for (const TShownSession& session : Guide().Sessions) {
     std::string command = "tavik-cli";
-    std::vector<std::string> args;
-    for (const std::string& arg : session.Args) {
-      command += " " + arg;
-      const bool isRepositoryFile = arg.starts_with("docs/") || arg.starts_with("examples/");
-      args.push_back(isRepositoryFile ? SourcePath(arg) : arg);
-    }
+    for (const std::string& arg : session.Args) command += " " + arg;
+    const std::vector<std::string>& args = session.Args;
     SCOPED_TRACE(Located(command, session.Line));
     const testing::TCliRun run = Run(args);
     EXPECT_EQ(run.Status, 0) << run.Err;

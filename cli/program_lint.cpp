@@ -1,0 +1,363 @@
+#include "cli/program_lint.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/name_text.h"
+#include "files/line_reader.h"
+#include "files/number_reader.h"
+
+namespace tavik::cli {
+
+namespace {
+
+constexpr int kEntries = 100;
+
+std::string Quoted(std::string_view text) { return "'" + EscapeNonUtf8(text) + "'"; }
+
+bool IsBlank(char ch) { return ch == ' '; }
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// Which operands an instruction uses: its first (a), and its second (b).
+struct TUse {
+  bool A, B;
+};
+TUse OperandsOf(TOpcode op) {
+  switch (op) {
+    case TOpcode::mov:
+    case TOpcode::kll:
+    case TOpcode::scn:
+      return {false, false};
+    case TOpcode::trn:
+    case TOpcode::jmp:
+      return {true, false};
+    default:
+      return {true, true};
+  }
+}
+
+bool WritesRegisterA(TOpcode op) { return op == TOpcode::set || op == TOpcode::add || op == TOpcode::rnd; }
+
+// How the number rule went through an operand's text: the value it gave and
+// where it stopped. Stop is the text's length when it read to the end.
+struct TReading {
+  std::uint32_t Value = 0;
+  std::size_t Stop = 0;
+  bool AnyDigit = false;
+  bool MinusDropped = false;  // the rule took a minus sign and then did not apply it
+  bool TooLong = false;       // stopped before a further digit, the number being too large
+};
+
+// The operand value rule over text (a leading "-" negates what the number
+// rule reads from the rest), with the real readers, watched character by
+// character to see where they stop.
+TReading ReadOperand(std::string_view text) {
+  TReading r;
+  const bool negate = !text.empty() && text.front() == '-';
+  const std::size_t from = negate ? 1 : 0;
+  TNumberReader number;
+  std::size_t i = from;
+  for (; i < text.size(); ++i) {
+    number.Feed(text[i]);
+    if (number.Settled()) break;
+  }
+  r.Stop = i;
+  const std::string_view read = text.substr(from, i - from);
+  r.AnyDigit = read.find_first_of("0123456789abcdefABCDEF") != std::string_view::npos;
+  const std::uint32_t value = number.Finish();
+  r.Value = negate ? 0u - value : value;
+  const std::string_view afterBlanks = TrimBlanks(text.substr(from));
+  r.MinusDropped = i < text.size() && !afterBlanks.empty() && afterBlanks.front() == '-';
+  r.TooLong = i < text.size() && text[i] >= '0' && text[i] <= '9' && r.AnyDigit;
+  return r;
+}
+
+// One operand of a line as written: its text (after "#" or "$") and where
+// that text begins.
+struct TOperandText {
+  std::string_view Text;
+  int Column = 0;  // of the text's first character
+  bool Present = false;
+  bool Register = false;
+  bool Dollar = false;
+};
+
+class TLineLint {
+ public:
+  TLineLint(std::vector<TLintWarning>& out, int entry, std::string_view line, const TInstruction& read)
+      : Out(out), Entry(entry), Line(line), Read(read) {}
+
+  void Check(int instructions) {
+    const TOpcode op = Read.Op.Opcode();
+    if (op == TOpcode::None) return Stall();
+    Separator();
+    SplitOperands();
+    const TUse use = OperandsOf(op);
+    const std::string name(OpcodeName(op));
+    if (!use.A && First.Present && !TrimBlanks(RestText()).empty())
+      Warn(5, "ignored-operand", name + " takes no operands: " + Quoted(RestText()) + " is ignored");
+    if (use.A) Operand(First, true, name);
+    if (!use.B && Second.Present) {
+      Warn(Second.Column - 1, "ignored-operand",
+           name + " takes one operand: " + Quoted(Line.substr(static_cast<std::size_t>(Second.Column - 2))) +
+               " is ignored");
+    }
+    if (use.B && !MissingComma) Operand(Second, false, name);
+    Meaning(op, instructions);
+  }
+
+ private:
+  void Warn(int column, const char* code, std::string message) {
+    Out.push_back({Entry, Entry + 1, column, code, std::move(message)});
+  }
+
+  // An entry that is no instruction: the machine stops there for good.
+  void Stall() {
+    const std::string_view op = Read.Op.View();
+    if (op.empty()) return Warn(1, "empty-entry", "empty line: no instruction, a machine stops here for good");
+    std::string lower(op);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string shown = Quoted(op);
+    if (DecodeOpcode(lower) != TOpcode::None)
+      return Warn(1, "upper-case", shown + " is no instruction (instructions are lower case): a machine stops here");
+    if (op.front() == ' ' || op.front() == '\t')
+      return Warn(1, "indented",
+                  "the opcode must start in column 1: " + shown + " is no instruction, a machine stops here");
+    if (op.front() == ';' || op.front() == '/' || op.front() == '#')
+      return Warn(1, "comment",
+                  "there are no comments: the line is read as the opcode " + shown +
+                      ", which is no instruction, and a machine stops here");
+    Warn(1, "unknown-opcode", shown + " is no instruction: a machine stops here");
+  }
+
+  // Column 4 is skipped whatever it holds.
+  void Separator() {
+    if (Line.size() < 4 || Line[3] == ' ' || Line[3] == '\t') return;
+    Warn(4, "separator",
+         "column 4 is the separator and is skipped whatever it holds: " + Quoted(Line.substr(3, 1)) +
+             " is lost (write " + Quoted(std::string(Line.substr(0, 3)) + " " + std::string(Line.substr(3))) + ")");
+  }
+
+  std::string_view RestText() const { return Line.size() > 4 ? Line.substr(4) : std::string_view(); }
+
+  void SplitOperands() {
+    std::string_view rest = RestText();
+    if (rest.empty()) return;
+    int column = 5;
+    First.Present = true;
+    if (rest.front() == '#' || rest.front() == '$') {
+      First.Register = rest.front() == '#';
+      First.Dollar = rest.front() == '$';
+      rest.remove_prefix(1);
+      ++column;
+    }
+    const std::size_t comma = rest.find(',');
+    First.Text = rest.substr(0, comma);
+    First.Column = column;
+    if (comma == std::string_view::npos) return;
+    Second.Present = true;
+    Second.Column = column + static_cast<int>(comma) + 1;
+    Second.Text = rest.substr(comma + 1);
+    if (!Second.Text.empty() && Second.Text.front() == '#') {
+      Second.Register = true;
+      Second.Text.remove_prefix(1);
+      ++Second.Column;
+    }
+  }
+
+  // How one operand's text is read.
+  void Operand(const TOperandText& o, bool first, const std::string& name) {
+    const char* which = first ? "the first operand" : "the second operand";
+    if (!o.Present || TrimBlanks(o.Text).empty()) {
+      if (o.Register) return;  // "#" alone: register 0, reported with the registers
+      const int column = o.Present ? o.Column : static_cast<int>(Line.size()) + 1;
+      return Warn(column, "missing-operand", name + " takes " + (OperandsOf(Read.Op.Opcode()).B ? "two operands" : "an operand") +
+                                                 ": " + which + " is missing and is read as 0");
+    }
+    const TReading r = ReadOperand(o.Text);
+    const int stopColumn = o.Column + static_cast<int>(r.Stop);
+    if (r.Stop == o.Text.size() && !r.AnyDigit)
+      return Warn(o.Column, "not-a-number", Quoted(o.Text) + " is no number: " + which + " is read as 0");
+    if (r.Stop < o.Text.size()) {
+      const std::string_view left = o.Text.substr(r.Stop);
+      const std::string_view leftAfterBlanks = TrimBlanks(left);
+      const char stop = o.Text[r.Stop];
+      if (!r.AnyDigit) {
+        if (stop == '\t')
+          Warn(stopColumn, "tab",
+               "a tab is no blank: reading stops at it, and " + std::string(which) + " is read as 0 (use blanks)");
+        else if (stop == '#')
+          Warn(stopColumn, "late-hash",
+               "'#' names a register only right after the separator or the comma: " + std::string(which) +
+                   " is read as the number 0 (write " +
+                   Quoted(std::string(Line.substr(0, static_cast<std::size_t>(o.Column - 1))) +
+                          std::string(Line.substr(static_cast<std::size_t>(stopColumn - 1)))) +
+                   ")");
+        else
+          Warn(stopColumn, "not-a-number", Quoted(o.Text) + " is no number: " + which + " is read as 0");
+        return;
+      }
+      if (r.TooLong) {
+        Warn(o.Column, "number-too-long",
+             Quoted(o.Text) + " is too long a number: reading stops before the digit " + Quoted(left.substr(0, 1)) +
+                 " and " + which + " is read as " + std::to_string(static_cast<std::int8_t>(r.Value & 0xFF)));
+        return;
+      }
+      const bool looksLikeOperand = !leftAfterBlanks.empty() &&
+                                    std::string_view("0123456789#-+$").find(leftAfterBlanks.front()) != std::string_view::npos;
+      if (first && !Second.Present && looksLikeOperand && OperandsOf(Read.Op.Opcode()).B) {
+        MissingComma = true;
+        const std::string fixed = std::string(Line.substr(0, static_cast<std::size_t>(stopColumn - 1))) + "," +
+                                  std::string(leftAfterBlanks);
+        Warn(stopColumn, "missing-comma",
+             "no comma between the operands; the second operand is read as 0 (write " + Quoted(fixed) + ")");
+      } else if (!leftAfterBlanks.empty()) {
+        Warn(stopColumn, "trailing-text",
+             Quoted(left) + " after the number is ignored (there are no comments)" +
+                 (r.MinusDropped ? ", and so is the minus sign before it: " + std::string(which) + " is read as " +
+                                       std::to_string(static_cast<std::int8_t>(r.Value & 0xFF))
+                                 : std::string()));
+        return;
+      } else if (r.MinusDropped) {
+        Warn(stopColumn, "dropped-minus",
+             "the blank after the number stops reading, and the minus sign before it is dropped: " +
+                 std::string(which) + " is read as " + std::to_string(static_cast<std::int8_t>(r.Value & 0xFF)));
+        return;
+      }
+    }
+    if (first && o.Dollar) {
+      const std::uint32_t hex = ReadNumber("$" + std::string(TrimBlanks(o.Text)));
+      if (hex != r.Value)
+        Warn(o.Column - 1, "dollar-decimal",
+             "'$' before the first operand is dropped and the number is read as decimal " +
+                 std::to_string(r.Value) + " (write x" + std::string(TrimBlanks(o.Text)) + " for hexadecimal)");
+    }
+    if (o.Register) return;  // its range is checked with the registers
+    const auto value = static_cast<std::int32_t>(r.Value);
+    if (value < -128 || value > 127)
+      Warn(o.Column, "byte-range",
+           std::to_string(value) + " is outside -128..127 and is read as " +
+               std::to_string(static_cast<std::int8_t>(r.Value & 0xFF)));
+  }
+
+  // What the instruction does with what was read.
+  void Meaning(TOpcode op, int instructions) {
+    const int a = Read.A, b = Read.B;
+    auto registerRange = [&](int column, int n, const char* what) {
+      Warn(column, "register-range", "there is no register " + std::to_string(n) + " (they are 1 to 12): " + what);
+    };
+    const TUse use = OperandsOf(op);
+    if (!use.A) return RunsOffEnd(op, instructions);
+    if (Read.AIsReg && (a < 1 || a > 12) && First.Present)
+      registerRange(First.Column - 1, a, WritesRegisterA(op) ? "nothing is written" : "it reads as 0");
+    else if (!Read.AIsReg && WritesRegisterA(op) && (a < 1 || a > 12) && First.Present && !TrimBlanks(First.Text).empty())
+      registerRange(First.Column, a, "nothing is written");
+    if (Read.BIsReg && (b < 1 || b > 12) && use.B) registerRange(Second.Column - 1, b, "it reads as 0");
+
+    if (op == TOpcode::trn && !Read.AIsReg && a != 0 && a != 1 && First.Present && !TrimBlanks(First.Text).empty())
+      Warn(First.Column, "no-turn",
+           "trn turns only by 1 (clockwise) or 0 (anticlockwise): " + std::to_string(a) + " leaves the direction as it is");
+
+    if (op == TOpcode::jmp && !Read.AIsReg) {
+      const int target = Entry + a;
+      const int column = First.Present ? First.Column : 1;
+      if (target < 1 || target > kEntries)
+        Warn(column, "jump-outside",
+             "jumps to entry " + std::to_string(target) + ", outside 1..100: a machine stops there for good");
+      else if (target > instructions)
+        Warn(column, "jump-past-end",
+             "jumps to entry " + std::to_string(target) + ", past the last instruction (entry " +
+                 std::to_string(instructions) + "): a machine stops there for good");
+    }
+    if (op == TOpcode::crt && !Read.AIsReg && !Read.BIsReg && b >= a &&
+        (Entry + a < 1 || Entry + b > kEntries || b - a + 1 > kEntries))
+      Warn(First.Present ? First.Column : 1, "crt-outside",
+           "the slice, entries " + std::to_string(Entry + a) + ".." + std::to_string(Entry + b) +
+               ", reaches outside 1..100 or past 100 entries: that part is not copied");
+
+    RunsOffEnd(op, instructions);
+  }
+
+  // Where the machine goes next: past the last instruction it finds empty
+  // entries and stops.
+  void RunsOffEnd(TOpcode op, int instructions) {
+    const bool jumps = op == TOpcode::jmp;
+    const int furthest = op == TOpcode::cmp ? Entry + 2 : Entry + 1;
+    if (!jumps && furthest > instructions)
+      Warn(1, "runs-off-end",
+           "after this entry a machine " + std::string(op == TOpcode::cmp ? "can run" : "runs") +
+               " past the last instruction into an empty entry, and stops there for good (end with a jmp)");
+  }
+
+  std::vector<TLintWarning>& Out;
+  int Entry;
+  std::string_view Line;
+  const TInstruction& Read;
+  TOperandText First, Second;
+  bool MissingComma = false;
+};
+
+}  // namespace
+
+TProgramText ReadProgramText(const std::string& path) {
+  TProgramText text;
+  TLineReader file(path);
+  auto keep = [](std::string& line) {
+    return [&line](char ch) {
+      line += ch;
+      return line.size() < TProgramText::kKeptLength;
+    };
+  };
+  if (!file.AtEnd()) file.ReadLine(keep(text.Name));
+  while (!file.AtEnd()) {
+    if (text.Lines.size() == kEntries) {
+      text.MoreLines = true;
+      break;
+    }
+    text.Lines.emplace_back();
+    file.ReadLine(keep(text.Lines.back()));
+  }
+  return text;
+}
+
+std::vector<TLintWarning> LintProgram(const TProgramText& text, const TProgram& code, int instructions) {
+  std::vector<TLintWarning> warnings;
+  // A name line that reads as an instruction was most likely meant as one.
+  const std::string_view name = text.Name;
+  if (name.size() >= 3 && DecodeOpcode(name.substr(0, 3)) != TOpcode::None &&
+      (name.size() == 3 || name[3] == ' ' || name[3] == '\t'))
+    warnings.push_back({0, 1, 1, "name-is-code",
+                        "line 1 is the program's name, not an instruction: " + Quoted(name.substr(0, 10)) +
+                            " is the name and the first instruction is line 2"});
+  const int n = std::min<int>(instructions, static_cast<int>(text.Lines.size()));
+  for (int entry = 1; entry <= n; ++entry)
+    TLineLint(warnings, entry, text.Lines[static_cast<std::size_t>(entry - 1)], code.Code[entry]).Check(instructions);
+  std::stable_sort(warnings.begin(), warnings.end(), [](const TLintWarning& l, const TLintWarning& r) {
+    return l.Line != r.Line ? l.Line < r.Line : l.Column < r.Column;
+  });
+  if (text.MoreLines)
+    warnings.push_back({0, kEntries + 2, 1, "past-entry-100",
+                        "a program holds at most 100 instructions: this line and all after it are ignored"});
+  return warnings;
+}
+
+std::string EntryNote(const TProgram& code, int entry) {
+  const TInstruction& e = code.Code[entry];
+  if (e.Op.Opcode() == TOpcode::jmp && !e.AIsReg) return "-> " + std::to_string((entry + e.A) & 0xFF);
+  if (e.Op.Opcode() != TOpcode::crt || e.AIsReg || e.BIsReg) return {};
+  const int a = e.A, b = e.B;
+  // k runs from a to b; entry + k is copied to k - a + 1 when both lie in 1..100.
+  const int low = std::max(a, 1 - entry), high = std::min({b, kEntries - entry, a + kEntries - 1});
+  if (low > high) return "copies nothing";
+  return std::to_string(entry + low) + ".." + std::to_string(entry + high) + " -> " + std::to_string(low - a + 1) +
+         ".." + std::to_string(high - a + 1);
+}
+
+}  // namespace tavik::cli

@@ -7,7 +7,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
-  qt6-base-dev fonts-dejavu-core  # the window, and the face its texts are drawn in
+  qt6-base-dev fonts-dejavu-core  # the window, and Qt's face for whatever the next one lacks
+  fonts-liberation2  # Liberation Sans, the face of the window's texts
+  qt6-tools-dev qt6-l10n-tools  # qt_add_translations: the window's English, built in by lrelease
   clang libclang-rt-14-dev  # scripts/fuzz.sh: clang++ and libFuzzer's runtime
 )
 

@@ -109,6 +109,39 @@ class TMouseCommandsTest : public QObject {
     QVERIFY(w.frm().tmrMain.isActive());
   }
 
+  // The result box keeps its figures for as long as it shows, whatever
+  // redraws it: the seconds of a visible match go on under it, and a
+  // tournament starts its counters over as it ends.
+  void resultFiguresStayWhileShown_data() {
+    QTest::addColumn<bool>("tournament");
+    QTest::newRow("visible match") << false;
+    QTest::newRow("tournament") << true;
+  }
+  void resultFiguresStayWhileShown() {
+    QFETCH(bool, tournament);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    frm.FixedSeed = 3;
+    if (tournament) {
+      QVERIFY(ShowTournamentResult(w));
+    } else {
+      QVERIFY(ShowVisibleResult(w));
+    }
+    const QRect box(frm.BufferWidth / 2 - 200, frm.BufferHeight / 2 - 100, 400, 200);
+    const QImage shown = frm.BackBuffer.copy(box);
+
+    frm.tmrTimeTimer();
+    frm.DrawScene();
+    QVERIFY(frm.BackBuffer.copy(box) == shown);
+    frm.repaint();
+    QVERIFY(frm.BackBuffer.copy(box) == shown);
+    if (tournament) {
+      // Choosing the arena size it already has, as scrolling the list does.
+      emit frm.cboGameType->activated(frm.cboGameType->currentIndex());
+      QVERIFY(frm.BackBuffer.copy(box) == shown);
+    }
+  }
+
   void clearWhileResultShownNeedsSecondPress() {
     TWindowFixture w;
     QVERIFY(ShowVisibleResult(w));

@@ -2,7 +2,11 @@
 // where it looks, what add, remove, edit, accept and clear all do, and what
 // outlives the panel.
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QtTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "window_fixture.h"
 
@@ -379,7 +383,7 @@ class TPickerTest : public QObject {
     const QString path = dir.filePath(name);
     TUrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    TfrmMain::DesktopEditor(path);
+    TfrmMain::DesktopEditor(QFile::encodeName(path));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(catcher.Urls.size(), 1);
     QVERIFY(catcher.Urls[0].isLocalFile());
@@ -504,6 +508,280 @@ class TPickerTest : public QObject {
     QCOMPARE(LoadedNames(S), (QStringList{"Alpha", "Beta"}));
     QCOMPARE(Texts(frm.lstProgs), (QStringList{"b.prg", "c.prg"}));
     QCOMPARE(ChosenPaths(S), (QStringList{w.PathOf("b.prg"), w.PathOf("c.prg")}));
+  }
+
+  // A tournament started with the panel open closes it, as start does: the
+  // result box is then the player's to read, with no list over it, and no
+  // accept can change the programs it names.
+  void tournamentClosesThePanel() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const TGameState& S = w.game();
+    QVERIFY(w.Write("phalanx.prg", "Phalanx", kPhalanxCode));
+    QVERIFY(WriteThree(w));
+    QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"phalanx.prg", "a.prg"}));
+    QVERIFY(Choose(frm, w.Dir.path(), {"c.prg"}));
+
+    frm.FixedSeed = 5;
+    Press(frm, frm.TournamentButtonRect);
+    QCOMPARE(S.ResultShown, 1);
+    QCOMPARE(S.PickerShown, 0);
+    QVERIFY(PickerControlsVisible(frm, false));
+    // What the window shows is the picture of the result, nothing over it.
+    const QRect box(frm.BufferWidth / 2 - 200, frm.BufferHeight / 2 - 100, 400, 200);
+    const QImage shown = frm.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(shown.copy(box) == frm.BackBuffer.copy(box));
+    QCOMPARE(LoadedNames(S), (QStringList{"Phalanx", "Alpha"}));
+    QCOMPARE(Texts(frm.lstProgs), (QStringList{"phalanx.prg", "a.prg", "c.prg"}));
+  }
+
+  // A program just accepted has not played: its generation column reads as
+  // in a fresh game, whatever the slot's last program reached.
+  void acceptedProgramHasNoGenerationYet() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const TGameState& S = w.game();
+    QVERIFY(WriteThree(w));
+    QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"c.prg"}));  // the flood
+    Press(frm, frm.StartButtonRect);
+    for (int i = 0; i < 200 && S.Programs[1].MaxGeneration < 3; ++i) frm.tmrMainTimer();
+    QVERIFY(S.Programs[1].MaxGeneration >= 3);
+    Press(frm, frm.ClearButtonRect);
+    Press(frm, frm.ClearButtonRect);  // no match now: the list empties
+    QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg"}));
+    QCOMPARE(S.Programs[1].MaxGeneration, 0);
+
+    TWindowFixture fresh;
+    QVERIFY(ChooseAndAccept(fresh.frm(), w.Dir.path(), {"a.prg"}));
+    const QRect generation(662, 30, 710 - 662, 15);  // row 1
+    QVERIFY(frm.BackBuffer.copy(generation) == fresh.frm().BackBuffer.copy(generation));
+  }
+
+  // The lists keep the row heights the panel was laid out with, whatever
+  // the font and the style: 16 pixels in the directory list, 13 in the file
+  // and chosen lists.
+  void listRowHeights_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("height");
+    QTest::newRow("dirList") << "dirList" << 16;
+    QTest::newRow("fileBox") << "fileBox" << 13;
+    QTest::newRow("lstProgs") << "lstProgs" << 13;
+  }
+  void listRowHeights() {
+    QFETCH(QString, list);
+    QFETCH(int, height);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    QVERIFY(WriteThree(w));
+    for (const char* dir : {"one", "two", "three"}) QVERIFY(QDir(w.Dir.path()).mkdir(dir));
+    QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg", "c.prg"}));
+    QListWidget* widget = list == "dirList" ? frm.dirList : list == "fileBox" ? frm.fileBox : frm.lstProgs;
+    QVERIFY(widget->count() >= 3);
+    for (int row = 0; row + 1 < widget->count(); ++row) {
+      const QRect here = widget->visualItemRect(widget->item(row));
+      QCOMPARE(here.height(), height);
+      QCOMPARE(widget->visualItemRect(widget->item(row + 1)).top() - here.top(), height);
+    }
+  }
+
+  // The drive, directory, file and chosen lists are sky blue, the drive list
+  // too, though it is a box that cannot be typed in; a press on its field
+  // opens its list.
+  void listsAreSkyBlue_data() {
+    QTest::addColumn<QString>("list");
+    for (const char* list : {"drvBox", "dirList", "fileBox", "lstProgs"}) QTest::newRow(list) << list;
+  }
+  void listsAreSkyBlue() {
+    QFETCH(QString, list);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    QVERIFY(OpenPicker(frm));
+    QWidget* widget = list == "drvBox"    ? static_cast<QWidget*>(frm.drvBox)
+                      : list == "dirList" ? frm.dirList
+                      : list == "fileBox" ? frm.fileBox
+                                          : frm.lstProgs;
+    const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Away from the frame, the texts and the drop-down arrow.
+    const QPoint inside(widget->width() / 2, widget->height() / 2);
+    QCOMPARE(QColor(shown.pixel(inside)).name(), QColor(166, 202, 240).name());
+    if (widget == frm.drvBox) {
+      QTest::mouseClick(static_cast<QWidget*>(frm.drvBox->lineEdit()), Qt::LeftButton, {}, inside);
+      QVERIFY(frm.drvBox->view()->isVisible());
+      frm.drvBox->hidePopup();
+    }
+  }
+
+  // A double click anywhere in the file list adds the selected file, on the
+  // empty space below the names as well; with no file selected it adds
+  // nothing.
+  void doubleClickAnywhereInFileList_data() {
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<bool>("onName");
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("on the selected name") << true << true << QStringList{"b.prg"};
+    QTest::newRow("below the names") << true << false << QStringList{"b.prg"};
+    QTest::newRow("below the names, nothing selected") << false << false << QStringList{};
+  }
+  void doubleClickAnywhereInFileList() {
+    QFETCH(bool, select);
+    QFETCH(bool, onName);
+    QFETCH(QStringList, added);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    QVERIFY(WriteThree(w));
+    QVERIFY(OpenPicker(frm));
+    frm.SetPickerDirectory(w.Dir.path());
+    const int row = RowOf(frm.fileBox, "b.prg");
+    if (select) QVERIFY(ClickItem(frm.fileBox, row));
+    QWidget* viewport = frm.fileBox->viewport();
+    const QPoint at = onName ? frm.fileBox->visualItemRect(frm.fileBox->item(row)).center()
+                             : QPoint(viewport->width() / 2, viewport->height() - 10);
+    QVERIFY(!onName || frm.fileBox->itemAt(at) == frm.fileBox->item(row));
+    QVERIFY(onName || frm.fileBox->itemAt(at) == nullptr);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    QCOMPARE(Texts(frm.lstProgs), added);
+    QCOMPARE(int(w.game().PathCount), int(added.size()));
+  }
+
+  // The lists follow the disk: a file saved, renamed or deleted in the
+  // directory (by the editor, say) shows at once, and the selection stays
+  // where its file still exists.
+  void listsFollowTheDisk() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    QVERIFY(WriteThree(w));
+    QVERIFY(OpenPicker(frm));
+    frm.SetPickerDirectory(w.Dir.path());
+    QCOMPARE(frm.FolderWatcher.directories(), QStringList{w.Dir.path()});
+    QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, "c.prg")));
+
+    QVERIFY(w.Write("d.prg", "Delta", kSitterCode));
+    QVERIFY(QFile::rename(w.PathOf("a.prg"), w.PathOf("e.prg")));
+    QVERIFY(QFile::remove(w.PathOf("b.prg")));
+    QVERIFY(QDir(w.Dir.path()).mkdir("sub"));
+    // The system has queued the watcher's news; handing it over takes no
+    // waiting.
+    QCoreApplication::processEvents();
+    QCOMPARE(Texts(frm.fileBox), (QStringList{"c.prg", "d.prg", "e.prg"}));
+    QVERIFY(DirRowOf(frm.dirList, w.PathOf("sub")) >= 0);
+    QCOMPARE(frm.fileBox->currentItem()->text(), QStringLiteral("c.prg"));
+    QVERIFY(frm.fileBox->currentItem()->isSelected());
+    ClickButton(frm.imgBtnAdd);
+    QCOMPARE(ChosenPaths(w.game()), QStringList{w.PathOf("c.prg")});
+
+    // The selected file deleted: nothing is selected, and add adds nothing.
+    QVERIFY(QFile::remove(w.PathOf("c.prg")));
+    QCoreApplication::processEvents();
+    QCOMPARE(Texts(frm.fileBox), (QStringList{"d.prg", "e.prg"}));
+    ClickButton(frm.imgBtnAdd);
+    QCOMPARE(w.game().PathCount, 1);
+
+    // The directory itself deleted: the lists go up to its parent.
+    QVERIFY(DoubleClickItem(frm.dirList, DirRowOf(frm.dirList, w.PathOf("sub"))));
+    QCOMPARE(frm.PickerDirectory(), w.PathOf("sub"));
+    QCOMPARE(frm.FolderWatcher.directories(), QStringList{w.PathOf("sub")});
+    QVERIFY(QDir(w.PathOf("sub")).removeRecursively());
+    QCoreApplication::processEvents();
+    QCOMPARE(frm.PickerDirectory(), w.Dir.path());
+    QCOMPARE(Texts(frm.fileBox), (QStringList{"d.prg", "e.prg"}));
+    QCOMPARE(DirRowOf(frm.dirList, w.PathOf("sub")), -1);
+  }
+
+  // Opening the panel reads the directory again; the directory, the
+  // selection and the chosen list stay as they were.
+  void openingRereadsTheDirectory() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    QVERIFY(WriteThree(w));
+    QVERIFY(Choose(frm, w.Dir.path(), {"a.prg"}));
+    QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, "b.prg")));
+    Press(frm, frm.OpenButtonRect);
+    QCOMPARE(w.game().PickerShown, 0);
+    frm.FolderWatcher.removePaths(frm.FolderWatcher.directories());  // as if no news came
+
+    QVERIFY(QFile::remove(w.PathOf("a.prg")));
+    QVERIFY(w.Write("z.prg", "Zeta", kSitterCode));
+    Press(frm, frm.OpenButtonRect);
+    QCOMPARE(frm.PickerDirectory(), w.Dir.path());
+    QCOMPARE(Texts(frm.fileBox), (QStringList{"b.prg", "c.prg", "z.prg"}));
+    QCOMPARE(frm.fileBox->currentItem()->text(), QStringLiteral("b.prg"));
+    QVERIFY(frm.fileBox->currentItem()->isSelected());
+    QCOMPARE(Texts(frm.lstProgs), QStringList{"a.prg"});
+    QCOMPARE(frm.FolderWatcher.directories(), QStringList{w.Dir.path()});
+  }
+
+  // A file whose name is no UTF-8 (Windows-1251 "Проба" from an old disk)
+  // is listed under the name it reads as; add, edit and accept use its own
+  // bytes, so it opens and loads. A UTF-8 file of the same shown name beside
+  // it stays a file of its own.
+  void namesThatAreNotUtf8_data() {
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("add button") << false;
+    QTest::newRow("double click") << true;
+  }
+  void namesThatAreNotUtf8() {
+    QFETCH(bool, doubleClick);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const QByteArray cp1251 = "\xcf\xf0\xee\xe1\xe0.prg";
+    const QByteArray path = QFile::encodeName(w.Dir.path()) + '/' + cp1251;
+    {
+      std::ofstream file(path.toStdString(), std::ios::binary);
+      file << "Old\nmov\n";
+      QVERIFY(file.good());
+    }
+    // Qt's own removal of the directory cannot see the file either.
+    const auto remove = qScopeGuard([&] { std::filesystem::remove(path.toStdString()); });
+    QVERIFY(w.Write(QStringLiteral("Проба.prg"), "New", kSitterCode));
+    QVERIFY(OpenPicker(frm));
+    frm.SetPickerDirectory(w.Dir.path());
+    QCOMPARE(Texts(frm.fileBox), QStringList(2, QStringLiteral("Проба.prg")));
+
+    const QByteArray utf8Path = QFile::encodeName(w.PathOf(QStringLiteral("Проба.prg")));
+    for (int row = 0; row < 2; ++row) {
+      if (doubleClick) {
+        QVERIFY(DoubleClickItem(frm.fileBox, row));
+      } else {
+        QVERIFY(ClickItem(frm.fileBox, row));
+        ClickButton(frm.imgBtnAdd);
+      }
+    }
+    QCOMPARE(Texts(frm.lstProgs), QStringList(2, QStringLiteral("Проба.prg")));
+    const TGameState& S = w.game();
+    QCOMPARE(S.PathCount, 2);
+    const QSet<QByteArray> chosen = {QByteArray::fromStdString(S.ProgramPaths[1]),
+                                     QByteArray::fromStdString(S.ProgramPaths[2])};
+    QCOMPARE(chosen, (QSet<QByteArray>{path, utf8Path}));
+
+    // Edit hands over the bytes, from either list.
+    const int oldRow = QByteArray::fromStdString(S.ProgramPaths[1]) == path ? 0 : 1;
+    QVERIFY(ClickItem(frm.lstProgs, oldRow));
+    ClickButton(frm.imgBtnEdit);
+    QVERIFY(ClickItem(frm.fileBox, oldRow));
+    ClickButton(frm.imgBtnEdit);
+    QCOMPARE(w.OpenedBytes, (QList<QByteArray>{path, path}));
+
+    ClickButton(frm.imgBtnOk);
+    QVERIFY2(w.Errors.isEmpty(), qPrintable(w.Errors.join('\n')));
+    QCOMPARE(S.ProgramCount, 2);
+    const QStringList names = LoadedNames(S);
+    QCOMPARE(names.value(oldRow), QStringLiteral("Old"));
+    QCOMPARE(names.value(1 - oldRow), QStringLiteral("New"));
+  }
+
+  // The desktop gets such a path as a file URL of the same bytes.
+  void desktopEditorKeepsBytes() {
+    const QByteArray path = "/tmp/\xcf\xf0\xee\xe1\xe0 1.prg";
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    TfrmMain::DesktopEditor(path);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.Urls.size(), 1);
+    QCOMPARE(catcher.Urls[0].toEncoded(), QByteArray("file:///tmp/%CF%F0%EE%E1%E0%201.prg"));
+    QCOMPARE(QByteArray::fromPercentEncoding(catcher.Urls[0].path(QUrl::FullyEncoded).toLatin1()),
+             path);
   }
 };
 

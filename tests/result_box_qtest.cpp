@@ -95,7 +95,7 @@ class TResultBoxTest : public QObject {
     S->Arena.Prog(1, 1) = S->Programs[2];
     S->Arena.Prog(1, 1).Name.Assign("copy");
     S->Arena.Prog(1, 1).MaxGeneration = 99;
-    QCOMPARE(ResultBoxLines(*S), lines);
+    QCOMPARE(ResultBoxLines(ResultFigures(*S)), lines);
   }
 
   // Names are bytes from the program file: UTF-8 when they are, else
@@ -114,7 +114,7 @@ class TResultBoxTest : public QObject {
     auto S = EndedMatch();
     S->Programs[2].Name.Assign(std::string_view(bytes.constData(), bytes.size()));
     S->Winner = 2;
-    QCOMPARE(ResultBoxLines(*S).value(0),
+    QCOMPARE(ResultBoxLines(ResultFigures(*S)).value(0),
              QStringLiteral("2: ") + shown + QStringLiteral(" победил."));
   }
 
@@ -179,6 +179,40 @@ class TResultBoxTest : public QObject {
     }
     QVERIFY(image.pixel(square.right() + 1, cy - 84) != kWhite);
     QVERIFY(image.pixel(square.left() - 1, cy - 84) != kWhite);
+  }
+
+  // The box shows the figures of the frame that first showed it until a
+  // frame without it; the next result brings its own.
+  void figuresKeptWhileShown() {
+    auto S = EndedMatch();
+    S->Winner = 2;
+    S->ElapsedSeconds = 12;
+    S->CycleCount = 345;
+    QImage image(716, 533, QImage::Format_RGB32);
+    TSceneRenderer renderer(image, TScenePictures::Load(), Layout(716, 533));
+    const QRect box(358 - 200, 266 - 100, 400, 200);
+    renderer.Draw(*S, 533);
+    const QImage first = image.copy(box);
+
+    S->ElapsedSeconds = 0;
+    S->CycleCount = 0;
+    S->Programs[2].MaxGeneration = 1;
+    renderer.Draw(*S, 533);
+    QVERIFY(image.copy(box) == first);
+
+    S->ResultShown = 0;
+    renderer.Draw(*S, 533);
+    S->ResultShown = 1;
+    renderer.Draw(*S, 533);
+    QVERIFY(image.copy(box) != first);
+    S->ElapsedSeconds = 12;
+    S->CycleCount = 345;
+    S->Programs[2].MaxGeneration = 9;
+    S->ResultShown = 0;
+    renderer.Draw(*S, 533);
+    S->ResultShown = 1;
+    renderer.Draw(*S, 533);
+    QVERIFY(image.copy(box) == first);
   }
 };
 

@@ -66,7 +66,10 @@ class TWindowFixture {
     Window = std::make_unique<TfrmMain>(
         [this](QWidget*, const QString& Message) { Errors << Message; });
     QDir::setCurrent(before);
-    Window->OpenInEditor = [this](const QString& Path) { Opened << Path; };
+    Window->OpenInEditor = [this](const QByteArray& Path) {
+      Opened << QFile::decodeName(Path);
+      OpenedBytes << Path;
+    };
     Window->show();
     // Focus questions are only answered for the active window.
     QApplication::setActiveWindow(Window.get());
@@ -86,7 +89,8 @@ class TWindowFixture {
 
   QTemporaryDir Dir;
   QStringList Errors;  // messages the error box would have shown
-  QStringList Opened;  // paths the editor would have opened
+  QStringList Opened;           // paths the editor would have opened
+  QList<QByteArray> OpenedBytes;  // the same, as the bytes handed over
   std::unique_ptr<TfrmMain> Window;
 };
 

@@ -26,7 +26,7 @@ void TCanvas::Begin() {
   ImageWidth = Image.width();
   ImageHeight = Image.height();
   Painter.setRenderHint(QPainter::Antialiasing, false);
-  Painter.setRenderHint(QPainter::TextAntialiasing, false);
+  Painter.setRenderHint(QPainter::TextAntialiasing, true);
   Painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   Painter.setFont(Font);
   Painter.setPen(QColor::fromRgb(FontColor));
@@ -45,7 +45,6 @@ void TCanvas::SetBrushColor(std::uint32_t Color) {
 
 void TCanvas::SetFont(const QFont& NewFont) {
   Font = NewFont;
-  Font.setStyleStrategy(QFont::NoAntialias);
   Texts.clear();
   if (Painter.isActive()) Painter.setFont(Font);
 }

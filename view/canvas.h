@@ -18,7 +18,8 @@ namespace tavik {
 // Y1..Y2-1, its 1-pixel pen outline inside and its brush filling the rest; a
 // picture is copied opaquely at its natural size or stretched over a box; a
 // text is placed by the top-left corner of its first character. Colours are
-// the game's RGB values. Nothing is antialiased.
+// the game's RGB values. Shapes are never antialiased; texts are smoothed as
+// their font asks.
 //
 // Lines, boxes and the shapes of ellipses are written straight into the
 // image: a full arena is 1,600 discs a frame, and the pixels stay exactly

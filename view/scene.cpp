@@ -1,6 +1,5 @@
 #include "view/scene.h"
 
-#include "view/result_box.h"
 #include "view/standings.h"
 #include "view/texts.h"
 
@@ -25,9 +24,10 @@ constexpr int kArenaOrigin = 10;  // the arena's top-left pixel, in x and y
 }  // namespace
 
 QFont SceneFont() {
-  QFont font(QStringLiteral("DejaVu Sans"));
+  QFont font(QStringLiteral("Liberation Sans"));
   font.setPixelSize(11);
-  font.setStretch(90);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
   return font;
 }
 
@@ -51,8 +51,10 @@ void TSceneRenderer::Draw(const TGameState& S, int WindowHeight) {
   }
   DrawStandings(Canvas, S, Pics);
   DrawBottomLines(S, WindowHeight);
+  if (!S.ResultShown) ShownResult.reset();
   if (S.ResultShown) {
-    DrawResultBox(Canvas, S, Pics, Layout.BufferWidth, Layout.BufferHeight);
+    if (!ShownResult) ShownResult = ResultFigures(S);
+    DrawResultBox(Canvas, *ShownResult, Pics, Layout.BufferWidth, Layout.BufferHeight);
   } else if (S.PickerShown) {
     DrawPickerPanel();
   }
@@ -64,19 +66,19 @@ void TSceneRenderer::DrawToolbar(const TGameState& S) {
     Canvas.Draw(rect.Left, rect.Top, picture);
   };
   draw(Layout.OpenButtonRect, S.Running ? Pics.OpenProgUS : Pics.OpenProg);
-  Canvas.TextOut(11, 464, QStringLiteral("открыть"));
+  Canvas.TextOut(11, 464, TWindowTexts::OpenCaption());
   draw(Layout.ClearButtonRect, Pics.ClearList);
-  Canvas.TextOut(59, 464, QStringLiteral("удалить"));
+  Canvas.TextOut(59, 464, TWindowTexts::ClearCaption());
   draw(Layout.StartButtonRect, Pics.RunProg);
-  Canvas.TextOut(114, 464, QStringLiteral("старт"));
+  Canvas.TextOut(114, 464, TWindowTexts::StartCaption());
   if (S.Running) {
     draw(Layout.Speed1ButtonRect, Pics.Spd1);
     draw(Layout.Speed2ButtonRect, Pics.Spd2);
     draw(Layout.PauseButtonRect, Pics.Spd3);
   } else {
     draw(Layout.TournamentButtonRect, Pics.BtnTurnam);
-    Canvas.TextOut(159, 464, QStringLiteral("турнир"));
-    Canvas.TextOut(218, 428, QStringLiteral("размер поля:"));
+    Canvas.TextOut(159, 464, TWindowTexts::TournamentCaption());
+    Canvas.TextOut(218, 428, TWindowTexts::ArenaSizeLabel());
   }
 }
 
@@ -178,10 +180,8 @@ void TSceneRenderer::DrawBottomLines(const TGameState& S, int WindowHeight) {
   Canvas.SetBrushClear();
   Canvas.TextOut(3, WindowHeight - 47, QStringLiteral("Tavik " TAVIK_VERSION));
   Canvas.TextOut(Layout.BufferWidth - 120, WindowHeight - 47, QStringLiteral(TAVIK_HOME_PAGE));
-  Canvas.TextOut(310, 433,
-                 QStringLiteral("Время: ") + QString::number(S.ElapsedSeconds) +
-                     QStringLiteral(" секунд"));
-  Canvas.TextOut(310, 448, QStringLiteral("Циклы: ") + QString::number(S.CycleCount));
+  Canvas.TextOut(310, 433, TWindowTexts::SecondsLine(S.ElapsedSeconds));
+  Canvas.TextOut(310, 448, TWindowTexts::CyclesLine(S.CycleCount));
 }
 
 void TSceneRenderer::DrawPickerPanel() {

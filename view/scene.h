@@ -2,9 +2,11 @@
 
 #include <QFont>
 #include <QImage>
+#include <optional>
 
 #include "core/game_state.h"
 #include "view/canvas.h"
+#include "view/result_box.h"
 #include "view/scene_layout.h"
 #include "view/scene_pictures.h"
 
@@ -13,6 +15,10 @@ namespace tavik {
 // Paints the whole window picture into one image, from the background up:
 // toolbar, arena and machines, standings, bottom lines, counters, and the
 // result box or the picker panel. It only reads the game.
+//
+// A result box shows the figures of the moment the result was found: they
+// are taken on the first frame that shows the box (the one drawn as the
+// match ends) and kept until a frame without it.
 class TSceneRenderer {
  public:
   // Buffer is the window's back buffer (Format_RGB32); it must outlive the
@@ -32,9 +38,12 @@ class TSceneRenderer {
   TCanvas Canvas;
   TScenePictures Pics;
   TSceneLayout Layout;
+  std::optional<TResultFigures> ShownResult;
 };
 
-// The face of every text in the window: DejaVu Sans, 11 pixels high.
+// The face of every text in the window and of its controls: Liberation Sans,
+// 11 pixels high, smoothed in grey and hinted to whole pixels, which spaces
+// small text evenly (the same on every desktop, whatever its own settings).
 QFont SceneFont();
 
 }  // namespace tavik

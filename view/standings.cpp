@@ -33,7 +33,7 @@ void DrawStandings(TCanvas& Canvas, const TGameState& S, const TScenePictures& P
   if (S.ProgramCount == 0) return;
   Canvas.SetFontColor(kWhite);
   Canvas.SetBrushClear();
-  Canvas.TextOut(424, 8, kStandingsHeader);
+  Canvas.TextOut(424, 8, TWindowTexts::StandingsHeader());
 
   const TStandingsOrder order = StandingsOrder(S);
   for (int n = 1; n <= order.Rows; ++n) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QLocale>
 #include <QString>
+#include <QTranslator>
+#include <memory>
 
 #include "core/game_state.h"
 
@@ -10,9 +14,45 @@ namespace tavik {
 // beside them.
 inline constexpr std::uint32_t kWhite = RGB(255, 255, 255);
 
-// The texts of the window picture.
-inline const QString kStandingsHeader =
-    QStringLiteral("Место      Имя программы      Процессы   Поколение");
+// Every text the window shows, in one place. The game's own texts are
+// Russian and are the sources of Qt's translation system; the player's
+// locale decides whether they are shown as they are or translated (see
+// TranslatorFor). Numbers are plain decimal, never grouped.
+class TWindowTexts {
+  Q_DECLARE_TR_FUNCTIONS(TWindowTexts)
+
+ public:
+  // Captions of the toolbar and the label of the arena-size list.
+  static QString OpenCaption();
+  static QString ClearCaption();
+  static QString StartCaption();
+  static QString TournamentCaption();
+  static QString ArenaSizeLabel();
+
+  // The items of the arena-size list, index 0 and 1.
+  static QString SmallArena();
+  static QString LargeArena();
+
+  // The counters under the arena.
+  static QString SecondsLine(std::int32_t Seconds);
+  static QString CyclesLine(std::int32_t Cycles);
+
+  // The standings header: one text over the columns place, name, live
+  // machines and highest generation.
+  static QString StandingsHeader();
+
+  // The lines of the result box.
+  static QString WinnerLine(int Winner, const QString& Name);
+  static QString DrawLine();
+  static QString ResultSecondsLine(std::int32_t Seconds);
+  static QString ResultCyclesLine(std::int32_t Cycles);
+  static QString ResultGenerationsLine(std::int32_t Generations);
+};
+
+// The translation of the window's texts for a locale, for the application to
+// install: none for Russian and for the plain C/POSIX locale, which show the
+// texts as they are; English for every other.
+std::unique_ptr<QTranslator> TranslatorFor(const QLocale& Locale);
 
 // A program's name as the window shows it (stored bytes, decoded).
 QString ProgramNameText(const TProgram& Program);

@@ -4,15 +4,21 @@
 
 namespace tavik {
 
-// Draws a list item indented by the depth it carries, so the directory list
-// reads as the way down from the root while its texts stay plain names (and
-// typing a name still finds it).
-class TIndentDelegate : public QStyledItemDelegate {
+// Draws a list's rows at the fixed height the window was laid out with,
+// whatever the style and the font would make of them, each indented by the
+// depth it carries. The directory list reads so as the way down from the
+// root while its texts stay plain names (and typing a name still finds it).
+class TListRowDelegate : public QStyledItemDelegate {
  public:
   static constexpr int DepthRole = Qt::UserRole + 1;
   static constexpr int StepPixels = 8;
 
-  using QStyledItemDelegate::QStyledItemDelegate;
+  TListRowDelegate(int Height, QObject* Parent) : QStyledItemDelegate(Parent), RowHeight(Height) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    const int indent = StepPixels * Index.data(DepthRole).toInt();
+    return {indent + QStyledItemDelegate::sizeHint(Option, Index).width(), RowHeight};
+  }
 
   void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
              const QModelIndex& Index) const override {
@@ -20,6 +26,9 @@ class TIndentDelegate : public QStyledItemDelegate {
     shifted.rect.setLeft(shifted.rect.left() + StepPixels * Index.data(DepthRole).toInt());
     QStyledItemDelegate::paint(Painter, shifted, Index);
   }
+
+ private:
+  int RowHeight;
 };
 
 }  // namespace tavik

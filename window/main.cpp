@@ -4,8 +4,10 @@
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "view/scene_pictures.h"
+#include "view/texts.h"
 #include "window/untMain.h"
 
 namespace {
@@ -33,6 +35,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(TAVIK_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("tavik"));
   QApplication::setWindowIcon(QIcon(QPixmap::fromImage(tavik::WindowIconPicture())));
+  // The texts in the player's language: as they are in a Russian or C
+  // locale, English in any other.
+  const std::unique_ptr<QTranslator> translator = tavik::TranslatorFor(QLocale::system());
+  if (translator) QApplication::installTranslator(translator.get());
 
   tavik::TfrmMain frmMain;
   frmMain.show();

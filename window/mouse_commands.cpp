@@ -46,9 +46,12 @@ void TfrmMain::ResetGame() { tavik::ResetGame(*S, *this); }
 void TfrmMain::TogglePause() { tavik::TogglePause(*S, *this); }
 
 // The whole match runs inside the press; the window does not answer until
-// it has ended, so the pointer says so.
+// it has ended, so the pointer says so. The picker closes first, as for a
+// visible match: its lists would cover the result box, and its accept could
+// change the programs the box names.
 void TfrmMain::RunTournament() {
   if (S->ProgramCount < 2) return;
+  if (S->PickerShown) TogglePicker();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   tavik::RunTournament(*S, *this);

@@ -2,12 +2,13 @@
 // left, the chosen programs on the right, and five picture buttons between.
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
+#include <QScrollBar>
 #include <QStyle>
-#include <algorithm>
 
 #include "files/program_loader.h"
-#include "window/indent_delegate.h"
+#include "window/drives.h"
+#include "window/list_row_delegate.h"
+#include "window/program_files.h"
 #include "window/untMain.h"
 
 namespace tavik {
@@ -16,6 +17,9 @@ void TfrmMain::TogglePicker() {
   QWidget* lists[] = {dirList, drvBox, fileBox, lstProgs};
   QWidget* buttons[] = {imgBtnAdd, imgBtnDel, imgBtnEdit, imgBtnOk, imgBtnDelAll};
   if (!S->PickerShown) {
+    // The folder may have changed since the panel was last open (a file
+    // edited, saved under a new name, deleted).
+    RefreshPicker();
     S->PickerShown = 1;
     DrawScene();
     for (QWidget* w : lists) w->show();
@@ -28,19 +32,16 @@ void TfrmMain::TogglePicker() {
   }
 }
 
-// The mounted file systems, the root first.
+// The drives a player would name, and the one the lists are on.
 void TfrmMain::FillDriveList() {
-  drvBox->clear();
-  QStringList roots;
-  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-    if (volume.isValid() && volume.isReady()) roots << volume.rootPath();
+  const QStringList drives = DriveList(MountedVolumes(), QDir::homePath(), CurrentDirectory);
+  QStringList shown;
+  for (int i = 0; i < drvBox->count(); ++i) shown << drvBox->itemText(i);
+  if (shown != drives) {
+    drvBox->clear();
+    drvBox->addItems(drives);
   }
-  roots.removeDuplicates();
-  std::stable_sort(roots.begin(), roots.end(), [](const QString& a, const QString& b) {
-    return (a == QDir::rootPath()) > (b == QDir::rootPath());
-  });
-  if (roots.isEmpty()) roots << QDir::rootPath();
-  drvBox->addItems(roots);
+  drvBox->setCurrentIndex(drvBox->findText(DriveOf(drives, CurrentDirectory)));
 }
 
 void TfrmMain::drvBoxChange() {
@@ -48,66 +49,108 @@ void TfrmMain::drvBoxChange() {
   if (!root.isEmpty()) SetPickerDirectory(root);
 }
 
-// The directory list shows the way down from the volume's root to the
-// current directory, then the directories inside it; activating any entry
-// goes there.
+// The directory list shows the way down from the drive to the current
+// directory, then the directories inside it; activating any entry goes
+// there.
 void TfrmMain::SetPickerDirectory(const QString& Path) {
   const QDir dir(Path);
   if (!dir.exists()) return;
   CurrentDirectory = dir.absolutePath();
-
-  // The volume the directory lies on is the one the drive list shows.
-  const QString root = QStorageInfo(CurrentDirectory).rootPath();
-  if (const int at = drvBox->findText(root); at >= 0) drvBox->setCurrentIndex(at);
-
-  dirList->clear();
-  const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-  const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-  QStringList way;
-  for (QDir up(CurrentDirectory);; ) {
-    way.prepend(up.absolutePath());
-    if (up.isRoot() || up.absolutePath() == root || !up.cdUp()) break;
-  }
-  int depth = 0;
-  for (const QString& step : way) {
-    const QString name = depth == 0 ? step : QFileInfo(step).fileName();
-    auto* item = new QListWidgetItem(open, name, dirList);
-    item->setData(Qt::UserRole, step);
-    item->setData(TIndentDelegate::DepthRole, depth);
-    ++depth;
-  }
-  dirList->setCurrentRow(dirList->count() - 1);
-  const QFileInfoList inside =
-      dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-  for (const QFileInfo& sub : inside) {
-    auto* item = new QListWidgetItem(closed, sub.fileName(), dirList);
-    item->setData(Qt::UserRole, sub.absoluteFilePath());
-    item->setData(TIndentDelegate::DepthRole, depth);
-  }
+  if (!FolderWatcher.directories().isEmpty()) FolderWatcher.removePaths(FolderWatcher.directories());
+  FolderWatcher.addPath(CurrentDirectory);
+  FillDriveList();
+  FillDirList(CurrentDirectory);
   dirListChange();
 }
 
-// The file list shows the directory's program files.
-void TfrmMain::dirListChange() {
-  fileBox->clear();
-  const QDir dir(CurrentDirectory);
-  fileBox->addItems(
-      dir.entryList({QStringLiteral("*.prg")}, QDir::Files, QDir::Name | QDir::IgnoreCase));
+void TfrmMain::RefreshPicker() {
+  // A directory that is gone leaves the lists in the nearest one above it.
+  QString existing = CurrentDirectory;
+  while (!QFileInfo(existing).isDir() && existing != QDir::rootPath()) {
+    existing = QFileInfo(existing).path();
+  }
+  if (existing != CurrentDirectory) {
+    SetPickerDirectory(existing);
+    return;
+  }
+  const QListWidgetItem* dirItem = dirList->currentItem();
+  const QString dirSelected = dirItem ? dirItem->data(Qt::UserRole).toString() : QString();
+  const QListWidgetItem* fileItem = fileBox->currentItem();
+  const QByteArray fileSelected =
+      fileItem && fileItem->isSelected() ? fileItem->data(Qt::UserRole).toByteArray() : QByteArray();
+  FillDriveList();
+  FillDirList(dirSelected);
+  FillFileList(fileSelected);
+  // A watch lost on the way (the directory replaced, the system's limit
+  // reached) is taken up again.
+  if (!FolderWatcher.directories().contains(CurrentDirectory)) FolderWatcher.addPath(CurrentDirectory);
 }
 
-QString TfrmMain::SelectedFilePath() const {
+void TfrmMain::FillDirList(const QString& Selected) {
+  const int scroll = dirList->verticalScrollBar()->value();
+  dirList->clear();
+  const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+  const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+  const QString drive = drvBox->currentText();
+  QStringList way;
+  for (QDir up(CurrentDirectory);;) {
+    way.prepend(up.absolutePath());
+    if (up.isRoot() || up.absolutePath() == drive || !up.cdUp()) break;
+  }
+  int depth = 0;
+  auto add = [this](const QIcon& icon, const QString& name, const QString& path, int itemDepth) {
+    auto* item = new QListWidgetItem(icon, name, dirList);
+    item->setData(Qt::UserRole, path);
+    item->setData(TListRowDelegate::DepthRole, itemDepth);
+    return item;
+  };
+  for (const QString& step : way) {
+    add(open, depth == 0 ? step : QFileInfo(step).fileName(), step, depth);
+    ++depth;
+  }
+  dirList->setCurrentRow(dirList->count() - 1);
+  const QFileInfoList inside = QDir(CurrentDirectory)
+                                   .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                                  QDir::Name | QDir::IgnoreCase);
+  for (const QFileInfo& sub : inside) {
+    QListWidgetItem* item = add(closed, sub.fileName(), sub.absoluteFilePath(), depth);
+    if (sub.absoluteFilePath() == Selected) dirList->setCurrentItem(item);
+  }
+  dirList->verticalScrollBar()->setValue(scroll);
+}
+
+// The file list follows the directory, with nothing selected.
+void TfrmMain::dirListChange() {
+  FillFileList({});
+  fileBox->scrollToTop();
+}
+
+// The file list shows the directory's program files, each item carrying the
+// bytes of its name.
+void TfrmMain::FillFileList(const QByteArray& Selected) {
+  const int scroll = fileBox->verticalScrollBar()->value();
+  fileBox->clear();
+  for (const TProgramFile& file : ProgramFilesIn(CurrentDirectory)) {
+    auto* item = new QListWidgetItem(file.Shown, fileBox);
+    item->setData(Qt::UserRole, file.Name);
+    if (!Selected.isEmpty() && file.Name == Selected) fileBox->setCurrentItem(item);
+  }
+  fileBox->verticalScrollBar()->setValue(scroll);
+}
+
+QByteArray TfrmMain::SelectedFilePath() const {
   const QListWidgetItem* item = fileBox->currentItem();
   if (!item || !item->isSelected()) return {};
-  return QDir(CurrentDirectory).filePath(item->text());
+  return FilePathBytes(CurrentDirectory, item->data(Qt::UserRole).toByteArray());
 }
 
 void TfrmMain::imgBtnAddClick() {
   if (S->PathCount >= kMaxPrograms) return;
-  const QString path = SelectedFilePath();
+  const QByteArray path = SelectedFilePath();
   if (path.isEmpty()) return;  // no file selected: nothing to add
-  lstProgs->addItem(QFileInfo(path).fileName());
+  lstProgs->addItem(fileBox->currentItem()->text());
   ++S->PathCount;
-  S->ProgramPaths[S->PathCount] = QFile::encodeName(path).toStdString();
+  S->ProgramPaths[S->PathCount] = path.toStdString();
 }
 
 void TfrmMain::fileBoxDblClick() { imgBtnAddClick(); }
@@ -125,21 +168,25 @@ void TfrmMain::imgBtnDelClick() {
 // By the list that has the keyboard focus; the picture buttons never take it.
 void TfrmMain::imgBtnEditClick() {
   if (fileBox->hasFocus()) {
-    if (const QString path = SelectedFilePath(); !path.isEmpty()) OpenInEditor(path);
+    if (const QByteArray path = SelectedFilePath(); !path.isEmpty()) OpenInEditor(path);
     return;
   }
   if (lstProgs->hasFocus()) {
     const QListWidgetItem* item = lstProgs->currentItem();
     if (!item || !item->isSelected()) return;
-    OpenInEditor(QFile::decodeName(S->ProgramPaths[lstProgs->row(item) + 1].c_str()));
+    OpenInEditor(QByteArray::fromStdString(S->ProgramPaths[lstProgs->row(item) + 1]));
   }
 }
 
-// Loads every chosen file in order; program n gets colour n. A file that
-// cannot be read stops the loading with an error box and the panel stays.
+// Loads every chosen file in order; program n gets colour n, and shows no
+// generation until it has played. A file that cannot be read stops the
+// loading with an error box and the panel stays.
 void TfrmMain::imgBtnOkClick() {
   S->ProgramCount = 0;
-  for (int n = 1; n <= S->PathCount; ++n) LoadProgram(*S, S->ProgramPaths[n]);
+  for (int n = 1; n <= S->PathCount; ++n) {
+    LoadProgram(*S, S->ProgramPaths[n]);
+    S->Programs[n].MaxGeneration = 0;
+  }
   TogglePicker();
 }
 

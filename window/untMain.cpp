@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,7 +14,8 @@
 #include "files/file_error.h"
 #include "files/settings_loader.h"
 #include "view/scene_pictures.h"
-#include "window/indent_delegate.h"
+#include "view/texts.h"
+#include "window/list_row_delegate.h"
 
 namespace tavik {
 
@@ -29,16 +31,24 @@ constexpr int kOuterHeight = TfrmMain::kClientHeight + kCaptionHeight + 2 * kFra
 
 constexpr QRgb kSkyBlue = qRgb(166, 202, 240);
 
-// The list controls of the picker share their look.
-void StyleList(QWidget* List, bool Sunken) {
+// The list controls of the picker share their look: black text on sky blue,
+// the base colour of the lists and of the drive list's field.
+void StyleList(QWidget* List) {
   QPalette palette = List->palette();
   palette.setColor(QPalette::Base, QColor::fromRgb(kSkyBlue));
   palette.setColor(QPalette::Text, Qt::black);
   List->setPalette(palette);
-  if (auto* frame = qobject_cast<QFrame*>(List)) {
-    frame->setFrameStyle(Sunken ? QFrame::StyledPanel | QFrame::Sunken : QFrame::Box | QFrame::Plain);
-  }
   List->hide();
+}
+
+// A flat list with rows of a fixed height.
+void StyleFlatList(QListWidget* List, int RowHeight) {
+  StyleList(List);
+  List->setFrameStyle(QFrame::Box | QFrame::Plain);
+  List->setItemDelegate(new TListRowDelegate(RowHeight, List));
+  List->setUniformItemSizes(true);
+  // Long names are cut short with an ellipsis, as the lists always did.
+  List->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 // Like the timers the game was written for: enabling a running timer does
@@ -84,39 +94,51 @@ void TfrmMain::StandardErrorBox(QWidget* Parent, const QString& Message) {
 
 // The desktop's own application for the file, started without a shell: the
 // path travels as a file URL, whatever blanks, quotes or dashes it holds.
-void TfrmMain::DesktopEditor(const QString& Path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Path));
+// The URL is built from the path's bytes, so a name that is no UTF-8 (a
+// Windows-1251 one, say) still names its own file.
+void TfrmMain::DesktopEditor(const QByteArray& Path) {
+  QDesktopServices::openUrl(
+      QUrl::fromEncoded("file://" + Path.toPercentEncoding("/"), QUrl::StrictMode));
 }
 
 void TfrmMain::CreateControls(const TScenePictures& Pictures) {
   cboGameType = new QComboBox(this);
-  cboGameType->addItems({QStringLiteral("Маленький"), QStringLiteral("Большой")});
+  cboGameType->addItems({TWindowTexts::SmallArena(), TWindowTexts::LargeArena()});
   cboGameType->setGeometry(208, 445, 89, 21);
   // Only a choice of the player's runs the handler, never one made from code.
   connect(cboGameType, &QComboBox::activated, this, [this] { Guard([this] { cboGameTypeChange(); }); });
 
   dirList = new QListWidget(this);
   dirList->setGeometry(112, 80, 137, 201);
-  StyleList(dirList, false);
-  dirList->setItemDelegate(new TIndentDelegate(dirList));
+  StyleFlatList(dirList, 16);
   connect(dirList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     Guard([this, item] { SetPickerDirectory(item->data(Qt::UserRole).toString()); });
   });
 
+  // A drive is chosen, never typed. Its field is a read-only edit, which
+  // shows the lists' colour (a plain drop-down list paints a shaded button
+  // face instead), and a click on it opens the list as on any drop-down.
   drvBox = new QComboBox(this);
   drvBox->setGeometry(112, 48, 137, 19);
-  StyleList(drvBox, true);
+  drvBox->setEditable(true);
+  drvBox->setInsertPolicy(QComboBox::NoInsert);
+  drvBox->lineEdit()->setReadOnly(true);
+  drvBox->lineEdit()->setCursor(Qt::ArrowCursor);
+  drvBox->lineEdit()->installEventFilter(this);
+  StyleList(drvBox);
   connect(drvBox, &QComboBox::activated, this, [this] { Guard([this] { drvBoxChange(); }); });
 
   fileBox = new QListWidget(this);
   fileBox->setGeometry(264, 48, 137, 233);
-  StyleList(fileBox, false);
-  connect(fileBox, &QListWidget::itemDoubleClicked, this,
-          [this] { Guard([this] { fileBoxDblClick(); }); });
+  StyleFlatList(fileBox, 13);
+  // A double click anywhere in the list adds the selected file, also on the
+  // empty space below the names; and a press there leaves the selection as
+  // it is. Both are taken before the list sees them.
+  fileBox->viewport()->installEventFilter(this);
 
   lstProgs = new QListWidget(this);
   lstProgs->setGeometry(464, 48, 137, 233);
-  StyleList(lstProgs, false);
+  StyleFlatList(lstProgs, 13);
 
   auto pictureButton = [this](const QImage& picture, QPoint at, void (TfrmMain::*click)()) {
     auto* button = new TPictureButton(picture, this);
@@ -130,6 +152,9 @@ void TfrmMain::CreateControls(const TScenePictures& Pictures) {
   imgBtnEdit = pictureButton(Pictures.BtnEdit, {416, 136}, &TfrmMain::imgBtnEditClick);
   imgBtnOk = pictureButton(Pictures.BtnOk, {416, 176}, &TfrmMain::imgBtnOkClick);
   imgBtnDelAll = pictureButton(Pictures.BtnDelAll, {416, 216}, &TfrmMain::imgBtnDelAllClick);
+
+  connect(&FolderWatcher, &QFileSystemWatcher::directoryChanged, this,
+          [this] { Guard([this] { RefreshPicker(); }); });
 
   tmrMain.setInterval(200);
   tmrTime.setInterval(1000);
@@ -161,7 +186,6 @@ void TfrmMain::FormCreate(TScenePictures Pictures) {
   Renderer = std::make_unique<TSceneRenderer>(BackBuffer, std::move(Pictures), layout);
 
   // The picker starts where the game was started from, and on that volume.
-  FillDriveList();
   SetPickerDirectory(QDir::currentPath());
 
   Guard([this] { LoadSettings(*S); });
@@ -196,6 +220,27 @@ void TfrmMain::paintEvent(QPaintEvent*) {
 void TfrmMain::mousePressEvent(QMouseEvent* Event) {
   const QPoint at = Event->position().toPoint();
   Guard([&] { FormMouseDown(Event->button(), at.x(), at.y()); });
+}
+
+bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
+  const QEvent::Type type = Event->type();
+  if (fileBox && Watched == fileBox->viewport() &&
+      (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+    if (type == QEvent::MouseButtonDblClick) Guard([this] { fileBoxDblClick(); });
+    // Below the names the list would take the press as a choice of nothing.
+    const QPoint at = static_cast<QMouseEvent*>(Event)->position().toPoint();
+    return fileBox->itemAt(at) == nullptr;
+  }
+  // A click on the drive list's field opens the list. It opens as the
+  // button comes up: opened at the press, the list would take that release
+  // as a choice and close at once.
+  if (drvBox && Watched == drvBox->lineEdit() &&
+      (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+       type == QEvent::MouseButtonDblClick)) {
+    if (type == QEvent::MouseButtonRelease) drvBox->showPopup();
+    return true;
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 void TfrmMain::tmrMainTimer() { StepCycle(*S, *this); }

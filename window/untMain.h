@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QFileSystemWatcher>
 #include <QImage>
 #include <QListWidget>
 #include <QTimer>
@@ -29,8 +30,9 @@ class TfrmMain : public QWidget, public TGameHost {
   // Shows an error message to the player; the standard error box unless a
   // test puts something else in its place.
   using TErrorBox = std::function<void(QWidget* Parent, const QString& Message)>;
-  // Opens a program file in the player's editor.
-  using TEditorLauncher = std::function<void(const QString& Path)>;
+  // Opens a program file, given by the bytes of its path, in the player's
+  // editor.
+  using TEditorLauncher = std::function<void(const QByteArray& Path)>;
 
   static constexpr int kClientWidth = 710, kClientHeight = 504;
 
@@ -38,7 +40,7 @@ class TfrmMain : public QWidget, public TGameHost {
   ~TfrmMain() override;
 
   static void StandardErrorBox(QWidget* Parent, const QString& Message);
-  static void DesktopEditor(const QString& Path);
+  static void DesktopEditor(const QByteArray& Path);
 
   // The game and what the window shows of it.
   TGameState& Game() { return *S; }
@@ -52,16 +54,16 @@ class TfrmMain : public QWidget, public TGameHost {
   int Height() const { return BufferHeight; }
 
   // Controls.
-  QComboBox* cboGameType;
-  QComboBox* drvBox;
-  QListWidget* dirList;
-  QListWidget* fileBox;
-  QListWidget* lstProgs;
-  TPictureButton* imgBtnAdd;
-  TPictureButton* imgBtnDel;
-  TPictureButton* imgBtnEdit;
-  TPictureButton* imgBtnOk;
-  TPictureButton* imgBtnDelAll;
+  QComboBox* cboGameType = nullptr;
+  QComboBox* drvBox = nullptr;
+  QListWidget* dirList = nullptr;
+  QListWidget* fileBox = nullptr;
+  QListWidget* lstProgs = nullptr;
+  TPictureButton* imgBtnAdd = nullptr;
+  TPictureButton* imgBtnDel = nullptr;
+  TPictureButton* imgBtnEdit = nullptr;
+  TPictureButton* imgBtnOk = nullptr;
+  TPictureButton* imgBtnDelAll = nullptr;
   QTimer tmrMain;  // one machine cycle per tick: 200 ms, or 10 ms at full speed
   QTimer tmrTime;  // one second per tick
 
@@ -90,6 +92,13 @@ class TfrmMain : public QWidget, public TGameHost {
   // The directory the picker's lists show.
   QString PickerDirectory() const { return CurrentDirectory; }
   void SetPickerDirectory(const QString& Path);
+  // Reads the drives, the directory and its files again, as they are on disk
+  // now; the directory stays (or, when it is gone, the nearest one above it),
+  // and so do the selections that still exist. Runs when the picker opens and
+  // when the directory changes on disk.
+  void RefreshPicker();
+  // Tells the picker when files come, go or are renamed in its directory.
+  QFileSystemWatcher FolderWatcher;
 
   // The match seed: a clock reading, or this when a test sets it.
   std::optional<std::uint64_t> FixedSeed;
@@ -107,15 +116,19 @@ class TfrmMain : public QWidget, public TGameHost {
  protected:
   void paintEvent(QPaintEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void CreateControls(const TScenePictures& Pictures);
   void FormCreate(TScenePictures Pictures);
   void RenderScene();
   void FillDriveList();
+  void FillDirList(const QString& Selected);
+  void FillFileList(const QByteArray& Selected);
   // Runs a handler; an error it lets escape goes to the error box.
   void Guard(const std::function<void()>& Handler);
-  QString SelectedFilePath() const;
+  // The bytes of the path of the file selected in fileBox; empty when none is.
+  QByteArray SelectedFilePath() const;
 
   std::unique_ptr<TGameState> S;
   std::unique_ptr<TSceneRenderer> Renderer;

@@ -165,8 +165,9 @@ inline bool OpenPicker(TfrmMain& Frm) {
 }
 
 // Adds the named files of Directory to the chosen list: each one selected
-// with a click in the file list, then added with the add button. The file
-// list is filled afresh first, since it does not follow the disk by itself.
+// with a click in the file list, then added with the add button. The lists
+// are taken to Directory first, and read from the disk there, so the test
+// need not hand the window the news of the files it has just written.
 inline bool Choose(TfrmMain& Frm, const QString& Directory, const QStringList& Names) {
   if (!OpenPicker(Frm)) return false;
   Frm.SetPickerDirectory(Directory);  // lists the files as they are now

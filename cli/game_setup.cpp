@@ -4,15 +4,27 @@
 
 namespace tavik::cli {
 
-std::unique_ptr<TGameState> NewGame(const TGameOptions& options) {
+std::unique_ptr<TGameState> NewGame(const TGameOptions& options, std::string* settingsRead) {
   auto S = std::make_unique<TGameState>();
   ApplyStartupDefaults(*S);
   SelectGrid(*S, options.Grid);
-  FileErrorsAsUsage([&] {
-    if (options.SettingsPath) ReadSettingsFile(*S, *options.SettingsPath);
-    else LoadSettings(*S);
+  const bool read = FileErrorsAsUsage([&] {
+    if (!options.SettingsPath) return LoadSettings(*S);
+    ReadSettingsFile(*S, *options.SettingsPath);
+    return true;
   });
+  if (settingsRead) *settingsRead = read ? options.SettingsPath.value_or(kSettingsFileName) : "";
   return S;
+}
+
+std::string DelaysLine(const TGameState& S, const std::string& settingsRead) {
+  std::string listed;
+  for (const TOpcode op : kAllOpcodes) {
+    if (S.OpcodeDelay[op] == 0) continue;
+    listed += (listed.empty() ? "" : ", ") + std::string(OpcodeName(op)) + " " + std::to_string(S.OpcodeDelay[op]);
+  }
+  if (listed.empty()) return {};
+  return "delays (from " + settingsRead + "): " + listed + "\n";
 }
 
 }  // namespace tavik::cli

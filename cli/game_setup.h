@@ -1,15 +1,20 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/game_state.h"
 #include "files/file_error.h"
 
 namespace tavik::cli {
+
+// Where a command puts its output, piece by piece.
+using TEmit = std::function<void(std::string_view)>;
 
 // Bad input to the tool: one line for standard error, exit status 2.
 class TUsageError : public std::runtime_error {
@@ -25,8 +30,13 @@ struct TGameOptions {
 };
 
 // A fresh game, as the window has it right after start-up: defaults, the
-// chosen arena size and the delays of the settings file.
-std::unique_ptr<TGameState> NewGame(const TGameOptions& options);
+// chosen arena size and the delays of the settings file. settingsRead, when
+// given, receives the settings file's path, or stays empty without one.
+std::unique_ptr<TGameState> NewGame(const TGameOptions& options, std::string* settingsRead = nullptr);
+
+// The delays a game plays with, for the output: "" when all are 0, else
+// "delays (from FILE): mov 3, trn 1, ..." naming only those that are not 0.
+std::string DelaysLine(const TGameState& S, const std::string& settingsRead);
 
 // Runs read() and turns a file-system error it throws into a usage error
 // that names the file.

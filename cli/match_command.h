@@ -1,10 +1,11 @@
 #pragma once
 
-#include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/game_setup.h"
@@ -20,13 +21,22 @@ struct TMatchOptions {
   bool Pairs = false;
   bool Json = false;
   std::vector<std::string> Files;
-  // Called now and then from the playing threads with the rounds done so
-  // far and the rounds in all, for a progress line.
-  std::function<void(std::uint64_t done, std::uint64_t total)> Progress;
+  std::optional<std::string> RoundsOut;  // a JSON line per round goes there
+  // Called now and then from the playing threads with a progress line.
+  std::function<void(std::string_view)> Progress;
+  // When set, no further round starts; the standings are those of the
+  // rounds played.
+  const std::atomic<bool>* Stop = nullptr;
+};
+
+struct TMatchResult {
+  std::string Output;
+  bool Partial = false;  // stopped before every round was played
 };
 
 // Plays rounds of tournaments (all programs at once, or every pair with
-// Pairs) on all cores and tallies wins, draws and losses per program.
-std::string RunMatch(const TMatchOptions& options);
+// Pairs) on all cores and tallies wins, draws and losses per program, and,
+// with Pairs, per pair.
+TMatchResult RunMatch(const TMatchOptions& options);
 
 }  // namespace tavik::cli

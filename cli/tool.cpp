@@ -64,7 +64,7 @@ std::string UnknownCommand(const CLI::App& app, int argc, const char* const* arg
 
 unsigned MaxThreads() { return 4 * std::max(1u, std::thread::hardware_concurrency()); }
 
-TToolRun RunTool(int argc, const char* const* argv, const std::function<void(std::string_view)>& progress) {
+TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   CLI::App app{"Tavik without a window: check programs, trace cycles, play matches."};
   app.name("tavik-cli");
   app.require_subcommand(1);
@@ -80,6 +80,9 @@ TToolRun RunTool(int argc, const char* const* argv, const std::function<void(std
   AddGameOptions(*traceCommand, trace.Game);
   AddSeedOption(*traceCommand, trace.Seed, "Seed of the match");
   AddNumberOption(*traceCommand, "--cycles", 0, kIntMax, [&](int n) { trace.Cycles = n; }, "Cycles to run (default 1)");
+  AddNumberOption(*traceCommand, "--every", 1, kIntMax, [&](int n) { trace.Every = n; },
+                  "Also show the state after every N-th cycle");
+  traceCommand->add_flag("--map", trace.Map, "Draw the arena as text: owners, and where each machine faces");
   traceCommand->add_option("--program", trace.Programs, "Program file for the next slot")->required();
   traceCommand->add_option("--machine", trace.Machines, "Place a machine: K,X,Y,DIR");
   traceCommand->add_flag("--json", trace.Json, "Print JSON");
@@ -96,6 +99,8 @@ TToolRun RunTool(int argc, const char* const* argv, const std::function<void(std
                   "Threads (default: all cores; at most 4 per core)");
   matchCommand->add_flag("--pairs", match.Pairs, "Every pair plays the rounds (a round robin)");
   matchCommand->add_flag("--json", match.Json, "Print JSON");
+  matchCommand->add_option("--rounds-out", match.RoundsOut,
+                           "Write a JSON line per round to this file: its seed, slots, winner and cycles");
   matchCommand->add_option("FILES", match.Files, "Program files")->required();
 
   if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty()) return Failure(unknown);
@@ -109,29 +114,35 @@ TToolRun RunTool(int argc, const char* const* argv, const std::function<void(std
     return Failure(e.what());
   }
 
-  if (progress) {
-    match.Progress = [&progress](std::uint64_t done, std::uint64_t total) {
-      std::ostringstream line;
-      line << "\r" << done << " of " << total << " rounds played" << (done == total ? "\r\033[K" : "");
-      progress(line.str());
-    };
-  }
+  match.Progress = io.Progress;
+  match.Stop = io.Stop;
 
+  // Everything printed goes through here: text made safe for a terminal,
+  // and straight on, or kept, as it comes.
+  TToolRun run;
+  const bool json = check.Json || trace.Json || match.Json;
+  const TEmit emit = [&](std::string_view piece) {
+    const std::string shown = json ? std::string(piece) : TerminalText(piece);
+    if (io.Write) io.Write(shown);
+    else run.Out += shown;
+  };
   try {
-    std::string output;
-    int status = 0;
     if (checkCommand->parsed()) {
       const TCheckResult result = RunCheck(check);
-      output = result.Output;
-      status = check.Strict && result.Warned ? 1 : 0;
+      emit(result.Output);
+      run.Status = check.Strict && result.Warned ? 1 : 0;
     } else if (traceCommand->parsed()) {
-      output = RunTrace(trace);
+      RunTrace(trace, emit);
     } else {
-      output = RunMatch(match);
+      const TMatchResult result = RunMatch(match);
+      emit(result.Output);
+      run.Status = result.Partial ? 130 : 0;
     }
-    return {status, check.Json || trace.Json || match.Json ? output : TerminalText(output), ""};
+    return run;
   } catch (const TUsageError& e) {
     return Failure(e.what());
+  } catch (const TOutputError& e) {
+    return Failure(std::string("cannot write the output: ") + e.what());
   } catch (const std::bad_alloc&) {
     return Failure("out of memory");
   }

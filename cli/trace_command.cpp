@@ -50,11 +50,36 @@ std::vector<TPlacement> ParseMachines(const std::vector<std::string>& texts, con
   return machines;
 }
 
-std::string Describe(const TGameState& S, std::uint64_t seed, bool json) {
+// The character of a program slot on the map: 1 to 9, then A for 10 on.
+char SlotMark(int slot) { return static_cast<char>(slot <= 9 ? '0' + slot : 'A' + slot - 10); }
+
+// Where a machine faces, as an arrow.
+const char* DirMark(int dir) {
+  static const char* const kArrows[] = {"?", "\u2190", "\u2191", "\u2192", "\u2193"};
+  return kArrows[dir >= 1 && dir <= 4 ? dir : 0];
+}
+
+// The delays as JSON, with the file they came from; nothing when all are 0.
+Json SettingsJson(const TGameState& S, const std::string& settingsRead) {
+  if (DelaysLine(S, settingsRead).empty()) return nullptr;
+  Json delays = Json::object();
+  for (const TOpcode op : kAllOpcodes) delays[std::string(OpcodeName(op))] = S.OpcodeDelay[op];
+  return {{"file", JsonText(settingsRead)}, {"delays", delays}};
+}
+
+struct TShow {
+  std::uint64_t Seed;
+  std::string SettingsRead;
+  bool Json, Map, Lines;  // Lines: one JSON object per line
+};
+
+std::string Describe(const TGameState& S, const TShow& show) {
   Json programs = Json::array();
   Json machines = Json::array();
   std::ostringstream text;
-  text << "seed " << seed << ", grid " << S.GridSize << ", cycles " << S.CycleCount << ", winner " << int{S.Winner} << '\n';
+  text << "seed " << show.Seed << ", grid " << S.GridSize << ", cycles " << S.CycleCount << ", winner "
+       << int{S.Winner} << '\n';
+  text << DelaysLine(S, show.SettingsRead);
   for (int k = 1; k <= S.ProgramCount; ++k) {
     const std::string name = DecodeName(S.Programs[k].Name.View());
     programs.push_back({{"slot", k},
@@ -63,6 +88,18 @@ std::string Describe(const TGameState& S, std::uint64_t seed, bool json) {
                         {"max_generation", S.Programs[k].MaxGeneration}});
     text << "program " << k << " " << name << ": live " << S.LiveCount[k] << ", max generation "
          << S.Programs[k].MaxGeneration << '\n';
+  }
+  Json owners = Json::array(), facing = Json::array();
+  for (int Y = 1; Y <= S.GridSize; ++Y) {
+    std::string ownerRow, dirRow;
+    for (int X = 1; X <= S.GridSize; ++X) {
+      const TCell& c = S.Arena(X, Y);
+      ownerRow += c.Free ? '.' : SlotMark(c.Owner);
+      dirRow += c.Free ? "." : DirMark(c.Dir);
+    }
+    if (show.Map) text << ownerRow << "  " << dirRow << '\n';
+    owners.push_back(ownerRow);
+    facing.push_back(dirRow);
   }
   for (int Y = 1; Y <= S.GridSize; ++Y) {
     for (int X = 1; X <= S.GridSize; ++X) {
@@ -86,22 +123,30 @@ std::string Describe(const TGameState& S, std::uint64_t seed, bool json) {
                           {"regs", regs}});
     }
   }
-  if (!json) return text.str();
-  Json result = {{"grid", S.GridSize},
+  if (!show.Json) return text.str();
+  Json result = {{"seed", show.Seed},
+                 {"grid", S.GridSize},
                  {"cycle_count", S.CycleCount},
                  {"winner", S.Winner},
                  {"programs", programs},
                  {"machines", machines}};
-  return Dump(result);
+  if (const Json settings = SettingsJson(S, show.SettingsRead); !settings.is_null()) result["settings"] = settings;
+  if (show.Map) {
+    result["map"] = owners;
+    result["map_directions"] = facing;
+  }
+  return show.Lines ? DumpLine(result) : Dump(result);
 }
 
 }  // namespace
 
-std::string RunTrace(const TTraceOptions& options) {
+void RunTrace(const TTraceOptions& options, const TEmit& emit) {
   if (options.Cycles < 0) throw TUsageError("--cycles: must be 0 or more");
+  if (options.Every && *options.Every < 1) throw TUsageError("--every: must be 1 or more");
   if (options.Programs.size() > kMaxPrograms)
     throw TUsageError("--program: at most " + std::to_string(kMaxPrograms) + " programs");
-  auto S = NewGame(options.Game);
+  std::string settingsRead;
+  auto S = NewGame(options.Game, &settingsRead);
   for (const std::string& path : options.Programs) FileErrorsAsUsage([&] { LoadProgram(*S, path); });
 
   const std::uint64_t seed = options.Seed ? *options.Seed : ClockSeed();  // shown, so any trace can be repeated
@@ -113,11 +158,16 @@ std::string RunTrace(const TTraceOptions& options) {
     StartMatchAt(*S, host, machines);
   }
 
-  for (int cycle = 0; cycle < options.Cycles; ++cycle) {
+  const TShow show{seed, settingsRead, options.Json, options.Map, options.Every.has_value()};
+  for (int cycle = 1; cycle <= options.Cycles; ++cycle) {
     StepCycle(*S, host);
     if (S->ResultShown) DismissResult(*S, host);  // at once: the first winner stays
+    if (options.Every && cycle % *options.Every == 0 && cycle < options.Cycles) {
+      emit(Describe(*S, show));
+      if (!show.Json) emit("\n");
+    }
   }
-  return Describe(*S, seed, options.Json);
+  emit(Describe(*S, show));
 }
 
 }  // namespace tavik::cli

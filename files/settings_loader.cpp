@@ -32,9 +32,10 @@ void ReadSettingsFile(TGameState& S, const std::string& Path) {
   }
 }
 
-void LoadSettings(TGameState& S, const std::string& Path) {
-  if (::access(Path.c_str(), F_OK) != 0) return;
+bool LoadSettings(TGameState& S, const std::string& Path) {
+  if (::access(Path.c_str(), F_OK) != 0) return false;
   ReadSettingsFile(S, Path);
+  return true;
 }
 
 }  // namespace tavik

@@ -13,8 +13,8 @@ inline constexpr const char* kSettingsFileName = "tavik.ini";
 // crt, cmp, set, add, kll, rnd; case counts), one separator byte, and a value
 // read by the number rule, of which the low 8 bits are kept. Other lines are
 // ignored. A file that exists but cannot be read throws TFileError; the
-// delays read before the failure stay.
-void LoadSettings(TGameState& S, const std::string& Path = kSettingsFileName);
+// delays read before the failure stay. Returns whether there was a file.
+bool LoadSettings(TGameState& S, const std::string& Path = kSettingsFileName);
 
 // As LoadSettings, but a missing file is an error too.
 void ReadSettingsFile(TGameState& S, const std::string& Path);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <set>
+#include <signal.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -405,6 +407,131 @@ TEST_F(CliTest, TheExamplesWinAndLoseAgainstEachOther) {
   }
   EXPECT_GE(winners, 3);
   EXPECT_GE(losers, 3);
+}
+
+}  // namespace
+}  // namespace tavik
+
+namespace tavik {
+namespace {
+
+// --every shows the state after every N-th cycle and at the end, one JSON
+// object per line; --map draws owners and directions.
+TEST_F(CliTest, TraceShowsEveryNthCycleAndDrawsTheMap) {
+  Write("flood.prg", "Flood\ncrt 0,2\ntrn 1\njmp -2\n");
+  Write("idle.prg", "Idle\njmp 0\n");
+  TCliRun run = Run({"trace", "--seed", "4", "--grid", "20", "--program", "flood.prg", "--cycles", "10", "--every", "3",
+                     "--json", "--map"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  std::istringstream lines(run.Out);
+  std::vector<int> cycles;
+  for (std::string line; std::getline(lines, line);) {
+    const Json state = Json::parse(line);
+    EXPECT_EQ(state["seed"], 4u);
+    EXPECT_EQ(state["map"].size(), 20u);
+    cycles.push_back(state["cycle_count"].get<int>());
+  }
+  EXPECT_EQ(cycles, (std::vector<int>{3, 6, 9, 10}));
+
+  run = Run({"trace", "--program", "flood.prg", "--program", "idle.prg", "--grid", "20", "--machine", "1,5,2,1",
+             "--machine", "2,20,20,4", "--cycles", "0", "--map"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("\n....1...............  ....\u2190...............\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("\n...................2  ...................\u2193\n"), std::string::npos) << run.Out;
+}
+
+// Every round of a run is recorded once, and its seed replays it: a trace of
+// the same programs in the same slots ends with the recorded winner after
+// the recorded cycles.
+TEST_F(CliTest, RoundRecordsReplayEveryRound) {
+  const std::vector<std::string> files = {Example("hunter.prg"), Example("rover.prg"), Example("turret.prg")};
+  std::vector<std::string> args = {"match", "--pairs", "--rounds", "3", "--seed", "11", "--cycle-limit", "3000",
+                                   "--rounds-out", "rounds.jsonl", "--json"};
+  args.insert(args.end(), files.begin(), files.end());
+  const TCliRun run = Run(args);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  std::istringstream lines(testing::ReadWholeFile(PathOf("rounds.jsonl")));
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  const Json header = Json::parse(line);
+  EXPECT_EQ(header["tavik_match"], 1);
+  EXPECT_EQ(header["seed"], 11u);
+  EXPECT_EQ(header["pairs"], true);
+  EXPECT_EQ(header["cycle_limit"], 3000);
+  EXPECT_EQ(header["programs"].size(), 3u);
+  std::set<int> rounds;
+  int replayed = 0;
+  while (std::getline(lines, line)) {
+    const Json round = Json::parse(line);
+    EXPECT_TRUE(rounds.insert(round["round"].get<int>()).second) << line;
+    std::vector<std::string> trace = {"trace", "--json", "--seed", std::to_string(round["seed"].get<std::uint64_t>()),
+                                      "--cycles", std::to_string(round["cycles"].get<int>())};
+    for (const Json& slot : round["slots"]) trace.insert(trace.end(), {"--program", files[slot.get<std::size_t>() - 1]});
+    const Json end = Run(trace).Parsed();
+    const int winner = round["winner"].get<int>();
+    const int gameSlot = winner == 0 ? 0 : winner == round["slots"][0] ? 1 : 2;
+    EXPECT_EQ(end["winner"], gameSlot) << line;
+    EXPECT_EQ(end["cycle_count"], round["cycles"]) << line;
+    ++replayed;
+  }
+  EXPECT_EQ(replayed, 9);
+  EXPECT_EQ(rounds, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+
+  // The head-to-head figures add up to the standings.
+  const Json result = run.Parsed();
+  ASSERT_EQ(result["pairs"].size(), 3u);
+  for (const Json& program : result["programs"]) {
+    const int slot = program["slot"].get<int>();
+    int wins = 0, draws = 0, losses = 0;
+    for (const Json& pair : result["pairs"]) {
+      if (pair["a"] == slot) wins += pair["a_wins"].get<int>(), losses += pair["b_wins"].get<int>();
+      if (pair["b"] == slot) wins += pair["b_wins"].get<int>(), losses += pair["a_wins"].get<int>();
+      if (pair["a"] == slot || pair["b"] == slot) draws += pair["draws"].get<int>();
+    }
+    EXPECT_EQ(program["wins"], wins) << program;
+    EXPECT_EQ(program["draws"], draws) << program;
+    EXPECT_EQ(program["losses"], losses) << program;
+  }
+}
+
+// Ctrl-C ends a match after the rounds being played, with the standings of
+// the rounds played, marked partial.
+TEST_F(CliTest, ControlCGivesPartialStandings) {
+  Write("a.prg", "A\ncrt 0,2\ntrn 1\njmp -2\n");
+  const auto interruptSoon = [] {
+    if (fork() == 0) {
+      sleep(1);
+      kill(getppid(), SIGINT);
+      _exit(0);
+    }
+  };
+  const TCliRun run =
+      testing::RunCli({"match", "--json", "--rounds", "1000000", "--cycle-limit", "500", "a.prg", "a.prg"},
+                      Dir.string(), std::nullopt, interruptSoon, 60);
+  ASSERT_EQ(run.Status, 130) << run.Err;
+  const Json result = run.Parsed();
+  EXPECT_EQ(result["partial"], true);
+  const auto played = result["stats"]["rounds"].get<std::int64_t>();
+  EXPECT_GT(played, 0);
+  EXPECT_LT(played, 1000000);
+  EXPECT_EQ(result["programs"][0]["wins"].get<std::int64_t>() + result["programs"][0]["draws"].get<std::int64_t>() +
+                result["programs"][0]["losses"].get<std::int64_t>(),
+            played);
+}
+
+// Delays other than 0 are named, with the file they came from.
+TEST_F(CliTest, TraceAndMatchNameTheDelaysInForce) {
+  Write("p.prg", "P\njmp 0\n");
+  Write("slow.ini", "mov 3\nkll 300\n");
+  const std::string line = "delays (from slow.ini): mov 3, kll 44\n";
+  EXPECT_NE(Run({"trace", "--settings", "slow.ini", "--program", "p.prg"}).Out.find(line), std::string::npos);
+  EXPECT_NE(Run({"match", "--settings", "slow.ini", "--cycle-limit", "5", "p.prg", "p.prg"}).Out.find(line),
+            std::string::npos);
+  const Json j = Run({"match", "--json", "--settings", "slow.ini", "--cycle-limit", "5", "p.prg", "p.prg"}).Parsed();
+  EXPECT_EQ(j["settings"]["file"], "slow.ini");
+  EXPECT_EQ(j["settings"]["delays"]["kll"], 44);
+  Write("tavik.ini", "trn 0\n");  // all 0: nothing to name
+  EXPECT_EQ(Run({"trace", "--program", "p.prg"}).Out.find("delays"), std::string::npos);
 }
 
 }  // namespace

@@ -8,11 +8,18 @@
 // list: a clean program). Every tool session is marked <!-- output --> and
 // begins with "$ tavik-cli ARGS"; the rest of the block must be what the tool
 // prints for those arguments today. Any other code block is a shell command
-// (```sh) and shows no program.
+// (```sh) and shows no program. A block marked
+//
+//   <!-- written: rounds.jsonl -->
+//
+// shows a file that the session before it wrote, in full. The time a match
+// took ends its last line; the guide shows "..." there.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -42,6 +49,7 @@ struct TShownSession {
   int Line = 0;                   // line number of the marker in the guide
   std::vector<std::string> Args;  // what follows "$ tavik-cli"
   std::string Output;
+  std::vector<std::pair<std::string, std::string>> Written;  // file name, content
 };
 
 struct TGuide {
@@ -70,6 +78,21 @@ bool ParseFileMarker(const std::string& line, std::string& path, std::vector<int
   return !path.empty() && path.find(' ') == std::string::npos;
 }
 
+// Reads "<!-- written: NAME -->"; nothing when the line is no such marker.
+std::optional<std::string> WrittenName(const std::string& line) {
+  const std::string head = "<!-- written: ", tail = " -->";
+  if (!line.starts_with(head) || !line.ends_with(tail) || line.size() <= head.size() + tail.size()) return std::nullopt;
+  const std::string name = line.substr(head.size(), line.size() - head.size() - tail.size());
+  if (name.find_first_of(" /") != std::string::npos) return std::nullopt;
+  return name;
+}
+
+// A match's time taken, the end of its last line, as the guide shows it.
+std::string WithoutTime(std::string output) {
+  static const std::regex time(", [0-9]+\\.[0-9]+ s\n");
+  return std::regex_replace(output, time, ", ...\n");
+}
+
 std::vector<std::string> SplitBlanks(const std::string& text) {
   std::vector<std::string> words;
   std::istringstream in(text);
@@ -89,8 +112,9 @@ TGuide ReadGuide() {
   const auto where = [](std::size_t i) { return std::string(kGuide) + ":" + std::to_string(i + 1) + ": "; };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
-    const bool isMarker = line.starts_with("<!-- file:") || line.starts_with("<!-- output");
-    if (isMarker && !ParseFileMarker(line, path, warnings) && line != outputMarker) {
+    const bool isMarker =
+        line.starts_with("<!-- file:") || line.starts_with("<!-- output") || line.starts_with("<!-- written:");
+    if (isMarker && !ParseFileMarker(line, path, warnings) && line != outputMarker && !WrittenName(line)) {
       guide.Problems.push_back(where(i) + "malformed marker " + line);
       continue;
     }
@@ -120,8 +144,11 @@ TGuide ReadGuide() {
         const std::size_t firstLineEnd = content.find('\n');
         guide.Sessions.push_back({static_cast<int>(i),
                                   SplitBlanks(content.substr(prompt.size(), firstLineEnd - prompt.size())),
-                                  content.substr(firstLineEnd + 1)});
+                                  content.substr(firstLineEnd + 1), {}});
       }
+    } else if (const auto written = WrittenName(previous)) {
+      if (guide.Sessions.empty()) guide.Problems.push_back(where(i) + "a written file with no session before it");
+      else guide.Sessions.back().Written.emplace_back(*written, content);
     } else if (lines[i] != "```sh") {
       guide.Problems.push_back(where(i) + "a code block with no file marker (only ```sh commands may have none)");
     }
@@ -214,7 +241,8 @@ TEST_F(DocsTest, EveryShownSessionPrintsWhatTheGuideShows) {
     SCOPED_TRACE(Located(command, session.Line));
     const testing::TCliRun run = Run(args);
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, session.Output);
+    EXPECT_EQ(WithoutTime(run.Out), session.Output);
+    for (const auto& [name, content] : session.Written) EXPECT_EQ(ReadWholeFile(PathOf(name)), content) << name;
   }
 }
 

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <QtTest>
+#include <cstdio>
+
+#include "core/name_text.h"
 
 #include "window_fixture.h"
 
@@ -56,6 +59,27 @@ class THostileFilesTest : public QObject {
     QCOMPARE(LoadedNames(S), QStringList{"Alpha"});
     QCOMPARE(S.PickerShown, 1);
     QCOMPARE(Texts(frm.lstProgs), (QStringList{"a.prg", "b.prg"}));
+  }
+
+  // The error box names a path that is no UTF-8 with its odd bytes as \xHH,
+  // so the player can tell which file it was.
+  void pathThatIsNoUtf8() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const QByteArray name = "b\xFF.prg";
+    const QByteArray path = QFile::encodeName(w.Dir.path()) + "/" + name;
+    QVERIFY(w.Write("a.prg", "Alpha", kSitterCode));
+    {
+      std::FILE* raw = std::fopen(path.constData(), "w");
+      QVERIFY(raw != nullptr);
+      std::fputs("Beta\ntrn 1\njmp -1\n", raw);
+      std::fclose(raw);
+    }
+    QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", QString::fromStdString(DecodeName(name.toStdString()))}));
+    QCOMPARE(std::remove(path.constData()), 0);
+    ClickButton(frm.imgBtnOk);
+    QCOMPARE(w.Errors.size(), 1);
+    QVERIFY2(w.Errors[0].contains("b\\xFF.prg"), qPrintable(w.Errors[0]));
   }
 };
 

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "core/cycle.h"
+#include "core/name_text.h"
 #include "files/file_error.h"
 #include "files/settings_loader.h"
 #include "view/scene_pictures.h"
@@ -195,8 +196,10 @@ void TfrmMain::Guard(const std::function<void()>& Handler) {
   try {
     Handler();
   } catch (const TFileError& error) {
+    // A path that is no UTF-8 is shown with its odd bytes as \xHH, as
+    // tavik-cli shows it, not as replacement characters.
     ShowError(this, QStringLiteral("%1\n%2").arg(QString::fromLocal8Bit(error.what()),
-                                                 QString::fromStdString(error.Path())));
+                                                 QString::fromStdString(EscapeNonUtf8(error.Path()))));
   } catch (const std::exception& error) {
     ShowError(this, QString::fromLocal8Bit(error.what()));
   }

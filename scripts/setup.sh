@@ -10,14 +10,16 @@ packages=(
   qt6-base-dev fonts-dejavu-core  # the window, and Qt's face for whatever the next one lacks
   fonts-liberation2  # Liberation Sans, the face of the window's texts
   qt6-tools-dev qt6-l10n-tools  # qt_add_translations: the window's English, built in by lrelease
+  libxkbcommon-dev  # Qt6Gui's CMake files look for it; without it every configure warns
   clang libclang-rt-14-dev  # scripts/fuzz.sh: clang++ and libFuzzer's runtime
 )
 
+# One dpkg-query for the whole list: this runs before every build.
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk '/ install ok installed$/ { printf "%s ", $1 }' || true)"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

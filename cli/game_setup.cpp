@@ -17,11 +17,11 @@ std::unique_ptr<TGameState> NewGame(const TGameOptions& options, std::string* se
   return S;
 }
 
-std::string DelaysLine(const TGameState& S, const std::string& settingsRead) {
+std::string DelaysLine(const TOpcodeDelays& delays, const std::string& settingsRead) {
   std::string listed;
   for (const TOpcode op : kAllOpcodes) {
-    if (S.OpcodeDelay[op] == 0) continue;
-    listed += (listed.empty() ? "" : ", ") + std::string(OpcodeName(op)) + " " + std::to_string(S.OpcodeDelay[op]);
+    if (delays[op] == 0) continue;
+    listed += (listed.empty() ? "" : ", ") + std::string(OpcodeName(op)) + " " + std::to_string(delays[op]);
   }
   if (listed.empty()) return {};
   return "delays (from " + settingsRead + "): " + listed + "\n";

@@ -36,7 +36,7 @@ std::unique_ptr<TGameState> NewGame(const TGameOptions& options, std::string* se
 
 // The delays a game plays with, for the output: "" when all are 0, else
 // "delays (from FILE): mov 3, trn 1, ..." naming only those that are not 0.
-std::string DelaysLine(const TGameState& S, const std::string& settingsRead);
+std::string DelaysLine(const TOpcodeDelays& delays, const std::string& settingsRead);
 
 // Runs read() and turns a file-system error it throws into a usage error
 // that names the file.

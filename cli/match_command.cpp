@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/match_report.h"
 #include "cli/output_text.h"
 #include "core/host.h"
 #include "core/match.h"
@@ -23,88 +24,9 @@ namespace tavik::cli {
 
 namespace {
 
-// The rounds of a run, numbered from 0: every line-up (all programs, or
-// each pair in order) plays Rounds rounds in a row. A round's players are
-// worked out from its number alone, so a run of any length costs no memory
-// for rounds not yet played, and its number alone seeds it.
-class TRoundPlan {
- public:
-  TRoundPlan(int programs, int rounds, bool pairs)
-      : Programs(programs), Rounds(static_cast<std::uint64_t>(rounds)), Pairs(pairs) {}
-
-  // The rounds in all; 0 when there are more than 64 bits can count.
-  std::uint64_t Count() const {
-    const auto n = static_cast<std::uint64_t>(Programs);
-    std::uint64_t count = 0;
-    return __builtin_mul_overflow(Pairs ? n * (n - 1) / 2 : 1, Rounds, &count) ? 0 : count;
-  }
-
-  // The file indices that take game slots 1, 2, ... in round index.
-  void Players(std::uint64_t index, std::vector<int>& players) const {
-    players.clear();
-    if (!Pairs) {
-      for (int i = 0; i < Programs; ++i) players.push_back(i);
-      return;
-    }
-    std::uint64_t lineUp = index / Rounds;
-    int a = 0;
-    for (auto rest = static_cast<std::uint64_t>(Programs - 1); lineUp >= rest; lineUp -= rest--) ++a;
-    players = {a, a + 1 + static_cast<int>(lineUp)};
-  }
-
- private:
-  int Programs;
-  std::uint64_t Rounds;
-  bool Pairs;
-};
-
-struct TTally {
-  std::int64_t Wins = 0, Draws = 0, Losses = 0;
-  std::int64_t Score() const { return 3 * Wins + Draws; }
-};
-
-// Two programs against each other: the wins of the first, the draws, the
-// wins of the second.
-struct TPairTally {
-  std::int64_t AWins = 0, Draws = 0, BWins = 0;
-};
-
-// What a share of the rounds came to: per file, per pair of files (with
-// Pairs only), and the run's statistics.
-struct TTotals {
-  std::vector<TTally> Tally;
-  std::vector<TPairTally> Pairs;  // [a * files + b] for a < b
-  TRunStats Stats{};
-  std::uint64_t Rounds = 0;
-
-  void Add(const TTotals& other) {
-    for (std::size_t i = 0; i < Tally.size(); ++i) {
-      Tally[i].Wins += other.Tally[i].Wins;
-      Tally[i].Draws += other.Tally[i].Draws;
-      Tally[i].Losses += other.Tally[i].Losses;
-    }
-    for (std::size_t i = 0; i < Pairs.size(); ++i) {
-      Pairs[i].AWins += other.Pairs[i].AWins;
-      Pairs[i].Draws += other.Pairs[i].Draws;
-      Pairs[i].BWins += other.Pairs[i].BWins;
-    }
-    Stats.Cycles += other.Stats.Cycles;
-    Stats.MachineTurns += other.Stats.MachineTurns;
-    Rounds += other.Rounds;
-  }
-};
-
-// How one round ended.
-struct TRoundResult {
-  std::uint64_t Seed;  // of the round's game generator
-  int Winner;          // file index, -1 for a draw
-  std::vector<int> Alive;  // file indices with machines left at the end
-  TRunStats Stats;
-};
-
 // Plays one round from a fresh game, as the window's first tournament after
-// start-up would.
-TRoundResult PlayRound(const std::vector<int>& players, std::uint64_t index, const TGameState& setup,
+// start-up would. The players are file indices, taking game slots 1, 2, ...
+TRoundRecord PlayRound(const std::vector<int>& players, std::uint64_t index, const TGameState& setup,
                        const std::vector<TProgram>& programs, const TMatchOptions& options, std::uint64_t runSeed) {
   const auto game = std::make_unique<TGameState>();
   TGameState& S = *game;
@@ -113,32 +35,17 @@ TRoundResult PlayRound(const std::vector<int>& players, std::uint64_t index, con
   S.OpcodeDelay = setup.OpcodeDelay;
   for (const int player : players) AddProgram(S, programs[static_cast<std::size_t>(player)]);
 
-  TRoundResult result{MixSeed(runSeed, index), -1, {}, {}};
-  THeadlessHost host(result.Seed);
+  TRoundRecord round;
+  round.Round = index + 1;
+  round.Seed = MixSeed(runSeed, index);
+  THeadlessHost host(round.Seed);
   RunTournament(S, host, options.CycleLimit);
-  result.Stats = S.Stats;
-  if (!S.IsDraw) result.Winner = players[static_cast<std::size_t>(S.Winner - 1)];
+  round.Stats = S.Stats;
+  for (const int player : players) round.Slots.push_back(player + 1);
+  if (!S.IsDraw) round.Winner = players[static_cast<std::size_t>(S.Winner - 1)] + 1;
   for (int k = 1; k <= S.ProgramCount; ++k)
-    if (S.LiveCount[k] > 0) result.Alive.push_back(players[static_cast<std::size_t>(k - 1)]);
-  return result;
-}
-
-void Tally(const std::vector<int>& players, const TRoundResult& round, std::size_t files, TTotals& totals) {
-  for (const int player : players) {
-    TTally& t = totals.Tally[static_cast<std::size_t>(player)];
-    if (round.Winner == player) ++t.Wins;
-    else if (round.Winner < 0 && std::find(round.Alive.begin(), round.Alive.end(), player) != round.Alive.end()) ++t.Draws;
-    else ++t.Losses;
-  }
-  if (!totals.Pairs.empty()) {
-    TPairTally& pair = totals.Pairs[static_cast<std::size_t>(players[0]) * files + static_cast<std::size_t>(players[1])];
-    if (round.Winner == players[0]) ++pair.AWins;
-    else if (round.Winner == players[1]) ++pair.BWins;
-    else ++pair.Draws;
-  }
-  totals.Stats.Cycles += round.Stats.Cycles;
-  totals.Stats.MachineTurns += round.Stats.MachineTurns;
-  ++totals.Rounds;
+    if (S.LiveCount[k] > 0) round.Alive.push_back(players[static_cast<std::size_t>(k - 1)] + 1);
+  return round;
 }
 
 // The round records of --rounds-out: a header, then a line per round as it
@@ -190,15 +97,11 @@ struct TRun {
   std::uint64_t Seed;
 };
 
-Json RoundRecord(std::uint64_t index, const std::vector<int>& players, const TRoundResult& round) {
-  Json slots = Json::array();
-  for (const int player : players) slots.push_back(player + 1);
-  return {{"round", index + 1},
-          {"seed", round.Seed},
-          {"slots", slots},
-          {"winner", round.Winner + 1},
-          {"cycles", round.Stats.Cycles},
-          {"machine_turns", round.Stats.MachineTurns}};
+// The rounds of the run that shard plays: those whose number r has
+// (r - 1) mod shards = shard - 1.
+std::uint64_t ShardCount(std::uint64_t rounds, int shard, int shards) {
+  const auto n = static_cast<std::uint64_t>(shards), i = static_cast<std::uint64_t>(shard - 1);
+  return rounds / n + (i < rounds % n ? 1 : 0);
 }
 
 // A progress line: how far, and how fast.
@@ -218,7 +121,8 @@ std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::uint64_t 
 // being played finish and starts no more: the rounds played are always the
 // first ones.
 TTotals PlayAll(const TRun& run, TRoundLog& log) {
-  const std::uint64_t count = run.Plan.Count();
+  const int shard = run.Options.Shard, shards = run.Options.Shards;
+  const std::uint64_t count = ShardCount(run.Plan.Count(), shard, shards);
   const std::size_t files = run.Programs.size();
   std::atomic<std::uint64_t> next{0}, done{0}, turns{0};
   std::mutex reporting;  // the progress line and the round records
@@ -227,24 +131,25 @@ TTotals PlayAll(const TRun& run, TRoundLog& log) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const auto threads = static_cast<std::size_t>(std::min<std::uint64_t>(
       run.Options.Threads ? static_cast<std::uint64_t>(*run.Options.Threads) : cores, count));
-  const TTotals empty{std::vector<TTally>(files), std::vector<TPairTally>(run.Options.Pairs ? files * files : 0), {}, 0};
-  std::vector<TTotals> shares(threads, empty);
+  std::vector<TTotals> shares(threads, TTotals(files, run.Options.Pairs));
   const std::atomic<bool>* stop = run.Options.Stop;
 
   auto worker = [&](TTotals& share) {
     std::vector<int> players;
     for (;;) {
       if (stop != nullptr && stop->load()) return;
-      const std::uint64_t i = next++;
-      if (i >= count) return;
+      const std::uint64_t k = next++;
+      if (k >= count) return;
+      // The shard's k-th round is the run's round k * shards + shard.
+      const std::uint64_t i = k * static_cast<std::uint64_t>(shards) + static_cast<std::uint64_t>(shard - 1);
       run.Plan.Players(i, players);
-      const TRoundResult round = PlayRound(players, i, run.Setup, run.Programs, run.Options, run.Seed);
-      Tally(players, round, files, share);
+      const TRoundRecord round = PlayRound(players, i, run.Setup, run.Programs, run.Options, run.Seed);
+      share.Add(round);
       const std::uint64_t finished = ++done;
       const std::uint64_t turnsSoFar = turns += round.Stats.MachineTurns;
       if (!log.Open() && !run.Options.Progress) continue;
       const std::lock_guard lock(reporting);
-      if (log.Open()) log.Line(RoundRecord(i, players, round));
+      if (log.Open()) log.Line(round.ToJson());
       if (!run.Options.Progress) continue;
       const auto now = std::chrono::steady_clock::now();
       if (now - lastReport < std::chrono::milliseconds(250)) continue;
@@ -260,36 +165,9 @@ TTotals PlayAll(const TRun& run, TRoundLog& log) {
   }
   if (run.Options.Progress) run.Options.Progress("\r\033[K");
 
-  TTotals total = empty;
+  TTotals total(files, run.Options.Pairs);
   for (const TTotals& share : shares) total.Add(share);
   return total;
-}
-
-// The head-to-head table: each row a program, each column an opponent, each
-// cell the row's wins-draws-losses against it.
-std::string HeadToHead(const TTotals& totals, const std::vector<std::string>& names) {
-  const std::size_t n = names.size();
-  auto cell = [&](std::size_t row, std::size_t column) {
-    if (row == column) return std::string("-");
-    const bool first = row < column;
-    const TPairTally& p = totals.Pairs[first ? row * n + column : column * n + row];
-    return std::to_string(first ? p.AWins : p.BWins) + "-" + std::to_string(p.Draws) + "-" +
-           std::to_string(first ? p.BWins : p.AWins);
-  };
-  std::size_t width = 5;
-  for (std::size_t r = 0; r < n; ++r)
-    for (std::size_t c = 0; c < n; ++c) width = std::max(width, cell(r, c).size() + 2);
-  std::ostringstream out;
-  out << "\nhead to head (wins-draws-losses of the row against the column):\n"
-      << std::left << std::setw(6) << "slot" << std::setw(12) << "name" << std::right;
-  for (std::size_t c = 0; c < n; ++c) out << std::setw(static_cast<int>(width)) << c + 1;
-  out << '\n';
-  for (std::size_t r = 0; r < n; ++r) {
-    out << std::left << std::setw(6) << r + 1 << PadRight(names[r], 12) << std::right;
-    for (std::size_t c = 0; c < n; ++c) out << std::setw(static_cast<int>(width)) << cell(r, c);
-    out << '\n';
-  }
-  return out.str();
 }
 
 }  // namespace
@@ -302,108 +180,39 @@ TMatchResult RunMatch(const TMatchOptions& options) {
   if (options.Rounds < 1) throw TUsageError("--rounds: must be 1 or more");
   if (options.CycleLimit < 1) throw TUsageError("--cycle-limit: must be 1 or more");
   if (options.Threads && *options.Threads < 1) throw TUsageError("--threads: must be 1 or more");
+  if (options.Shards < 1 || options.Shard < 1 || options.Shard > options.Shards)
+    throw TUsageError("--shard: must be I/N with 1 <= I <= N");
   const TRoundPlan plan(n, options.Rounds, options.Pairs);
   if (plan.Count() == 0) throw TUsageError("--rounds: more rounds in all than can be counted");
 
-  std::string settingsRead;
-  const auto setup = NewGame(options.Game, &settingsRead);
+  TRunHeader run;
+  const auto setup = NewGame(options.Game, &run.Settings);
   std::vector<TProgram> programs(options.Files.size());
   for (std::size_t i = 0; i < options.Files.size(); ++i)
     FileErrorsAsUsage([&] { return ReadProgramFile(options.Files[i], programs[i]); });
-  std::vector<std::string> names;
-  for (const TProgram& p : programs) names.push_back(DecodeName(p.Name.View()));
-
-  const std::uint64_t seed = options.Seed ? *options.Seed : ClockSeed();
-  Json delays = Json::object();
-  for (const TOpcode op : kAllOpcodes) delays[std::string(OpcodeName(op))] = setup->OpcodeDelay[op];
+  run.Seed = options.Seed ? *options.Seed : ClockSeed();
+  run.Rounds = options.Rounds;
+  run.Pairs = options.Pairs;
+  run.Grid = setup->GridSize;
+  run.CycleLimit = options.CycleLimit;
+  run.Delays = setup->OpcodeDelay;
+  run.Files = options.Files;
+  for (const TProgram& p : programs) run.Names.push_back(DecodeName(p.Name.View()));
+  run.Shard = options.Shard;
+  run.Shards = options.Shards;
 
   TRoundLog log(options.RoundsOut);
   if (log.Open()) {
-    Json list = Json::array();
-    for (int i = 0; i < n; ++i)
-      list.push_back({{"slot", i + 1}, {"file", JsonText(options.Files[static_cast<std::size_t>(i)])},
-                      {"name", names[static_cast<std::size_t>(i)]}});
-    log.Line({{"tavik_match", 1},
-              {"seed", seed},
-              {"rounds", options.Rounds},
-              {"pairs", options.Pairs},
-              {"grid", setup->GridSize},
-              {"cycle_limit", options.CycleLimit},
-              {"delays", delays},
-              {"programs", list},
-              {"shard", {1, 1}}});
+    for (const std::string& file : options.Files) run.Digests.push_back(FileErrorsAsUsage([&] { return FileDigest(file); }));
+    log.Line(run.ToJson());
   }
 
   const auto started = std::chrono::steady_clock::now();
-  const TTotals totals = PlayAll({plan, *setup, programs, options, seed}, log);
+  const TTotals totals = PlayAll({plan, *setup, programs, options, run.Seed}, log);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   log.Finish();
-  const std::vector<TTally>& tally = totals.Tally;
-  const bool partial = totals.Rounds < plan.Count();
-
-  TMatchResult result;
-  result.Partial = partial;
-  if (options.Json) {
-    Json list = Json::array();
-    for (int i = 0; i < n; ++i) {
-      const TTally& t = tally[static_cast<std::size_t>(i)];
-      list.push_back({{"slot", i + 1},
-                      {"file", JsonText(options.Files[static_cast<std::size_t>(i)])},
-                      {"name", names[static_cast<std::size_t>(i)]},
-                      {"wins", t.Wins},
-                      {"draws", t.Draws},
-                      {"losses", t.Losses},
-                      {"score", t.Score()}});
-    }
-    Json document = {{"seed", seed}, {"rounds", options.Rounds}, {"programs", list}};
-    if (options.Pairs) {
-      Json pairs = Json::array();
-      for (int a = 0; a < n; ++a)
-        for (int b = a + 1; b < n; ++b) {
-          const TPairTally& p = totals.Pairs[static_cast<std::size_t>(a * n + b)];
-          pairs.push_back({{"a", a + 1}, {"b", b + 1}, {"a_wins", p.AWins}, {"draws", p.Draws}, {"b_wins", p.BWins}});
-        }
-      document["pairs"] = pairs;
-    }
-    if (!DelaysLine(*setup, settingsRead).empty())
-      document["settings"] = {{"file", JsonText(settingsRead)}, {"delays", delays}};
-    document["stats"] = {{"rounds", totals.Rounds},
-                         {"cycles", totals.Stats.Cycles},
-                         {"machine_turns", totals.Stats.MachineTurns},
-                         {"seconds", seconds}};
-    if (partial) document["partial"] = true;
-    result.Output = Dump(document);
-    return result;
-  }
-
-  std::vector<int> order(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return tally[static_cast<std::size_t>(a)].Score() > tally[static_cast<std::size_t>(b)].Score();
-  });
-  std::ostringstream out;
-  out << DelaysLine(*setup, settingsRead);
-  out << std::left << std::setw(6) << "place" << std::setw(6) << "slot" << std::setw(12) << "name" << std::right
-      << std::setw(6) << "wins" << std::setw(7) << "draws" << std::setw(8) << "losses" << std::setw(7) << "score"
-      << "  file\n";
-  int place = 0;
-  for (const int i : order) {
-    const TTally& t = tally[static_cast<std::size_t>(i)];
-    out << std::left << std::setw(6) << ++place << std::setw(6) << i + 1
-        << PadRight(TerminalText(names[static_cast<std::size_t>(i)]), 12) << std::right << std::setw(6) << t.Wins
-        << std::setw(7) << t.Draws << std::setw(8) << t.Losses << std::setw(7) << t.Score() << "  "
-        << options.Files[static_cast<std::size_t>(i)] << '\n';
-  }
-  if (options.Pairs) {
-    std::vector<std::string> shown;
-    for (const std::string& name : names) shown.push_back(TerminalText(name));
-    out << HeadToHead(totals, shown);
-  }
-  out << "seed " << seed << ", " << totals.Rounds << " rounds, " << totals.Stats.Cycles << " cycles, "
-      << totals.Stats.MachineTurns << " machine turns, " << std::fixed << std::setprecision(3) << seconds << " s\n";
-  if (partial) out << "partial: stopped after " << totals.Rounds << " of " << plan.Count() << " rounds\n";
-  result.Output = out.str();
-  return result;
+  const std::uint64_t planned = ShardCount(plan.Count(), options.Shard, options.Shards);
+  return {FormatStandings(run, totals, planned, seconds, options.Json), totals.Rounds < planned};
 }
 
 }  // namespace tavik::cli

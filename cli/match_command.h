@@ -22,6 +22,7 @@ struct TMatchOptions {
   bool Json = false;
   std::vector<std::string> Files;
   std::optional<std::string> RoundsOut;  // a JSON line per round goes there
+  int Shard = 1, Shards = 1;             // play only the rounds r with (r - 1) mod Shards = Shard - 1
   // Called now and then from the playing threads with a progress line.
   std::function<void(std::string_view)> Progress;
   // When set, no further round starts; the standings are those of the

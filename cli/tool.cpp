@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "cli/check_command.h"
 #include "cli/game_setup.h"
 #include "cli/match_command.h"
+#include "cli/merge_command.h"
 #include "cli/number_option.h"
 #include "cli/output_text.h"
 #include "cli/trace_command.h"
@@ -101,7 +103,30 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   matchCommand->add_flag("--json", match.Json, "Print JSON");
   matchCommand->add_option("--rounds-out", match.RoundsOut,
                            "Write a JSON line per round to this file: its seed, slots, winner and cycles");
+  matchCommand
+      ->add_option_function<std::string>(
+          "--shard",
+          [&match](const std::string& text) {
+            const std::size_t slash = text.find('/');
+            int shard = 0, shards = 0;
+            const char* end = text.data() + text.size();
+            const bool read = slash != std::string::npos &&
+                              std::from_chars(text.data(), text.data() + slash, shard).ptr == text.data() + slash &&
+                              std::from_chars(text.data() + slash + 1, end, shards).ptr == end && slash > 0 &&
+                              slash + 1 < text.size();
+            if (!read || shards < 1 || shard < 1 || shard > shards)
+              throw CLI::ValidationError("--shard", "must be I/N with 1 <= I <= N, not '" + text + "'");
+            match.Shard = shard;
+            match.Shards = shards;
+          },
+          "Play only the rounds r with (r - 1) mod N = I - 1 (give --rounds-out, then merge)");
   matchCommand->add_option("FILES", match.Files, "Program files")->required();
+
+  TMergeOptions merge;
+  CLI::App* mergeCommand =
+      app.add_subcommand("merge", "Print what a sharded match prints, from the shards' round records");
+  mergeCommand->add_option("FILE", merge.Files, "Round records written by match --shard I/N --rounds-out")->required();
+  mergeCommand->add_flag("--json", merge.Json, "Print JSON");
 
   if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty()) return Failure(unknown);
   try {
@@ -120,7 +145,7 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   // Everything printed goes through here: text made safe for a terminal,
   // and straight on, or kept, as it comes.
   TToolRun run;
-  const bool json = check.Json || trace.Json || match.Json;
+  const bool json = check.Json || trace.Json || match.Json || merge.Json;
   const TEmit emit = [&](std::string_view piece) {
     const std::string shown = json ? std::string(piece) : TerminalText(piece);
     if (io.Write) io.Write(shown);
@@ -133,6 +158,8 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
       run.Status = check.Strict && result.Warned ? 1 : 0;
     } else if (traceCommand->parsed()) {
       RunTrace(trace, emit);
+    } else if (mergeCommand->parsed()) {
+      emit(RunMerge(merge));
     } else {
       const TMatchResult result = RunMatch(match);
       emit(result.Output);

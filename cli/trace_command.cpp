@@ -61,7 +61,7 @@ const char* DirMark(int dir) {
 
 // The delays as JSON, with the file they came from; nothing when all are 0.
 Json SettingsJson(const TGameState& S, const std::string& settingsRead) {
-  if (DelaysLine(S, settingsRead).empty()) return nullptr;
+  if (DelaysLine(S.OpcodeDelay, settingsRead).empty()) return nullptr;
   Json delays = Json::object();
   for (const TOpcode op : kAllOpcodes) delays[std::string(OpcodeName(op))] = S.OpcodeDelay[op];
   return {{"file", JsonText(settingsRead)}, {"delays", delays}};
@@ -79,7 +79,7 @@ std::string Describe(const TGameState& S, const TShow& show) {
   std::ostringstream text;
   text << "seed " << show.Seed << ", grid " << S.GridSize << ", cycles " << S.CycleCount << ", winner "
        << int{S.Winner} << '\n';
-  text << DelaysLine(S, show.SettingsRead);
+  text << DelaysLine(S.OpcodeDelay, show.SettingsRead);
   for (int k = 1; k <= S.ProgramCount; ++k) {
     const std::string name = DecodeName(S.Programs[k].Name.View());
     programs.push_back({{"slot", k},

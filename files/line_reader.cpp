@@ -19,10 +19,11 @@ namespace {
                                          : std::generic_category().message(error));
 }
 
-// Opens Path for reading when it is a regular file. A FIFO, a device or a
-// socket could block the open or never end (a link to /dev/zero), so the file
-// is opened without waiting and anything else is refused before the first
-// byte is read.
+}  // namespace
+
+// A FIFO, a device or a socket could block the open or never end (a link to
+// /dev/zero), so the file is opened without waiting and anything else is
+// refused before the first byte is read.
 int OpenRegularFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) Fail(path, errno);
@@ -38,8 +39,6 @@ int OpenRegularFile(const std::string& path) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
-
-}  // namespace
 
 TLineReader::TLineReader(const std::string& path) : Path(path), Fd(OpenRegularFile(path)) {}
 

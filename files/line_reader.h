@@ -17,6 +17,11 @@ namespace tavik {
 // Only regular files are read: anything else (a FIFO, a device, a socket)
 // is refused with "not a regular file" and never waited on. Every failure
 // of the file system throws TFileError.
+// Opens the file at path for reading, when it is a regular file, and returns
+// its descriptor (the caller closes it); anything else is refused with
+// "not a regular file". Every failure throws TFileError.
+int OpenRegularFile(const std::string& path);
+
 class TLineReader {
  public:
   explicit TLineReader(const std::string& path);

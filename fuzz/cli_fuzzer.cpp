@@ -63,12 +63,12 @@ bool HasControls(std::string_view text) {
 
 // The files an input may write and name. One name is no UTF-8 and holds an
 // escape character; one is a FIFO, which must be refused, never waited on.
-const char* const kFiles[] = {"a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini", "tavik.ini"};
+const char* const kFiles[] = {"a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini", "tavik.ini", "r.jsonl"};
 
 const char* const kWords[] = {
-    "check", "trace", "match", "bogus", "--json", "--help", "--pairs", "--map", "--strict",
+    "check", "trace", "match", "merge", "bogus", "--shard", "1/2", "2/2", "r.jsonl", "--json", "--help", "--pairs", "--map", "--strict",
     "--grid", "--settings", "--seed", "--cycles", "--rounds", "--cycle-limit", "--threads",
-    "--program", "--machine", "--", "-", "", "a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini",
+    "--program", "--machine", "--every", "--rounds-out", "--", "-", "", "a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini",
     "tavik.ini", "missing.prg", "fifo.prg", ".", "/dev/zero",
     // values
     "0", "1", "2", "3", "17", "20", "40", "-1", "+1", "0x10", " 2", "abc", "1.5",

@@ -7,6 +7,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
+  libssl-dev  # OpenSSL's SHA-256: the digests that tie a match's round records to its program files
+  parallel  # GNU parallel: the tested recipe for sharded matches (docs/sharding.md)
   qt6-base-dev fonts-dejavu-core  # the window, and Qt's face for whatever the next one lacks
   fonts-liberation2  # Liberation Sans, the face of the window's texts
   qt6-tools-dev qt6-l10n-tools  # qt_add_translations: the window's English, built in by lrelease

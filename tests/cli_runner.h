@@ -31,21 +31,19 @@ inline std::string ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
-// Runs tavik-cli with args in the directory dir; standard output and error
-// go through two files there (".stdout", ".stderr"). With asUser, the tool
-// runs under that user id (and group id), which needs root. inChild, when
-// given, runs in the child just before the tool starts, to set limits or
-// take standard output elsewhere. After timeoutSeconds the tool is killed
-// (Status is then 128 + SIGKILL).
-inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& dir,
-                      std::optional<unsigned> asUser = std::nullopt,
-                      const std::function<void()>& inChild = {}, int timeoutSeconds = 0) {
+// Runs the program argv[0] (a path) with its arguments in the directory dir;
+// standard output and error go through two files there (".stdout",
+// ".stderr"). With asUser, it runs under that user id (and group id), which
+// needs root. inChild, when given, runs in the child just before the program
+// starts, to set limits, the environment, or take standard output elsewhere.
+// After timeoutSeconds the program is killed (Status is then 128 + SIGKILL).
+inline TCliRun RunProgram(std::vector<std::string> argv, const std::string& dir,
+                          std::optional<unsigned> asUser = std::nullopt,
+                          const std::function<void()>& inChild = {}, int timeoutSeconds = 0) {
   const std::string out = dir + "/.stdout", err = dir + "/.stderr";
-  std::vector<std::string> all = {TAVIK_CLI_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
 
   TCliRun run;
   const pid_t pid = fork();
@@ -58,7 +56,7 @@ inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& d
     if (asUser && (setgid(*asUser) != 0 || setuid(*asUser) != 0)) _exit(126);
     if (inChild) inChild();
     if (timeoutSeconds > 0) alarm(static_cast<unsigned>(timeoutSeconds));
-    execv(TAVIK_CLI_PATH, argv.data());
+    execv(pointers[0], pointers.data());
     _exit(127);
   }
   if (pid > 0) {
@@ -71,6 +69,15 @@ inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& d
   run.Out = ReadWholeFile(out);
   run.Err = ReadWholeFile(err);
   return run;
+}
+
+// Runs tavik-cli with args in the directory dir, as RunProgram runs a program.
+inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& dir,
+                      std::optional<unsigned> asUser = std::nullopt,
+                      const std::function<void()>& inChild = {}, int timeoutSeconds = 0) {
+  std::vector<std::string> all = {TAVIK_CLI_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProgram(all, dir, asUser, inChild, timeoutSeconds);
 }
 
 // A file of the repository, by its path from the top.

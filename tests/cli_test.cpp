@@ -291,6 +291,13 @@ TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
       {"match", "p.prg", "p.prg", "--grid", "0x28"},
       {"trace", "--program", "p.prg", "--seed", ""},
       {"trace", "--program", "p.prg", "--cycles", "010x"},
+      {"match", "p.prg", "p.prg", "--shard", "0/3"},
+      {"match", "p.prg", "p.prg", "--shard", "4/3"},
+      {"match", "p.prg", "p.prg", "--shard", "1/0"},
+      {"match", "p.prg", "p.prg", "--shard", "1/"},
+      {"match", "p.prg", "p.prg", "--shard", "2"},
+      {"match", "p.prg", "p.prg", "--rounds-out", "no/such/folder/r.jsonl"},
+      {"merge"},
   };
   for (const auto& args : cases) {
     std::string label;
@@ -303,7 +310,7 @@ TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
   }
   EXPECT_NE(Run({"check", "missing.prg"}).Err.find("missing.prg: File not found"), std::string::npos);
   EXPECT_NE(Run({"check", "folder.prg"}).Err.find("Is a directory"), std::string::npos);
-  EXPECT_EQ(Run({"bogus"}).Err, "tavik-cli: unknown command 'bogus' (the commands are check, trace, match)\n");
+  EXPECT_EQ(Run({"bogus"}).Err, "tavik-cli: unknown command 'bogus' (the commands are check, trace, match, merge)\n");
   EXPECT_EQ(Run({"match", "p.prg", "p.prg", "--rounds", "0x10"}).Err,
             "tavik-cli: --rounds: must be a whole number from 1 to 2147483647, not '0x10'\n");
   EXPECT_EQ(Run({"match", "p.prg", "p.prg", "--rounds", ""}).Err, "tavik-cli: --rounds: the value is missing\n");

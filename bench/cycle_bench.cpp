@@ -1,39 +1,84 @@
-// Speed of the machine cycle on a full 40 x 40 arena: 1,600 machines that
-// keep executing (replicators looping on crt/trn/jmp, which cannot create
-// anything once every cell is taken), and one whole 50,000-cycle tournament of
-// such replicators, which ends in a draw.
+// Speed of the machine cycle. The headline figure is BM_MatchRoundFullArena:
+// the round `tavik-cli match --seed 1` plays with 30 copies of the
+// replicator "crt 0,99 / trn 1 / jmp -2", built the way the tool builds a
+// round and run for all 50,000 cycles. The replicators fill the 40 x 40 arena
+// within a few hundred cycles and then keep executing without ever creating
+// anything again, so this measures the turn on the arena users play on.
+// The other case: a full arena of two replicators, cycle by cycle, on both
+// arena sizes.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/cycle.h"
 #include "core/match.h"
+#include "core/random.h"
 #include "files/instruction_parser.h"
 #include "files/program_loader.h"
 
 namespace tavik {
 namespace {
 
-// "Flood": create a copy of these three entries in front, turn, repeat.
-void AddReplicator(TGameState& S) {
-  const char* lines[] = {"crt 0,2", "trn 1", "jmp -2"};
+TProgram Program(const char* name, std::initializer_list<const char*> lines) {
   TProgram p{};
   int n = 0;
   for (const char* line : lines) ParseInstruction(line, p.Code[++n]);
-  p.Name.Assign("Flood");
-  AddProgram(S, p);
+  p.Name.Assign(name);
+  return p;
 }
+
+// A fresh game with these programs in slots 1, 2, ..., as the command-line
+// tool sets up each round: the window's start-up defaults, the large arena,
+// every delay 0 (no tavik.ini).
+std::unique_ptr<TGameState> NewRound(const std::vector<TProgram>& programs) {
+  auto S = std::make_unique<TGameState>();
+  ApplyStartupDefaults(*S);
+  SelectGrid(*S, kLargeGrid);
+  for (const TProgram& p : programs) AddProgram(*S, p);
+  return S;
+}
+
+// Runs a tournament round cycle by cycle to its end, exactly as
+// RunTournament runs it but without deciding anything before the limit, so
+// that every cycle is simulated.
+void PlayOut(TGameState& S, TGameHost& host, std::int32_t cycleLimit) {
+  S.TournamentMode = 1;
+  S.IsDraw = 0;
+  StartMatch(S, host);
+  while (!S.TournamentOver && S.CycleCount < cycleLimit) StepCycle(S, host);
+}
+
+void BM_MatchRoundFullArena(benchmark::State& state) {
+  const TProgram flood = Program("Flood", {"crt 0,99", "trn 1", "jmp -2"});
+  const std::vector<TProgram> programs(kMaxPrograms, flood);
+  std::uint64_t turns = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto S = NewRound(programs);
+    THeadlessHost host(MixSeed(1, 0));  // round 1 of a run with seed 1
+    state.ResumeTiming();
+    PlayOut(*S, host, kTournamentCycleLimit);
+    turns += S->Stats.MachineTurns;
+    if (S->CycleCount != kTournamentCycleLimit) state.SkipWithError("expected a draw");
+  }
+  state.counters["machine_turns"] =
+      benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kAvgIterations);
+  state.counters["machine_turns_per_s"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MatchRoundFullArena)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// "Flood": create a copy of these three entries in front, turn, repeat.
+const TProgram kSmallFlood = Program("Flood", {"crt 0,2", "trn 1", "jmp -2"});
 
 // An arena filled the way a tournament fills it: two replicators spread from
 // random places until every cell is taken, each machine left at its own point
 // of the loop, so the opcodes met along a row are as mixed as in real play.
 std::unique_ptr<TGameState> FullArena(int grid) {
-  auto S = std::make_unique<TGameState>();
-  ApplyStartupDefaults(*S);
+  auto S = NewRound({kSmallFlood, kSmallFlood});
   SelectGrid(*S, grid);
-  AddReplicator(*S);
-  AddReplicator(*S);
   THeadlessHost host(1);
   S->TournamentMode = 1;  // no redraws
   StartMatch(*S, host);
@@ -49,29 +94,8 @@ void BM_StepCycleFullArena(benchmark::State& state) {
   state.counters["machine_turns_per_s"] =
       benchmark::Counter(static_cast<double>(S->Stats.MachineTurns - before), benchmark::Counter::kIsRate);
   state.counters["state_bytes"] = sizeof(TGameState);
-  state.counters["cell_bytes"] = sizeof(TCell) + sizeof(TProgram);
 }
 BENCHMARK(BM_StepCycleFullArena)->Arg(kLargeGrid)->Arg(kSmallGrid);
-
-void BM_FullArenaTournament(benchmark::State& state) {
-  std::uint64_t turns = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto S = std::make_unique<TGameState>();
-    ApplyStartupDefaults(*S);
-    AddReplicator(*S);
-    AddReplicator(*S);
-    THeadlessHost host(7);
-    state.ResumeTiming();
-    RunTournament(*S, host);
-    turns += S->Stats.MachineTurns;
-    if (!S->IsDraw) state.SkipWithError("expected a draw");
-  }
-  state.counters["machine_turns"] =
-      benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kAvgIterations);
-  state.counters["machine_turns_per_s"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_FullArenaTournament)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace tavik

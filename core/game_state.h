@@ -78,6 +78,9 @@ struct TGameState {
 
   TRandom Rng;
   TRunStats Stats;
+  // How StepCycle gives the turns until it looks again: grouped by kind, or
+  // in plain order. A matter of speed only; the game is the same either way.
+  bool GroupTurns;
 };
 
 // RGB(r, g, b) as the game stores colours.

@@ -25,6 +25,9 @@ class TRandom {
     return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
   }
 
+  // Two generators that will draw the same numbers from here on.
+  bool operator==(const TRandom&) const = default;
+
   // A uniform whole number from 0 to n - 1; 0 when n is 0.
   std::uint32_t Below(std::uint32_t n) {
     std::uint64_t m = static_cast<std::uint64_t>(Next()) * n;

@@ -4,7 +4,8 @@
 // tables), random or hand-placed starting machines, visible matches and
 // tournaments, one after another on the same game so that later matches run
 // over the leftovers of earlier ones. After every cycle the rules that always
-// hold while a match runs are checked; any break aborts with a message.
+// hold while a match runs are checked, and the game is compared with the same
+// game played by the plain reference cycle; any break aborts with a message.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -25,6 +26,8 @@
 #include "core/match.h"
 #include "files/instruction_parser.h"
 #include "files/program_loader.h"
+#include "tests/game_compare.h"
+#include "tests/reference_cycle.h"
 
 namespace tavik {
 namespace {
@@ -206,14 +209,42 @@ class TOutsideSmallArena {
 
 // ---- Matches ---------------------------------------------------------------
 
+// The same game played by the reference cycle, started as a copy of the
+// game under test and stepped beside it. One record serves every match.
+class TReferenceGame {
+ public:
+  NO_COVERAGE void Start(const TGameState& S) {
+    if (!Game) Game = std::make_unique<TGameState>();
+    *Game = S;
+    Host = THeadlessHost(0);
+    Host.CycleTimer = true;
+  }
+  TGameState& operator*() { return *Game; }
+  THeadlessHost Host;
+
+  // Fails when the two games differ; the code tables are compared only when
+  // asked, since that is most of the cost of a comparison.
+  template <class When>
+  NO_COVERAGE void Check(const TGameState& S, bool withCode, When&& when) {
+    const std::string d = testing::GameDifference(S, *Game, withCode);
+    if (!d.empty()) Fail(when() + ": the reference cycle disagrees at " + d);
+  }
+
+ private:
+  std::unique_ptr<TGameState> Game;
+};
+TReferenceGame Reference;
+
 // A visible match whose every result the player dismisses at once.
 void RunVisible(TGameState& S, THeadlessHost& host, int cycles, const std::string& name) {
   if (!S.Running || !host.CycleTimer) Fail(name + ": started, but not running");
   CheckRunningMatch(S, [&] { return name + ", at the start"; });
+  Reference.Start(S);
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     const auto when = [&] { return name + ", cycle " + std::to_string(cycle); };
     const std::int32_t before = S.CycleCount;
     StepCycle(S, host);
+    reference::StepCycle(*Reference, Reference.Host);
     if (S.CycleCount != before + 1) Fail(when() + ": the cycle count did not go up by one");
     if (S.ResultShown) {
       if (S.Winner < 1 || S.Winner > S.ProgramCount)
@@ -222,7 +253,9 @@ void RunVisible(TGameState& S, THeadlessHost& host, int cycles, const std::strin
       DismissResult(S, host);  // at once, as a click on the result box does
       if (!host.CycleTimer) Fail(when() + ": the match did not go on after the result");
     }
+    if ((*Reference).ResultShown) DismissResult(*Reference, Reference.Host);
     CheckRunningMatch(S, when);
+    Reference.Check(S, cycle == cycles, when);
   }
 }
 
@@ -241,26 +274,58 @@ void CheckTournamentEnd(const TGameState& S, const std::string& name) {
            std::to_string(k) + " has machines");
 }
 
-// A tournament played cycle by cycle, as RunTournament plays it, so that the
-// rules can be checked between its cycles; one that reaches the cycle limit
-// stops there as a draw.
-void RunSteppedTournament(TGameState& S, THeadlessHost& host, int cycles, const std::string& name) {
+// A tournament played cycle by cycle, as RunTournament plays it; one that
+// reaches the cycle limit stops there as a draw. Step is given the game
+// after every cycle.
+template <class Step, class AfterCycle>
+void PlayTournamentByCycles(TGameState& S, THeadlessHost& host, int cycles, Step&& step,
+                            AfterCycle&& afterCycle) {
   S.TournamentMode = 1;
   S.IsDraw = 0;
   StartMatch(S, host);
-  CheckRunningMatch(S, [&] { return name + ", at the start"; });
+  afterCycle(0);
   for (int cycle = 1; cycle <= cycles && !S.TournamentOver; ++cycle) {
-    StepCycle(S, host);
-    if (!S.TournamentOver)
-      CheckRunningMatch(S, [&] { return name + ", cycle " + std::to_string(cycle); });
+    step(S, host);
+    afterCycle(cycle);
   }
   if (!S.TournamentOver) {
     ClearArena(S);
+    S.ResultShown = 1;
+    S.ResultAcknowledged = 0;
     S.IsDraw = 1;
-    S.TournamentMode = 0;
   }
   S.CycleCount = 0;
+  S.TournamentMode = 0;
+}
+
+// The same tournament, from the game as it is now, played by the reference
+// cycle; the reference game holds the result.
+void PlayReferenceTournament(const TGameState& S, const THeadlessHost& host, int cycles) {
+  Reference.Start(S);
+  THeadlessHost referenceHost = host;
+  PlayTournamentByCycles(*Reference, referenceHost, cycles, reference::StepCycle, [](int) {});
+}
+
+// A tournament cycle by cycle, so that the rules can be checked between its
+// cycles, then compared with the reference.
+void RunSteppedTournament(TGameState& S, THeadlessHost& host, int cycles, const std::string& name) {
+  PlayReferenceTournament(S, host, cycles);
+  PlayTournamentByCycles(S, host, cycles, StepCycle, [&](int cycle) {
+    if (!S.TournamentOver)
+      CheckRunningMatch(S, [&] { return name + ", cycle " + std::to_string(cycle); });
+  });
   CheckTournamentEnd(S, name);
+  Reference.Check(S, true, [&] { return name + ", at the end"; });
+}
+
+// RunTournament in one call, compared with the reference.
+void RunWholeTournament(TGameState& S, THeadlessHost& host, int cycles, const std::string& name) {
+  PlayReferenceTournament(S, host, cycles);
+  RunTournament(S, host, cycles);
+  if (S.CycleCount != 0 || S.ElapsedSeconds != 0 || !S.ResultShown)
+    Fail(name + ": counters or result box wrong at the end");
+  CheckTournamentEnd(S, name);
+  Reference.Check(S, true, [&] { return name + ", at the end"; });
 }
 
 void PlayMatch(TGameState& S, FuzzedDataProvider& in, int match, int cycles) {
@@ -292,10 +357,7 @@ void PlayMatch(TGameState& S, FuzzedDataProvider& in, int match, int cycles) {
     }
     case 2:
       if (S.ProgramCount < 2) return;  // a tournament needs two programs
-      RunTournament(S, host, cycles < 1 ? 1 : cycles);
-      if (S.CycleCount != 0 || S.ElapsedSeconds != 0 || !S.ResultShown)
-        Fail(name + " (tournament): counters or result box wrong at the end");
-      CheckTournamentEnd(S, name + " (tournament)");
+      RunWholeTournament(S, host, cycles < 1 ? 1 : cycles, name + " (tournament)");
       return;
     default:
       if (S.ProgramCount < 2) return;

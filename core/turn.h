@@ -1,0 +1,216 @@
+#pragma once
+
+// One machine's turn, and what the cycle needs to give it: the cells in
+// front, the registers, the operands and the ten instructions. Included only
+// by the machine cycle, which gives the turns (core/cycle.cpp).
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "core/game_state.h"
+
+namespace tavik::turn {
+
+constexpr int kSide = TArena::Side;
+constexpr int kCells = kSide * kSide;
+
+// The cell in front of cell i is i + kStep[Dir] unless an edge of the N x N
+// active square is in the way: kBlocked<N>[i] has bit Dir set for each
+// direction that faces an edge. Built at compile time; small enough to stay
+// in the nearest cache beside the cells.
+constexpr std::array<int, 5> kStep = {0, -1, -kSide, +1, +kSide};
+
+template <int N>
+constexpr std::array<std::uint8_t, kCells> MakeBlocked() {
+  std::array<std::uint8_t, kCells> blocked{};
+  for (int Y = 1; Y <= N; ++Y) {
+    for (int X = 1; X <= N; ++X) {
+      blocked[TArena::Index(X, Y)] = static_cast<std::uint8_t>(
+          (X == 1) << kDirLeft | (Y == 1) << kDirUp | (X == N) << kDirRight | (Y == N) << kDirDown);
+    }
+  }
+  return blocked;
+}
+
+template <int N>
+constexpr std::array<std::uint8_t, kCells> kBlocked = MakeBlocked<N>();
+
+// The storage index of the cell in front of cell i, or -1 at the edge.
+template <int N>
+inline int Front(int i, std::uint8_t dir) {
+  return kBlocked<N>[i] >> dir & 1 ? -1 : i + kStep[dir];
+}
+
+// Registers outside 1..12 read as 0 and ignore writes.
+inline std::int8_t ReadReg(const TProgram& p, int r) {
+  return static_cast<unsigned>(r - 1) < 12u ? p.Regs[r] : std::int8_t{0};
+}
+inline void WriteReg(TProgram& p, int r, int v) {
+  if (static_cast<unsigned>(r - 1) < 12u) p.Regs[r] = static_cast<std::int8_t>(v);
+}
+
+// Copies the slice of the creator's code that crt asks for: entries ip + a to
+// ip + b land at entries 1 to b - a + 1. Entries that would be read or written
+// outside 1..100 are skipped; b < a copies nothing.
+inline void CopySlice(const TProgram& from, int ip, int a, int b, TProgram& to) {
+  const int lo = std::max(a, 1 - ip);
+  const int hi = std::min({b, 100 - ip, a + 99});
+  if (lo > hi) return;
+  std::memcpy(&to.Code[lo - a + 1], &from.Code[ip + lo],
+              static_cast<std::size_t>(hi - lo + 1) * sizeof(TInstruction));
+}
+
+// What a machine does on its turn: one of the ten opcodes, kWaits (it waits
+// out the delay of its entry) or None (it stalls: no entry, or no
+// instruction in it).
+using TKind = std::uint8_t;
+constexpr TKind kWaits = kOpcodeCount + 1;
+constexpr TKind KindOf(TOpcode op) { return static_cast<TKind>(op); }
+
+// The instructions, as they change the machine that executes them; every
+// caller has already set Wait to 0.
+inline void Done(TCell& c) { c.Acted = 1; }
+inline void Advance(TCell& c) {
+  ++c.IP;
+  Done(c);
+}
+inline void Trn(TCell& c, int a) {  // 1 clockwise, 0 anticlockwise, anything else no turn
+  if (a == 1) c.Dir = c.Dir == kDirDown ? kDirLeft : c.Dir + 1;
+  else if (a == 0) c.Dir = c.Dir == kDirLeft ? kDirDown : c.Dir - 1;
+  Advance(c);
+}
+inline void Jmp(TCell& c, int a) {  // relative, wrapping in 8 bits
+  c.IP = static_cast<std::uint8_t>(c.IP + a);
+  Done(c);
+}
+inline void Cmp(TCell& c, int a, int b) {  // skip the next entry when a and b differ
+  c.IP = static_cast<std::uint8_t>(c.IP + (a != b ? 2 : 1));
+  Done(c);
+}
+inline void Set(TCell& c, TProgram& p, int a, int b) {
+  WriteReg(p, a, b);
+  Advance(c);
+}
+inline void Add(TCell& c, TProgram& p, int a, int b) {
+  WriteReg(p, a, ReadReg(p, a) + b);
+  Advance(c);
+}
+// scn: what lies in front, 0 empty, 1 kin, 2 foe, 3 edge.
+inline void Scn(TCell& c, TProgram& p, const TCell* cells, int f) {
+  p.Regs[1] = f < 0 ? 3 : cells[f].Free ? 0 : cells[f].Owner == c.Owner ? 1 : 2;
+  Advance(c);
+}
+
+// The operands: a number, or "#n", the contents of register n.
+inline int OperandA(const TProgram& p, const TInstruction& e) { return e.AIsReg ? ReadReg(p, e.A) : e.A; }
+inline int OperandB(const TProgram& p, const TInstruction& e) { return e.BIsReg ? ReadReg(p, e.B) : e.B; }
+
+// The turn of the machine in cell i, of the given kind, with e its current
+// entry. The arena and the counts change in place.
+template <int N>
+[[gnu::always_inline]] inline void Turn(TGameState& S, TCell* const cells, TProgram* const progs, int i, TKind kind,
+                 const TInstruction& e) {
+  TCell& c = cells[i];
+  if (kind == KindOf(TOpcode::None)) return;  // nothing happens, for good
+  if (kind == kWaits) {
+    ++c.Wait;  // IP stays, and the machine has not acted
+    return;
+  }
+  c.Wait = 0;
+  TProgram& p = progs[i];
+  switch (static_cast<TOpcode>(kind)) {
+    case TOpcode::mov: {  // step forward when the cell in front is free
+      const int f = Front<N>(i, c.Dir);
+      Advance(c);
+      if (f >= 0 && cells[f].Free) {
+        cells[f] = c;  // Acted is already 1: no second turn further on
+        progs[f] = p;
+        c.Free = 1;
+      }
+      return;
+    }
+    case TOpcode::trn:
+      Trn(c, OperandA(p, e));
+      return;
+    case TOpcode::jmp:
+      Jmp(c, OperandA(p, e));
+      return;
+    case TOpcode::rnd:  // Regs[a] := Random(b), b taken as unsigned 32-bit
+      WriteReg(p, OperandA(p, e),
+               static_cast<int>(S.Rng.Below(static_cast<std::uint32_t>(OperandB(p, e))) & 0xFF));
+      Advance(c);
+      return;
+    case TOpcode::set:
+      Set(c, p, OperandA(p, e), OperandB(p, e));
+      return;
+    case TOpcode::cmp:
+      Cmp(c, OperandA(p, e), OperandB(p, e));
+      return;
+    case TOpcode::kll: {  // destroy the machine in front unless it faces us
+      const int f = Front<N>(i, c.Dir);
+      if (f >= 0 && !cells[f].Free && cells[f].Dir != OppositeDir(c.Dir)) {
+        cells[f].Free = 1;
+        --S.LiveCount[cells[f].Owner];
+      }
+      Advance(c);
+      return;
+    }
+    case TOpcode::add:
+      Add(c, p, OperandA(p, e), OperandB(p, e));
+      return;
+    case TOpcode::scn:
+      Scn(c, p, cells, Front<N>(i, c.Dir));
+      return;
+    case TOpcode::crt: {  // a new machine in front with a slice of our code
+      const int f = Front<N>(i, c.Dir);
+      if (f >= 0 && cells[f].Free) {
+        TCell& n = cells[f];
+        TProgram& np = progs[f];
+        n.Free = 0;
+        n.Owner = c.Owner;
+        CopySlice(p, c.IP, OperandA(p, e), OperandB(p, e), np);
+        np.Color = p.Color;
+        n.Acted = 1;  // not before the next cycle, even further on in this one
+        n.Dir = c.Dir;
+        n.IP = 1;
+        n.Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.Generation) + 1u);
+        std::int32_t& best = S.Programs[c.Owner].MaxGeneration;
+        if (n.Generation > best) best = n.Generation;
+        ++S.LiveCount[c.Owner];
+        // Everything else (later entries, registers, name, Wait) is what the
+        // cell already held.
+      }
+      Advance(c);
+      return;
+    }
+    case TOpcode::None:
+      break;
+  }
+  __builtin_unreachable();  // stalls and waits returned above: no bounds check on the jump table
+}
+
+// Whether any opcode has a delay; without, no machine ever waits.
+inline bool AnyDelay(const TGameState& S) {
+  for (const TOpcode op : kAllOpcodes)
+    if (S.OpcodeDelay[op]) return true;
+  return false;
+}
+
+// Reads the turn of the occupied cell c, whose program copy is p, as it
+// stands: its kind, and its current entry in e. Delays: AnyDelay(S).
+template <bool Delays = true>
+inline TKind ReadTurn(const TGameState& S, const TCell& c, const TProgram& p, TInstruction& e) {
+  // There is no entry outside 1..100: the machine stalls there.
+  static constexpr TInstruction kNoEntry{};
+  const unsigned at = c.IP - 1u;
+  std::memcpy(&e, at < 100u ? &p.Code.Items[at] : &kNoEntry, sizeof e);
+  const TKind op = KindOf(e.Op.Opcode());
+  if (!Delays) return op;
+  // An instruction with delay d runs on the machine's d+1-th turn on it.
+  const bool waits = (c.Wait < S.OpcodeDelay.Items[op]) & (op != KindOf(TOpcode::None));
+  return waits ? kWaits : op;
+}
+
+}  // namespace tavik::turn

@@ -1,0 +1,145 @@
+// StepCycle against the plain reference cycle: the same game played both
+// ways must agree in every field after every cycle. StepCycle gives most
+// turns out of visiting order, grouped by kind, where the order cannot show;
+// the hand-made boards below are the ones where it would show, the random
+// matches and the examples everything else.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/cycle.h"
+#include "core/match.h"
+#include "files/program_loader.h"
+#include "game_compare.h"
+#include "game_fixture.h"
+#include "program_writer.h"
+#include "reference_cycle.h"
+
+namespace tavik {
+namespace {
+
+using testing::AddProgram;
+using testing::GameDifference;
+using testing::LoadLines;
+using testing::TProgramWriter;
+
+// Plays `cycles` cycles of the started match S both ways, a dismissed
+// result at once, comparing after every cycle (the code tables every
+// `codeEvery` cycles and at the end). Returns the first difference.
+std::string PlayBothWays(TGameState& S, int cycles, int codeEvery = 1) {
+  auto R = std::make_unique<TGameState>(S);
+  THeadlessHost host(1), referenceHost(1);
+  host.CycleTimer = referenceHost.CycleTimer = true;
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    StepCycle(S, host);
+    reference::StepCycle(*R, referenceHost);
+    if (S.ResultShown) DismissResult(S, host);
+    if (R->ResultShown) DismissResult(*R, referenceHost);
+    const std::string d = GameDifference(S, *R, cycle % codeEvery == 0 || cycle == cycles);
+    if (!d.empty()) return "after cycle " + std::to_string(cycle) + ": " + d;
+  }
+  return {};
+}
+
+struct TBoard {
+  const char* Name;
+  std::vector<std::vector<std::string_view>> Programs;
+  std::vector<TPlacement> Machines;
+};
+
+// Boards where giving a turn out of its place would change the game.
+const TBoard kBoards[] = {
+    {"a kll looks at a direction that a later trn changes",
+     {{"kll", "jmp -1"}, {"trn 1", "jmp 0"}},
+     {{1, 5, 5, kDirRight}, {2, 6, 5, kDirDown}}},
+    {"a trn earlier in the cycle turns to face the kll",
+     {{"kll", "jmp -1"}, {"trn 0", "jmp 0"}},
+     {{1, 5, 5, kDirUp}, {2, 5, 4, kDirLeft}}},
+    {"a machine destroyed before its turn keeps its registers and IP",
+     {{"kll", "jmp -1"}, {"set 3,7", "add 3,1", "jmp -1"}, {"jmp 1", "crt 0,0", "jmp 0"}},
+     {{1, 5, 5, kDirRight}, {2, 6, 5, kDirUp}, {3, 6, 6, kDirUp}}},
+    {"a waiting machine destroyed before its turn keeps its wait",
+     {{"kll", "jmp -1"}, {"mov", "jmp -1"}},
+     {{1, 5, 5, kDirRight}, {2, 6, 5, kDirUp}}},
+    {"a scn sees a machine that moves in earlier in the cycle, not one that moves in later",
+     {{"scn", "jmp -1"}, {"mov", "jmp 0"}},
+     {{1, 5, 5, kDirRight}, {2, 6, 4, kDirDown}, {1, 9, 9, kDirRight}, {2, 10, 10, kDirUp}}},
+    {"a scn sees the cell a machine in front leaves, a kll empties or a crt fills",
+     {{"scn", "jmp -1"}, {"mov", "jmp 0"}, {"kll", "crt 0,1", "jmp -2"}},
+     {{1, 5, 5, kDirRight}, {2, 6, 5, kDirUp}, {1, 5, 8, kDirRight}, {3, 6, 7, kDirDown},
+      {1, 5, 12, kDirRight}, {3, 7, 13, kDirLeft}}},
+    {"a crt toward a machine that moves away, earlier or later in the cycle",
+     {{"crt 0,1", "jmp -1"}, {"mov", "jmp 0"}},
+     {{1, 5, 5, kDirRight}, {2, 6, 5, kDirUp}, {1, 5, 9, kDirDown}, {2, 5, 10, kDirDown}}},
+    {"a crt toward a machine that a kll destroys first",
+     {{"crt 0,1", "jmp -1"}, {"jmp 0"}, {"kll", "jmp -1"}},
+     {{1, 5, 5, kDirRight}, {2, 6, 5, kDirUp}, {3, 6, 4, kDirDown}}},
+    {"a mov toward a machine that moves on, and one that is destroyed",
+     {{"mov", "jmp -1"}, {"kll", "jmp 0"}},
+     {{1, 5, 5, kDirRight}, {1, 6, 5, kDirRight}, {1, 10, 10, kDirDown}, {1, 10, 11, kDirUp},
+      {2, 11, 11, kDirLeft}}},
+    {"machines that face each other spare each other; kin do not",
+     {{"kll", "trn 1", "jmp -2"}},
+     {{1, 5, 5, kDirRight}, {1, 6, 5, kDirLeft}, {1, 8, 8, kDirRight}, {1, 9, 8, kDirRight}}},
+    {"a kll at the edge and toward an empty cell",
+     {{"kll", "trn 1", "jmp -2"}, {"cmp 1,2", "jmp -1", "jmp -2"}},
+     {{1, 1, 1, kDirLeft}, {1, 20, 20, kDirRight}, {2, 21, 20, kDirUp}}},
+    {"a chain of movers in a row and in a column",
+     {{"mov", "jmp -1"}},
+     {{1, 5, 5, kDirRight}, {1, 6, 5, kDirRight}, {1, 7, 5, kDirRight}, {1, 5, 9, kDirUp},
+      {1, 5, 10, kDirUp}, {1, 5, 11, kDirUp}}},
+};
+
+TEST(CycleOracle, BoardsWhereTheOrderOfTurnsShows) {
+  for (const TBoard& board : kBoards) {
+    SCOPED_TRACE(board.Name);
+    auto S = testing::NewGame();
+    S->OpcodeDelay[TOpcode::mov] = 1;  // a mover waits a turn between steps
+    for (const auto& lines : board.Programs) {
+      TProgram p{};
+      int n = 0;
+      for (const std::string_view line : lines) ParseInstruction(line, p.Code[++n]);
+      tavik::AddProgram(*S, p);
+    }
+    THeadlessHost host(3);
+    StartMatchAt(*S, host, board.Machines);
+    EXPECT_EQ(PlayBothWays(*S, 12), "");
+  }
+}
+
+TEST(CycleOracle, RandomMatchesOnBothArenas) {
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    TProgramWriter writer(seed * 7919);
+    const int grid = seed % 3 ? kLargeGrid : kSmallGrid;
+    auto S = testing::NewGame(grid);
+    for (std::uint8_t& delay : S->OpcodeDelay.Items)
+      delay = static_cast<std::uint8_t>(writer.Chance(50) ? 0 : writer.Pick(1, 3));
+    const int programs = writer.Pick(2, 30);
+    for (int k = 1; k <= programs; ++k) LoadLines(*S, writer.Program());
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << ", grid " << grid << ", " << programs << " programs");
+    THeadlessHost host(seed);
+    StartMatch(*S, host);
+    ASSERT_EQ(PlayBothWays(*S, 600, 50), "");
+  }
+}
+
+// The example programs, one machine each and then as many as fit: they
+// scan, compare, kill, move, breed and draw random numbers.
+TEST(CycleOracle, TheExamplesTogether) {
+  const char* files[] = {"breeder", "flood", "hunter", "phalanx", "rover", "turret"};
+  for (const int grid : {kLargeGrid, kSmallGrid}) {
+    SCOPED_TRACE(::testing::Message() << "grid " << grid);
+    auto S = testing::NewGame(grid);
+    for (int copy = 0; copy < 5; ++copy)
+      for (const char* name : files) LoadProgram(*S, std::string(TAVIK_SOURCE_DIR) + "/examples/" + name + ".prg");
+    THeadlessHost host(42);
+    StartMatch(*S, host);
+    EXPECT_EQ(PlayBothWays(*S, 1500, 100), "");
+  }
+}
+
+}  // namespace
+}  // namespace tavik

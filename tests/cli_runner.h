@@ -80,6 +80,21 @@ inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& d
   return RunProgram(all, dir, asUser, inChild, timeoutSeconds);
 }
 
+// A match's output with the time it took, which ends its summary line
+// ("seed ..., 1.234 s"), shown as "..." as the guides show it.
+inline std::string WithoutTime(const std::string& output) {
+  std::string out;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t comma = line.rfind(", ");
+    if (line.starts_with("seed ") && line.ends_with(" s") && comma != std::string::npos &&
+        line.find_first_not_of("0123456789.", comma + 2) == line.size() - 2)
+      line = line.substr(0, comma) + ", ...";
+    out += line + "\n";
+  }
+  return out;
+}
+
 // A file of the repository, by its path from the top.
 inline std::string SourcePath(const std::string& relative) {
   return std::string(TAVIK_SOURCE_DIR) + "/" + relative;

@@ -19,7 +19,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -85,12 +84,6 @@ std::optional<std::string> WrittenName(const std::string& line) {
   const std::string name = line.substr(head.size(), line.size() - head.size() - tail.size());
   if (name.find_first_of(" /") != std::string::npos) return std::nullopt;
   return name;
-}
-
-// A match's time taken, the end of its last line, as the guide shows it.
-std::string WithoutTime(std::string output) {
-  static const std::regex time(", [0-9]+\\.[0-9]+ s\n");
-  return std::regex_replace(output, time, ", ...\n");
 }
 
 std::vector<std::string> SplitBlanks(const std::string& text) {
@@ -241,7 +234,7 @@ TEST_F(DocsTest, EveryShownSessionPrintsWhatTheGuideShows) {
     SCOPED_TRACE(Located(command, session.Line));
     const testing::TCliRun run = Run(args);
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(WithoutTime(run.Out), session.Output);
+    EXPECT_EQ(testing::WithoutTime(run.Out), session.Output);
     for (const auto& [name, content] : session.Written) EXPECT_EQ(ReadWholeFile(PathOf(name)), content) << name;
   }
 }

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,13 +18,6 @@ namespace tavik {
 namespace {
 
 using testing::TCliRun;
-
-// The time a match took, at the end of its summary line, differs from run
-// to run; everything else must not.
-std::string WithoutTime(const std::string& output) {
-  static const std::regex time(", [0-9]+\\.[0-9]+ s\n");
-  return std::regex_replace(output, time, ", ...\n");
-}
 
 // The recipe marked "<!-- recipe: name -->" in docs/sharding.md.
 std::string Recipe(const std::string& name) {
@@ -66,7 +58,7 @@ class ShardingTest : public testing::TempFilesTest {
     args.insert(args.end(), Examples.begin(), Examples.end());
     const TCliRun run = testing::RunCli(args, Dir.string());
     EXPECT_EQ(run.Status, 0) << run.Err;
-    return WithoutTime(run.Out);
+    return testing::WithoutTime(run.Out);
   }
 
   std::vector<std::string> Examples;
@@ -96,7 +88,7 @@ TEST_F(ShardingTest, EveryRecipeMergesToWhatTheSingleRunPrints) {
       if (entry.path().filename().string().starts_with("shard-")) std::filesystem::remove(entry.path());
     const TCliRun run = Shell(c.script);
     EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
-    EXPECT_EQ(WithoutTime(testing::ReadWholeFile(PathOf("merged.txt"))), single);
+    EXPECT_EQ(testing::WithoutTime(testing::ReadWholeFile(PathOf("merged.txt"))), single);
   }
 }
 

@@ -186,7 +186,9 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TProgram* const progs, TCycle
 
 // How well the opcodes met along the visiting order can be foretold from
 // the two before them, as a branch predictor would: the share, in 1/256, of
-// machines whose kind is the one that last followed the same two kinds.
+// machines whose kind is the one that last followed the same two kinds. On
+// a board less than a quarter full the share is taken as 256: reading every
+// cell's turn first costs more there than the jumps it saves.
 template <int N>
 int Foreseeable(const TCell* const cells, const TCycleWork& w) {
   constexpr int kRuns = N == kSide ? 1 : N;
@@ -203,7 +205,7 @@ int Foreseeable(const TCell* const cells, const TCycleWork& w) {
       ++machines;
     }
   }
-  return machines ? static_cast<int>(foretold * 256 / machines) : 256;
+  return machines * 4 < N * N ? 256 : static_cast<int>(foretold * 256 / machines);
 }
 
 // Gives every machine of the active square its turn, grouped; returns the

@@ -4,8 +4,9 @@
 // round and run for all 50,000 cycles. The replicators fill the 40 x 40 arena
 // within a few hundred cycles and then keep executing without ever creating
 // anything again, so this measures the turn on the arena users play on.
-// The other case: a full arena of two replicators, cycle by cycle, on both
-// arena sizes.
+// The other cases: a full arena of two replicators, cycle by cycle, on both
+// arena sizes; and what watching for an early draw costs a round that is
+// never decided early.
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +97,39 @@ void BM_StepCycleFullArena(benchmark::State& state) {
   state.counters["state_bytes"] = sizeof(TGameState);
 }
 BENCHMARK(BM_StepCycleFullArena)->Arg(kLargeGrid)->Arg(kSmallGrid);
+
+// What watching for an early draw costs a round that is never decided
+// early: the same round with draws at the limit (0) and as soon as certain
+// (1). Flood against a machine that turns at random and destroys what it
+// faces never repeats: a random number every loop. Two machines counting in
+// two registers, each with a kll that never meets anybody, repeat only after
+// 262,144 cycles.
+void BM_RoundNotDecidedEarly(benchmark::State& state) {
+  std::vector<TProgram> programs;
+  if (state.range(0) == 0) {
+    programs = {Program("Flood", {"crt 0,2", "trn 1", "jmp -2"}),
+                Program("Spinner", {"rnd 2,2", "trn #2", "scn", "cmp #1,2", "kll", "jmp -5"})};
+  } else {
+    const TProgram counter = Program("Counter", {"add 1,1", "cmp #1,0", "add 2,1", "kll", "jmp -4"});
+    programs = {counter, counter};
+  }
+  const auto rule = state.range(1) ? TDrawRule::AsSoonAsCertain : TDrawRule::AtTheLimit;
+  std::uint64_t turns = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto S = NewRound(programs);
+    THeadlessHost host(MixSeed(1, 0));
+    state.ResumeTiming();
+    RunTournament(*S, host, kTournamentCycleLimit, rule);
+    turns += S->Stats.MachineTurns;
+    if (!S->IsDraw || S->Stats.CyclesSkipped != 0) state.SkipWithError("expected a draw run out");
+  }
+  state.counters["machine_turns_per_s"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RoundNotDecidedEarly)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"round", "early"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavik

@@ -38,8 +38,11 @@ struct TOpcodeDelays {
 // Work done by a game since it was created, for the statistics of the
 // command-line tool and the benchmarks.
 struct TRunStats {
-  std::uint64_t Cycles;        // every cycle run, the winning ones included
-  std::uint64_t MachineTurns;  // every turn given: waiting, stalled or executing
+  std::uint64_t Cycles;         // every cycle the matches counted, the winning ones included
+  std::uint64_t MachineTurns;   // every turn given: waiting, stalled or executing
+  std::uint64_t CyclesSkipped;  // of Cycles, those a draw decided early did not run
+
+  std::uint64_t CyclesRun() const { return Cycles - CyclesSkipped; }
 };
 
 inline constexpr int kMaxPrograms = 30;

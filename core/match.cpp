@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "core/cycle.h"
+#include "core/early_draw.h"
 
 namespace tavik {
 
@@ -146,13 +147,21 @@ void TogglePause(TGameState& /*S*/, TGameHost& Host) {
   Host.SetSecondsTimer(resume);
 }
 
-void RunTournament(TGameState& S, TGameHost& Host, std::int32_t cycleLimit) {
+void RunTournament(TGameState& S, TGameHost& Host, std::int32_t cycleLimit, TDrawRule draws) {
   if (S.ProgramCount < 2) return;
   S.TournamentMode = 1;
   S.IsDraw = 0;
   StartMatch(S, Host);
+  TDrawWatch watch;
   while (!S.TournamentOver) {
-    StepCycle(S, Host);
+    if (draws == TDrawRule::AsSoonAsCertain && S.CycleCount < cycleLimit && watch.Certain(S)) {
+      const auto skipped = static_cast<std::uint64_t>(cycleLimit - S.CycleCount);
+      S.Stats.Cycles += skipped;
+      S.Stats.CyclesSkipped += skipped;
+      S.CycleCount = cycleLimit;
+    } else {
+      StepCycle(S, Host);
+    }
     if (S.CycleCount >= cycleLimit) {
       ClearArena(S);
       S.ResultShown = 1;

@@ -43,9 +43,22 @@ void ResetGame(TGameState& S, TGameHost& Host);
 // Pause or resume a visible match; the cycle timer alone decides which.
 void TogglePause(TGameState& S, TGameHost& Host);
 
+// When a tournament that cannot end but in a draw stops.
+enum class TDrawRule : std::uint8_t {
+  // At its cycle limit, as the window plays it: the board, the live counts
+  // and the generations are those of the last cycle.
+  AtTheLimit,
+  // As soon as the draw is certain (TDrawWatch). The outcome is the same:
+  // a draw, the same programs alive, CycleCount and Stats.Cycles as at the
+  // limit; the cycles not run are counted in Stats.CyclesSkipped, and the
+  // live counts and generations are those of the cycle it stopped after.
+  AsSoonAsCertain,
+};
+
 // Plays a whole match at once with two or more programs, without drawing,
 // until one program is left (a win) or cycleLimit cycles have run (a draw).
 void RunTournament(TGameState& S, TGameHost& Host,
-                   std::int32_t cycleLimit = kTournamentCycleLimit);
+                   std::int32_t cycleLimit = kTournamentCycleLimit,
+                   TDrawRule draws = TDrawRule::AtTheLimit);
 
 }  // namespace tavik

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "core/game_state.h"
 #include "core/host.h"
 #include "core/match.h"
+#include "core/repetition.h"
 #include "files/instruction_parser.h"
 #include "files/program_loader.h"
 #include "tests/game_compare.h"
@@ -235,11 +237,38 @@ class TReferenceGame {
 };
 TReferenceGame Reference;
 
+// Checks that a match found to stand as it stood p cycles before does repeat:
+// p cycles later it stands so again. The match is remembered at every power
+// of two cycles, as a tournament's early-draw watch does.
+class TRepeatCheck {
+ public:
+  template <class When>
+  void After(const TGameState& S, int cycle, When&& when) {
+    if (cycle == ConfirmAt) {
+      if (!Confirm.Repeats(S)) Fail(when() + ": the match stood as before, but did not repeat");
+      ConfirmAt = -1;
+    }
+    if (ConfirmAt < 0 && RememberedAt >= 0 && Watch.Repeats(S)) {
+      Confirm.Remember(S);
+      ConfirmAt = cycle + (cycle - RememberedAt);
+    }
+    if (std::has_single_bit(static_cast<unsigned>(cycle))) {
+      Watch.Remember(S);
+      RememberedAt = cycle;
+    }
+  }
+
+ private:
+  TRepetitionWatch Watch, Confirm;
+  int RememberedAt = -1, ConfirmAt = -1;
+};
+
 // A visible match whose every result the player dismisses at once.
 void RunVisible(TGameState& S, THeadlessHost& host, int cycles, const std::string& name) {
   if (!S.Running || !host.CycleTimer) Fail(name + ": started, but not running");
   CheckRunningMatch(S, [&] { return name + ", at the start"; });
   Reference.Start(S);
+  TRepeatCheck repeats;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     const auto when = [&] { return name + ", cycle " + std::to_string(cycle); };
     const std::int32_t before = S.CycleCount;
@@ -256,6 +285,7 @@ void RunVisible(TGameState& S, THeadlessHost& host, int cycles, const std::strin
     if ((*Reference).ResultShown) DismissResult(*Reference, Reference.Host);
     CheckRunningMatch(S, when);
     Reference.Check(S, cycle == cycles, when);
+    repeats.After(S, cycle, when);
   }
 }
 
@@ -319,13 +349,30 @@ void RunSteppedTournament(TGameState& S, THeadlessHost& host, int cycles, const 
 }
 
 // RunTournament in one call, compared with the reference.
+// RunTournament in one call, compared with the reference; and once more
+// from the same start with draws decided as soon as they are certain, which
+// must end the same way.
 void RunWholeTournament(TGameState& S, THeadlessHost& host, int cycles, const std::string& name) {
+  static std::unique_ptr<TGameState> early;
+  if (!early) early = std::make_unique<TGameState>();
+  *early = S;
+  THeadlessHost earlyHost = host;
   PlayReferenceTournament(S, host, cycles);
   RunTournament(S, host, cycles);
   if (S.CycleCount != 0 || S.ElapsedSeconds != 0 || !S.ResultShown)
     Fail(name + ": counters or result box wrong at the end");
   CheckTournamentEnd(S, name);
   Reference.Check(S, true, [&] { return name + ", at the end"; });
+
+  RunTournament(*early, earlyHost, cycles, TDrawRule::AsSoonAsCertain);
+  CheckTournamentEnd(*early, name + ", draws decided early");
+  if (early->Winner != S.Winner || early->IsDraw != S.IsDraw)
+    Fail(name + ": a draw decided early ended otherwise");
+  for (int k = 1; k <= S.ProgramCount; ++k)
+    if ((early->LiveCount[k] > 0) != (S.LiveCount[k] > 0))
+      Fail(name + ": a draw decided early left program " + std::to_string(k) + " otherwise");
+  if (early->Stats.Cycles != S.Stats.Cycles || early->Stats.MachineTurns > S.Stats.MachineTurns)
+    Fail(name + ": a draw decided early counted other cycles");
 }
 
 void PlayMatch(TGameState& S, FuzzedDataProvider& in, int match, int cycles) {

@@ -383,6 +383,49 @@ TEST(RunTournament, TwoProgramsThatNeverMeetDrawAfterFiftyThousandCycles) {
   EXPECT_TRUE(host.ArenaSizeListVisible);
 }
 
+// Two rounds that can only be drawn, stopped as soon as that is certain:
+// one in which nobody can ever kill, one that repeats. They count as the
+// round run out counts, and show the box once, with the limit.
+TEST(RunTournament, ADrawDecidedEarlyCountsAsTheDrawAtTheLimit) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string_view> First, Second;
+    std::uint64_t LeastSkipped;
+  };
+  const TCase cases[] = {
+      {"nobody can kill", {"crt 0,2", "trn 1", "jmp -2"}, {"mov", "trn 1", "jmp -2"}, 50000},
+      {"two turrets that never meet repeat", {"scn", "cmp #1,2", "jmp 3", "trn 1", "jmp -4", "kll", "jmp -6"},
+       {"scn", "cmp #1,2", "jmp 3", "trn 1", "jmp -4", "kll", "jmp -6"}, 45000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto S = NewGame(kSmallGrid);
+    for (const auto* lines : {&c.First, &c.Second}) {
+      TProgram p{};
+      int n = 0;
+      for (const std::string_view line : *lines) ParseInstruction(line, p.Code[++n]);
+      tavik::AddProgram(*S, p);
+    }
+    LeaveAnOldResultBehind(*S);
+    TRecordingHost host(*S, 11);
+    RunTournament(*S, host, kTournamentCycleLimit, TDrawRule::AsSoonAsCertain);
+
+    EXPECT_EQ(S->Stats.Cycles, 50000u);
+    EXPECT_GE(S->Stats.CyclesSkipped, c.LeastSkipped);
+    EXPECT_EQ(S->Stats.CyclesRun() + S->Stats.CyclesSkipped, 50000u);
+    EXPECT_EQ(S->IsDraw, 1);
+    EXPECT_EQ(S->ResultShown, 1);
+    EXPECT_EQ(S->ResultAcknowledged, 0);
+    EXPECT_EQ(S->Winner, 0);
+    EXPECT_EQ(host.DrawnCycleCounts, std::vector<std::int32_t>{50000});
+    EXPECT_EQ(OccupiedCells(*S), 0);
+    EXPECT_GT(S->LiveCount[1], 0);
+    EXPECT_GT(S->LiveCount[2], 0);
+    EXPECT_EQ(S->CycleCount, 0);
+    EXPECT_EQ(S->TournamentMode, 0);
+  }
+}
+
 // A spinning breeder that kills whatever it faces and fills the small arena,
 // against a program that never moves: the breeder wins after a while.
 std::unique_ptr<TGameState> BreederAgainstSitter() {

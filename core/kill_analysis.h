@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/game_state.h"
+
+namespace tavik {
+
+// Whether any machine of the active square may ever execute a kll from the
+// game as it stands, on the rules alone; false means no machine will ever be
+// destroyed, so no live count will ever fall again.
+//
+// It errs only towards true. Every code table of the active square (free
+// cells too: a machine made by crt inherits the entries beyond its slice) is
+// summed up entry by entry, and a machine at entry j is taken to run anything
+// that any table holds at entry j. A crt copies entries that exist into other
+// entries, so what may ever stand at entry j grows only along the copies that
+// the reachable crt entries can make (each slice taken to run on to the end
+// of the table); an IP moves on only as the entries it can meet send it, and
+// a machine made by crt starts at entry 1. A kll can run when it may stand at
+// an entry that an IP may reach.
+bool KillPossible(const TGameState& S);
+
+}  // namespace tavik

@@ -1,0 +1,81 @@
+#include "core/repetition.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace tavik {
+
+namespace {
+
+constexpr int kCells = TArena::Side * TArena::Side;
+
+// The fields of a cell that decide what happens next, in one word: all of
+// them for a machine, Free and Wait for a free cell (Owner, Dir and IP of a
+// free cell are never read again: a crt there sets them, a mov overwrites
+// the whole cell).
+std::uint64_t CellWord(const TCell& c) {
+  const std::uint64_t word = c.Free | std::uint64_t{c.Wait} << 8;
+  return c.Free ? word : word | std::uint64_t{c.Owner} << 16 | std::uint64_t{c.Dir} << 24 | std::uint64_t{c.IP} << 32;
+}
+
+template <class F>
+void ForEachActiveCell(const TGameState& S, F&& f) {
+  for (int Y = 1; Y <= S.GridSize; ++Y)
+    for (int X = 1; X <= S.GridSize; ++X) f(TArena::Index(X, Y));
+}
+
+}  // namespace
+
+struct TRepetitionWatch::TSnapshot {
+  TRandom Rng;
+  TTable<std::int32_t, kMaxPrograms> LiveCount;
+  std::vector<std::uint16_t> Machines;  // the occupied cells, compared first
+  std::uint64_t Words[kCells];
+  TTable<std::int8_t, 12> Regs[kCells];
+  TTable<TInstruction, 100> Code[kCells];
+};
+
+TRepetitionWatch::TRepetitionWatch() = default;
+TRepetitionWatch::~TRepetitionWatch() = default;
+
+void TRepetitionWatch::Remember(const TGameState& S) {
+  if (!Last) Last = std::make_unique<TSnapshot>();
+  TSnapshot& s = *Last;
+  s.Rng = S.Rng;
+  s.LiveCount = S.LiveCount;
+  s.Machines.clear();
+  ForEachActiveCell(S, [&](int i) {
+    const TCell& c = S.Arena.Cells[i];
+    if (!c.Free) s.Machines.push_back(static_cast<std::uint16_t>(i));
+    s.Words[i] = CellWord(c);
+    s.Regs[i] = S.Arena.Progs[i].Regs;
+    s.Code[i] = S.Arena.Progs[i].Code;
+  });
+}
+
+bool TRepetitionWatch::Repeats(const TGameState& S) const {
+  if (!Last) return false;
+  const TSnapshot& s = *Last;
+  // Cheapest and likeliest to differ first: a match that draws random
+  // numbers never repeats, and the machines move on every turn.
+  if (!(s.Rng == S.Rng)) return false;
+  for (int k = 1; k <= S.ProgramCount; ++k)
+    if (s.LiveCount[k] != S.LiveCount[k]) return false;
+  for (const std::uint16_t i : s.Machines) {
+    if (CellWord(S.Arena.Cells[i]) != s.Words[i] ||
+        std::memcmp(&s.Regs[i], &S.Arena.Progs[i].Regs, sizeof s.Regs[i]) != 0)
+      return false;
+  }
+  bool same = true;
+  ForEachActiveCell(S, [&](int i) {
+    same = same && CellWord(S.Arena.Cells[i]) == s.Words[i] &&
+           std::memcmp(&s.Regs[i], &S.Arena.Progs[i].Regs, sizeof s.Regs[i]) == 0;
+  });
+  ForEachActiveCell(S, [&](int i) {
+    same = same && std::memcmp(&s.Code[i], &S.Arena.Progs[i].Code, sizeof s.Code[i]) == 0;
+  });
+  return same;
+}
+
+}  // namespace tavik

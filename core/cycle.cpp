@@ -1,6 +1,8 @@
 #include "core/cycle.h"
 
+#include <algorithm>
 #include <cassert>
+#include <chrono>
 
 #include "core/grouped_turns.h"
 #include "core/match.h"
@@ -15,7 +17,7 @@ using namespace turn;
 // Every machine's turn in visiting order, row by row from the top, each row
 // from the left, each read as it comes. Returns the number of turns given.
 template <int N, bool Delays>
-std::uint64_t GiveTurnsInOrder(TGameState& S) {
+std::uint64_t GiveTurnsInOrderDelays(TGameState& S) {
   TCell* const cells = S.Arena.Cells;
   TProgram* const progs = S.Arena.Progs;
   // Row r of the active square is cells [r * kSide, r * kSide + N); on the
@@ -44,24 +46,31 @@ std::uint64_t GiveTurnsInOrder(TGameState& S) {
   return turns;
 }
 
-// Giving the turns grouped pays where the opcodes along the visiting order
-// follow no pattern; where they do, the processor foresees the jump on each
-// opcode and the plain order is quicker. Every so many cycles the turns are
-// given grouped and the opcodes' pattern is looked at, to choose for the
-// cycles up to the next look. Both ways give the same game.
+// Giving the turns grouped pays where the processor cannot foresee the jump
+// on each opcode, which the board alone does not tell: the same board of
+// replicators is foreseeable or not depending on how they spread. So every
+// kLookEvery cycles one cycle is given each way and timed, and the quicker
+// way, per turn, gives the cycles up to the next look. Both ways give the
+// same game.
 constexpr std::uint64_t kLookEvery = 64;
-constexpr int kGroupBelow = 192;  // foreseeable share, in 1/256
+
+template <int N>
+std::uint64_t GiveTurnsInOrder(TGameState& S) {
+  return AnyDelay(S) ? GiveTurnsInOrderDelays<N, true>(S) : GiveTurnsInOrderDelays<N, false>(S);
+}
 
 template <int N>
 std::uint64_t GiveTurns(TGameState& S) {
-  if (S.Stats.Cycles % kLookEvery == 0) {
-    int foreseeable = 0;
-    const std::uint64_t turns = GiveTurnsGrouped<N>(S, &foreseeable);
-    S.GroupTurns = foreseeable < kGroupBelow;
-    return turns;
-  }
-  if (S.GroupTurns) return GiveTurnsGrouped<N>(S, nullptr);
-  return AnyDelay(S) ? GiveTurnsInOrder<N, true>(S) : GiveTurnsInOrder<N, false>(S);
+  const std::uint64_t look = S.Stats.Cycles % kLookEvery;
+  if (look > 1) return S.TurnOrder.Grouped ? GiveTurnsGrouped<N>(S) : GiveTurnsInOrder<N>(S);
+  const auto start = std::chrono::steady_clock::now();
+  const std::uint64_t turns = look == 1 ? GiveTurnsGrouped<N>(S) : GiveTurnsInOrder<N>(S);
+  const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  // In 1/16 ns, so that a turn of a few nanoseconds still compares.
+  const std::int64_t perTurn = took.count() * 16 / static_cast<std::int64_t>(std::max<std::uint64_t>(turns, 1));
+  if (look == 0) S.TurnOrder.PlainTime = perTurn;
+  else S.TurnOrder.Grouped = perTurn < S.TurnOrder.PlainTime;
+  return turns;
 }
 
 }  // namespace

@@ -45,6 +45,14 @@ struct TRunStats {
   std::uint64_t CyclesRun() const { return Cycles - CyclesSkipped; }
 };
 
+// How StepCycle gives the turns until it looks again: grouped by kind, or in
+// plain order, whichever it last found quicker. A matter of speed only; the
+// game is the same either way.
+struct TTurnOrder {
+  bool Grouped;
+  std::int64_t PlainTime;  // of a turn given in plain order at the last look, in 1/16 ns
+};
+
 inline constexpr int kMaxPrograms = 30;
 inline constexpr int kLargeGrid = 40;
 inline constexpr int kSmallGrid = 20;
@@ -81,9 +89,7 @@ struct TGameState {
 
   TRandom Rng;
   TRunStats Stats;
-  // How StepCycle gives the turns until it looks again: grouped by kind, or
-  // in plain order. A matter of speed only; the game is the same either way.
-  bool GroupTurns;
+  TTurnOrder TurnOrder;
 };
 
 // RGB(r, g, b) as the game stores colours.

@@ -184,40 +184,15 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TProgram* const progs, TCycle
   return turns;
 }
 
-// How well the opcodes met along the visiting order can be foretold from
-// the two before them, as a branch predictor would: the share, in 1/256, of
-// machines whose kind is the one that last followed the same two kinds. On
-// a board less than a quarter full the share is taken as 256: reading every
-// cell's turn first costs more there than the jumps it saves.
-template <int N>
-int Foreseeable(const TCell* const cells, const TCycleWork& w) {
-  constexpr int kRuns = N == kSide ? 1 : N;
-  constexpr int kRunLength = N == kSide ? kCells : N;
-  std::uint8_t next[(kWaits + 1) * (kWaits + 1)] = {};
-  unsigned before = 0, machines = 0, foretold = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    for (int i = run * kSide; i < run * kSide + kRunLength; ++i) {
-      if (cells[i].Free) continue;
-      const TKind kind = w.Kinds[i];
-      foretold += next[before] == kind;
-      next[before] = kind;
-      before = before % (kWaits + 1) * (kWaits + 1) + kind;
-      ++machines;
-    }
-  }
-  return machines * 4 < N * N ? 256 : static_cast<int>(foretold * 256 / machines);
-}
-
 // Gives every machine of the active square its turn, grouped; returns the
-// number of turns given, and, when asked, Foreseeable's share in foreseeable.
+// number of turns given.
 template <int N>
-std::uint64_t GiveTurnsGrouped(TGameState& S, int* foreseeable) {
+std::uint64_t GiveTurnsGrouped(TGameState& S) {
   TCell* const cells = S.Arena.Cells;
   TProgram* const progs = S.Arena.Progs;
   TCycleWork w;
   if (AnyDelay(S)) ReadTurns<N, true>(S, cells, progs, w);
   else ReadTurns<N, false>(S, cells, progs, w);
-  if (foreseeable) *foreseeable = Foreseeable<N>(cells, w);
   int deferred = 0;
   std::uint64_t turns = w.Kills ? GiveSettledTurns<N, true>(cells, progs, w, deferred)
                                 : GiveSettledTurns<N, false>(cells, progs, w, deferred);

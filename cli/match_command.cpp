@@ -39,7 +39,7 @@ TRoundRecord PlayRound(const std::vector<int>& players, std::uint64_t index, con
   round.Round = index + 1;
   round.Seed = MixSeed(runSeed, index);
   THeadlessHost host(round.Seed);
-  RunTournament(S, host, options.CycleLimit);
+  RunTournament(S, host, options.CycleLimit, TDrawRule::AsSoonAsCertain);
   round.Stats = S.Stats;
   for (const int player : players) round.Slots.push_back(player + 1);
   if (!S.IsDraw) round.Winner = players[static_cast<std::size_t>(S.Winner - 1)] + 1;

@@ -74,7 +74,7 @@ std::string HeadToHead(const TTotals& totals, const std::vector<std::string>& na
 Json TRoundRecord::ToJson() const {
   return {{"round", Round},           {"seed", Seed},   {"slots", SlotList(Slots)},
           {"winner", Winner},         {"alive", SlotList(Alive)}, {"cycles", Stats.Cycles},
-          {"machine_turns", Stats.MachineTurns}};
+          {"cycles_skipped", Stats.CyclesSkipped}, {"machine_turns", Stats.MachineTurns}};
 }
 
 TRoundRecord TRoundRecord::FromJson(const Json& line, std::size_t programs) {
@@ -88,6 +88,8 @@ TRoundRecord TRoundRecord::FromJson(const Json& line, std::size_t programs) {
   r.Alive = ReadSlots(line.at("alive"), programs, "\"alive\"");
   r.Stats.Cycles = line.at("cycles").get<std::uint64_t>();
   r.Stats.MachineTurns = line.at("machine_turns").get<std::uint64_t>();
+  r.Stats.CyclesSkipped = line.at("cycles_skipped").get<std::uint64_t>();
+  if (r.Stats.CyclesSkipped > r.Stats.Cycles) throw TUsageError("more cycles skipped than counted");
   return r;
 }
 
@@ -152,6 +154,7 @@ void TTotals::Add(const TRoundRecord& round) {
   }
   Stats.Cycles += round.Stats.Cycles;
   Stats.MachineTurns += round.Stats.MachineTurns;
+  Stats.CyclesSkipped += round.Stats.CyclesSkipped;
   ++Rounds;
 }
 
@@ -168,6 +171,7 @@ void TTotals::Add(const TTotals& other) {
   }
   Stats.Cycles += other.Stats.Cycles;
   Stats.MachineTurns += other.Stats.MachineTurns;
+  Stats.CyclesSkipped += other.Stats.CyclesSkipped;
   Rounds += other.Rounds;
 }
 
@@ -201,6 +205,8 @@ std::string FormatStandings(const TRunHeader& run, const TTotals& totals, std::u
     if (!delays.empty()) document["settings"] = {{"file", JsonText(run.Settings)}, {"delays", DelaysJson(run.Delays)}};
     document["stats"] = {{"rounds", totals.Rounds},
                          {"cycles", totals.Stats.Cycles},
+                         {"cycles_run", totals.Stats.CyclesRun()},
+                         {"cycles_skipped", totals.Stats.CyclesSkipped},
                          {"machine_turns", totals.Stats.MachineTurns},
                          {"seconds", seconds}};
     if (partial) document["partial"] = true;
@@ -224,8 +230,11 @@ std::string FormatStandings(const TRunHeader& run, const TTotals& totals, std::u
         << std::setw(7) << t.Score() << "  " << run.Files[i] << '\n';
   }
   if (run.Pairs) out << HeadToHead(totals, run.Names);
-  out << "seed " << run.Seed << ", " << totals.Rounds << " rounds, " << totals.Stats.Cycles << " cycles, "
-      << totals.Stats.MachineTurns << " machine turns, " << std::fixed << std::setprecision(3) << seconds << " s\n";
+  out << "seed " << run.Seed << ", " << totals.Rounds << " rounds, " << totals.Stats.Cycles << " cycles";
+  // A draw that is certain early is not played out; its cycles count all the same.
+  if (totals.Stats.CyclesSkipped > 0) out << " (" << totals.Stats.CyclesSkipped << " skipped as certain draws)";
+  out << ", " << totals.Stats.MachineTurns << " machine turns, " << std::fixed << std::setprecision(3) << seconds
+      << " s\n";
   if (partial) out << "partial: stopped after " << totals.Rounds << " of " << planned << " rounds\n";
   return out.str();
 }

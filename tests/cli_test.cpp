@@ -238,8 +238,12 @@ TEST_F(CliTest, ATournamentThatRunsOutOfCyclesIsADraw) {
   const Json j = run.Parsed();
   EXPECT_EQ(j["programs"][0]["draws"], 2);
   EXPECT_EQ(j["programs"][1]["draws"], 2);
+  // No machine can ever kill, so the draw is certain from the start: its
+  // cycles count all the same, and none of them is played.
   EXPECT_EQ(j["stats"]["cycles"], 80);
-  EXPECT_EQ(j["stats"]["machine_turns"], 160);
+  EXPECT_EQ(j["stats"]["cycles_skipped"], 80);
+  EXPECT_EQ(j["stats"]["cycles_run"], 0);
+  EXPECT_EQ(j["stats"]["machine_turns"], 0);
 }
 
 TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <iomanip>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -71,7 +72,21 @@ struct TShow {
   std::uint64_t Seed;
   std::string SettingsRead;
   bool Json, Map, Lines;  // Lines: one JSON object per line
+  const TTurnLog& Log;    // what each machine did in the last cycle
 };
+
+// What a machine did in the last cycle: the opcode it executed, "wait",
+// "stall", or "none" (no turn yet: the match has just started, or it was
+// made in that cycle).
+std::string Did(const TTurnLog::TEntry& entry) {
+  switch (entry.Did) {
+    case TTurnLog::EDid::Executed: return std::string(OpcodeName(entry.Op));
+    case TTurnLog::EDid::Waited: return "wait";
+    case TTurnLog::EDid::Stalled: return "stall";
+    case TTurnLog::EDid::None: break;
+  }
+  return "none";
+}
 
 std::string Describe(const TGameState& S, const TShow& show) {
   Json programs = Json::array();
@@ -106,8 +121,9 @@ std::string Describe(const TGameState& S, const TShow& show) {
       const TCell& c = S.Arena(X, Y);
       if (c.Free) continue;
       Json regs = Json::array();
+      const std::string did = Did(show.Log.At(X, Y));
       text << "(" << X << "," << Y << ") owner " << int{c.Owner} << " dir " << int{c.Dir} << " ip "
-           << int{c.IP} << " wait " << int{c.Wait} << " generation " << c.Generation << " regs";
+           << int{c.IP} << " wait " << int{c.Wait} << " generation " << c.Generation << " did " << did << " regs";
       for (int r = 1; r <= 12; ++r) {
         regs.push_back(S.Arena.Prog(X, Y).Regs[r]);
         text << ' ' << int{S.Arena.Prog(X, Y).Regs[r]};
@@ -120,6 +136,7 @@ std::string Describe(const TGameState& S, const TShow& show) {
                           {"ip", c.IP},
                           {"wait", c.Wait},
                           {"generation", c.Generation},
+                          {"did", did},
                           {"regs", regs}});
     }
   }
@@ -158,9 +175,10 @@ void RunTrace(const TTraceOptions& options, const TEmit& emit) {
     StartMatchAt(*S, host, machines);
   }
 
-  const TShow show{seed, settingsRead, options.Json, options.Map, options.Every.has_value()};
+  const auto log = std::make_unique<TTurnLog>();
+  const TShow show{seed, settingsRead, options.Json, options.Map, options.Every.has_value(), *log};
   for (int cycle = 1; cycle <= options.Cycles; ++cycle) {
-    StepCycle(*S, host);
+    StepCycleLogged(*S, host, *log);
     if (S->ResultShown) DismissResult(*S, host);  // at once: the first winner stays
     if (options.Every && cycle % *options.Every == 0 && cycle < options.Cycles) {
       emit(Describe(*S, show));

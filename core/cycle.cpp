@@ -14,10 +14,26 @@ namespace {
 
 using namespace turn;
 
+// Notes in Log what the machine in cell i did on its turn of the given kind,
+// by the cell it stands in afterwards. wasFree: the cell in front was free
+// before the turn, so a mov moved into it and a crt made a machine there.
+template <int N>
+void NoteTurn(const TCell* cells, int i, TKind kind, int front, bool wasFree, TTurnLog& log) {
+  using EDid = TTurnLog::EDid;
+  const TOpcode op = static_cast<TOpcode>(kind);
+  const EDid did = kind == kWaits ? EDid::Waited : op == TOpcode::None ? EDid::Stalled : EDid::Executed;
+  const bool moved = did == EDid::Executed && op == TOpcode::mov && wasFree && cells[i].Free;
+  log.Cells[moved ? front : i] = {did, did == EDid::Executed ? op : TOpcode::None};
+  // A machine made in front has had no turn; its cell may still note a
+  // machine that stood there earlier in this cycle.
+  if (did == EDid::Executed && op == TOpcode::crt && wasFree && !cells[front].Free) log.Cells[front] = {};
+}
+
 // Every machine's turn in visiting order, row by row from the top, each row
-// from the left, each read as it comes. Returns the number of turns given.
-template <int N, bool Delays>
-std::uint64_t GiveTurnsInOrderDelays(TGameState& S) {
+// from the left, each read as it comes, and with Log noted. Returns the
+// number of turns given.
+template <int N, bool Delays, bool Logged = false>
+std::uint64_t GiveTurnsInOrderDelays(TGameState& S, TTurnLog* log = nullptr) {
   TCell* const cells = S.Arena.Cells;
   TProgram* const progs = S.Arena.Progs;
   // Row r of the active square is cells [r * kSide, r * kSide + N); on the
@@ -40,7 +56,14 @@ std::uint64_t GiveTurnsInOrderDelays(TGameState& S) {
       ++turns;
       TInstruction e;
       const TKind kind = ReadTurn<Delays>(S, *c, progs[i], e);
-      Turn<N>(S, cells, progs, i, kind, e);
+      if constexpr (Logged) {
+        const int front = Front<N>(i, c->Dir);
+        const bool wasFree = front >= 0 && cells[front].Free;
+        Turn<N>(S, cells, progs, i, kind, e);
+        NoteTurn<N>(cells, i, kind, front, wasFree, *log);
+      } else {
+        Turn<N>(S, cells, progs, i, kind, e);
+      }
     }
   }
   return turns;
@@ -75,13 +98,30 @@ std::uint64_t GiveTurns(TGameState& S) {
 
 }  // namespace
 
-void StepCycle(TGameState& S, TGameHost& Host) {
-  assert(S.GridSize == kLargeGrid || S.GridSize == kSmallGrid);
-  S.Stats.MachineTurns += S.GridSize == kSmallGrid ? GiveTurns<kSmallGrid>(S) : GiveTurns<kLargeGrid>(S);
+namespace {
+
+// The end of every cycle: its count, the victory check and the redraw.
+void EndCycle(TGameState& S, TGameHost& Host, std::uint64_t turns) {
+  S.Stats.MachineTurns += turns;
   ++S.Stats.Cycles;
   if (CheckVictory(S, Host)) return;  // a tournament has ended
   ++S.CycleCount;
   if (!S.TournamentMode) Host.DrawScene();
+}
+
+}  // namespace
+
+void StepCycleLogged(TGameState& S, TGameHost& Host, TTurnLog& Log) {
+  assert(S.GridSize == kLargeGrid || S.GridSize == kSmallGrid);
+  for (TTurnLog::TEntry& entry : Log.Cells) entry = {};
+  EndCycle(S, Host,
+           S.GridSize == kSmallGrid ? GiveTurnsInOrderDelays<kSmallGrid, true, true>(S, &Log)
+                                    : GiveTurnsInOrderDelays<kLargeGrid, true, true>(S, &Log));
+}
+
+void StepCycle(TGameState& S, TGameHost& Host) {
+  assert(S.GridSize == kLargeGrid || S.GridSize == kSmallGrid);
+  EndCycle(S, Host, S.GridSize == kSmallGrid ? GiveTurns<kSmallGrid>(S) : GiveTurns<kLargeGrid>(S));
 }
 
 }  // namespace tavik

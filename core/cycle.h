@@ -11,4 +11,23 @@ namespace tavik {
 // and, outside a tournament, a redraw. Allocates nothing.
 void StepCycle(TGameState& S, TGameHost& Host);
 
+// What each machine did in one cycle, noted by the cell it stands in after
+// the cycle: the opcode it executed, or that it waited out a delay, stalled
+// on an entry that is no instruction, or had no turn (it was made in this
+// cycle). Cells without a machine hold nothing meaningful.
+struct TTurnLog {
+  enum class EDid : std::uint8_t { None, Waited, Stalled, Executed };
+  struct TEntry {
+    EDid Did = EDid::None;
+    TOpcode Op = TOpcode::None;  // with Executed
+  };
+  TEntry Cells[TArena::Side * TArena::Side];  // by the arena's storage index
+
+  const TEntry& At(int X, int Y) const { return Cells[TArena::Index(X, Y)]; }
+};
+
+// StepCycle, noting every turn in Log: the same game, turn for turn, in the
+// plain visiting order. For traces; the matches use StepCycle.
+void StepCycleLogged(TGameState& S, TGameHost& Host, TTurnLog& Log);
+
 }  // namespace tavik

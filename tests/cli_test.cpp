@@ -163,7 +163,7 @@ TEST_F(CliTest, TracePlacesMachinesAndListsThemInVisitingOrder) {
   EXPECT_EQ(j["winner"], 0);
   ASSERT_EQ(j["machines"].size(), 3u);
   EXPECT_EQ(j["machines"][0], (Json{{"x", 4}, {"y", 2}, {"owner", 2}, {"dir", 2}, {"ip", 1}, {"wait", 0},
-                                    {"generation", 1}, {"regs", std::vector<int>(12, 0)}}));
+                                    {"generation", 1}, {"did", "none"}, {"regs", std::vector<int>(12, 0)}}));
   EXPECT_EQ(j["machines"][1]["x"], 5);
   EXPECT_EQ(j["machines"][2]["y"], 3);
   EXPECT_EQ(j["programs"][1], (Json{{"slot", 2}, {"name", "Idle"}, {"live", 2}, {"max_generation", 1}}));
@@ -177,6 +177,8 @@ TEST_F(CliTest, TracePlacesMachinesAndListsThemInVisitingOrder) {
   EXPECT_EQ(j["machines"].size(), 2u);
   EXPECT_EQ(j["programs"][1]["live"], 1);
   EXPECT_EQ(j["winner"], 0);
+  EXPECT_EQ(j["machines"][0]["did"], "kll");
+  EXPECT_EQ(j["machines"][1]["did"], "jmp");
 }
 
 TEST_F(CliTest, TraceRecordsTheFirstWinnerAndPlaysOn) {

@@ -8,6 +8,7 @@
 // rounds) are left out of the choices; their limits are tested elsewhere.
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,16 +79,27 @@ const char* const kWords[] = {
 
 }  // namespace
 
+// Each process runs the tool in a directory of its own, which its inputs
+// fill; libFuzzer itself stays where it started, where its corpus paths lead.
+static int Home = -1, Work = -1;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Each process works in a directory of its own, which its inputs fill.
   char dir[] = "/tmp/tavik-cli-fuzz-XXXXXX";
-  if (::mkdtemp(dir) == nullptr || ::chdir(dir) != 0) std::abort();
-  ::mkfifo("fifo.prg", 0600);
+  Home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Home < 0 || ::mkdtemp(dir) == nullptr) std::abort();
+  Work = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Work < 0 || ::mkfifoat(Work, "fifo.prg", 0600) != 0) std::abort();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
+  if (::fchdir(Work) != 0) std::abort();
+  struct TBack {
+    ~TBack() {
+      if (::fchdir(Home) != 0) std::abort();
+    }
+  } back;
 
   for (const char* name : kFiles) ::unlink(name);
   for (const char* name : kFiles) {

@@ -79,5 +79,96 @@
         <source>Количество поколений процессов: %1.</source>
         <translation>Machine generations: %1.</translation>
     </message>
+    <message>
+        <location filename="texts.cpp" line="41"/>
+        <source>Машина</source>
+        <translation>Machine</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="42"/>
+        <source>Клетка:</source>
+        <translation>Cell:</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="44"/>
+        <source>свободна</source>
+        <extracomment>Said of a cell (клетка, feminine) that holds no machine.</extracomment>
+        <translation>free</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="45"/>
+        <source>Программа:</source>
+        <translation>Program:</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="46"/>
+        <source>Направление:</source>
+        <translation>Direction:</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="49"/>
+        <source>влево</source>
+        <translation>left</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="50"/>
+        <source>вверх</source>
+        <translation>up</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="51"/>
+        <source>вправо</source>
+        <translation>right</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="52"/>
+        <source>вниз</source>
+        <translation>down</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="56"/>
+        <source>IP:</source>
+        <translation>IP:</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="57"/>
+        <source>Ожидание:</source>
+        <translation>Wait:</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="58"/>
+        <source>Поколение:</source>
+        <translation>Generation:</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="59"/>
+        <source>Регистры:</source>
+        <translation>Registers:</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="60"/>
+        <source>Код:</source>
+        <translation>Code:</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="62"/>
+        <source>Популяция</source>
+        <translation>Population</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="63"/>
+        <source>Матча ещё не было</source>
+        <translation>No match yet</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="64"/>
+        <source>циклы</source>
+        <translation>cycles</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="65"/>
+        <source>машины</source>
+        <translation>machines</translation>
+    </message>
 </context>
 </TS>

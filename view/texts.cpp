@@ -38,6 +38,32 @@ QString TWindowTexts::ResultGenerationsLine(std::int32_t Generations) {
   return tr("Количество поколений процессов: %1.").arg(Generations);
 }
 
+QString TWindowTexts::InspectorTitle() { return tr("Машина"); }
+QString TWindowTexts::CellField() { return tr("Клетка:"); }
+//: Said of a cell (клетка, feminine) that holds no machine.
+QString TWindowTexts::FreeCell() { return tr("свободна"); }
+QString TWindowTexts::ProgramField() { return tr("Программа:"); }
+QString TWindowTexts::DirField() { return tr("Направление:"); }
+QString TWindowTexts::DirName(int Dir) {
+  switch (Dir) {
+    case 1: return tr("влево");
+    case 2: return tr("вверх");
+    case 3: return tr("вправо");
+    case 4: return tr("вниз");
+    default: return {};
+  }
+}
+QString TWindowTexts::IpField() { return tr("IP:"); }
+QString TWindowTexts::WaitField() { return tr("Ожидание:"); }
+QString TWindowTexts::GenerationField() { return tr("Поколение:"); }
+QString TWindowTexts::RegistersField() { return tr("Регистры:"); }
+QString TWindowTexts::CodeField() { return tr("Код:"); }
+
+QString TWindowTexts::PopulationTitle() { return tr("Популяция"); }
+QString TWindowTexts::NoMatchYet() { return tr("Матча ещё не было"); }
+QString TWindowTexts::CyclesAxis() { return tr("циклы"); }
+QString TWindowTexts::MachinesAxis() { return tr("машины"); }
+
 std::unique_ptr<QTranslator> TranslatorFor(const QLocale& Locale) {
   if (Locale.language() == QLocale::Russian || Locale.language() == QLocale::C) return nullptr;
   auto english = std::make_unique<QTranslator>();

@@ -47,6 +47,26 @@ class TWindowTexts {
   static QString ResultSecondsLine(std::int32_t Seconds);
   static QString ResultCyclesLine(std::int32_t Cycles);
   static QString ResultGenerationsLine(std::int32_t Generations);
+
+  // The machine inspector: its title, the names of its fields, a cell that
+  // holds no machine, and the four directions.
+  static QString InspectorTitle();
+  static QString CellField();
+  static QString FreeCell();
+  static QString ProgramField();
+  static QString DirField();
+  static QString DirName(int Dir);  // "" outside 1..4
+  static QString IpField();
+  static QString WaitField();
+  static QString GenerationField();
+  static QString RegistersField();
+  static QString CodeField();
+
+  // The population window, and the inspector's button that opens it.
+  static QString PopulationTitle();
+  static QString NoMatchYet();
+  static QString CyclesAxis();
+  static QString MachinesAxis();
 };
 
 // The translation of the window's texts for a locale, for the application to

@@ -8,6 +8,7 @@
 
 #include "view/scene_pictures.h"
 #include "view/texts.h"
+#include "window/command_line.h"
 #include "window/untMain.h"
 
 namespace {
@@ -21,18 +22,38 @@ bool HasDisplay() {
   return false;
 }
 
+// The command line, read the same with a display or without one, so that
+// --help and a mistyped option are answered anywhere. Help and version end
+// the program here; a line that cannot be used ends it with status 2.
+void ReadCommandLine(int argc, char** argv, tavik::TCommandLine& line) {
+  QCoreApplication::setApplicationName(QStringLiteral("Tavik"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(TAVIK_VERSION));
+  QList<QByteArray> raw;
+  for (int i = 0; i < argc; ++i) raw << QByteArray(argv[i]);
+  if (!line.Read(QCoreApplication::arguments(), raw)) {
+    std::fprintf(stderr, "tavik: %s\n", qPrintable(line.Error()));
+    std::exit(2);
+  }
+  if (line.HelpAsked()) line.ShowHelp();
+  if (line.VersionAsked()) line.ShowVersion();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  tavik::TCommandLine line;
   if (!HasDisplay()) {
+    {
+      QCoreApplication app(argc, argv);
+      ReadCommandLine(argc, argv, line);
+    }
     std::fprintf(stderr,
                  "tavik: no display to open the window on (neither DISPLAY nor "
                  "WAYLAND_DISPLAY is set); try xvfb-run, or tavik-cli to play without one\n");
     return 1;
   }
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tavik"));
-  QApplication::setApplicationVersion(QStringLiteral(TAVIK_VERSION));
+  ReadCommandLine(argc, argv, line);
   QApplication::setDesktopFileName(QStringLiteral("tavik"));
   QApplication::setWindowIcon(QIcon(QPixmap::fromImage(tavik::WindowIconPicture())));
   // The texts in the player's language: as they are in a Russian or C
@@ -41,6 +62,8 @@ int main(int argc, char** argv) {
   if (translator) QApplication::installTranslator(translator.get());
 
   tavik::TfrmMain frmMain;
+  frmMain.ReplaySeed = line.Seed;
   frmMain.show();
+  frmMain.ChooseAndLoad(line.Files);
   return QApplication::exec();
 }

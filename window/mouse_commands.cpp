@@ -39,6 +39,7 @@ void TfrmMain::SetCycleInterval(int Milliseconds) {
 void TfrmMain::StartMatch() {
   if (S->PickerShown) TogglePicker();
   tavik::StartMatch(*S, *this);
+  Population.Start(*S);
 }
 
 void TfrmMain::ResetGame() { tavik::ResetGame(*S, *this); }
@@ -54,6 +55,7 @@ void TfrmMain::RunTournament() {
   if (S->PickerShown) TogglePicker();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+  Population.Clear();  // a tournament is no match to watch
   tavik::RunTournament(*S, *this);
 }
 

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include "core/name_text.h"
 #include "files/program_loader.h"
 #include "window/drives.h"
 #include "window/list_row_delegate.h"
@@ -145,12 +146,16 @@ QByteArray TfrmMain::SelectedFilePath() const {
 }
 
 void TfrmMain::imgBtnAddClick() {
-  if (S->PathCount >= kMaxPrograms) return;
   const QByteArray path = SelectedFilePath();
   if (path.isEmpty()) return;  // no file selected: nothing to add
-  lstProgs->addItem(fileBox->currentItem()->text());
+  AddChosen(fileBox->currentItem()->text(), path);
+}
+
+void TfrmMain::AddChosen(const QString& Shown, const QByteArray& Path) {
+  if (S->PathCount >= kMaxPrograms) return;
+  lstProgs->addItem(Shown);
   ++S->PathCount;
-  S->ProgramPaths[S->PathCount] = path.toStdString();
+  S->ProgramPaths[S->PathCount] = Path.toStdString();
 }
 
 void TfrmMain::fileBoxDblClick() { imgBtnAddClick(); }
@@ -191,5 +196,20 @@ void TfrmMain::imgBtnOkClick() {
 }
 
 void TfrmMain::imgBtnDelAllClick() { ResetGame(); }
+
+// As a player would: the picker opens, the files are added in order, and
+// accept loads them. A file that cannot be read shows its error box and
+// leaves the panel open, as accept does. Relative paths are taken from the
+// directory the game was started in, so the editor can open them too.
+void TfrmMain::ChooseAndLoad(const QList<QByteArray>& Paths) {
+  if (Paths.isEmpty()) return;
+  if (!S->PickerShown) TogglePicker();
+  for (const QByteArray& path : Paths) {
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    AddChosen(QString::fromStdString(DecodeName(name.toStdString())),
+              path.startsWith('/') ? path : FilePathBytes(QDir::currentPath(), path));
+  }
+  Guard([this] { imgBtnOkClick(); });
+}
 
 }  // namespace tavik

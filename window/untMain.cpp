@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -16,7 +17,9 @@
 #include "files/settings_loader.h"
 #include "view/scene_pictures.h"
 #include "view/texts.h"
+#include "window/inspector.h"
 #include "window/list_row_delegate.h"
+#include "window/population_window.h"
 
 namespace tavik {
 
@@ -87,7 +90,11 @@ TfrmMain::TfrmMain(TErrorBox ErrorBox, QWidget* Parent)
   FormCreate(std::move(pictures));
 }
 
-TfrmMain::~TfrmMain() = default;
+// The windows that watch the game read it: they go before it does.
+TfrmMain::~TfrmMain() {
+  delete Inspector;
+  delete PopulationWindow;
+}
 
 void TfrmMain::StandardErrorBox(QWidget* Parent, const QString& Message) {
   QMessageBox::critical(Parent, QStringLiteral("Tavik"), Message);
@@ -213,6 +220,7 @@ void TfrmMain::DrawScene() {
   CopyingBuffer = true;
   repaint();
   CopyingBuffer = false;
+  if (Inspector && Inspector->isVisible()) Inspector->Follow();
 }
 
 void TfrmMain::paintEvent(QPaintEvent*) {
@@ -222,7 +230,15 @@ void TfrmMain::paintEvent(QPaintEvent*) {
 
 void TfrmMain::mousePressEvent(QMouseEvent* Event) {
   const QPoint at = Event->position().toPoint();
-  Guard([&] { FormMouseDown(Event->button(), at.x(), at.y()); });
+  Guard([&] {
+    // A press that dismisses a result box does nothing else.
+    if (!S->ResultShown) ArenaMouseDown(at.x(), at.y());
+    FormMouseDown(Event->button(), at.x(), at.y());
+  });
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* Event) {
+  Guard([&] { FormKeyDown(Event->key()); });
 }
 
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
@@ -246,7 +262,11 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
   return QWidget::eventFilter(Watched, Event);
 }
 
-void TfrmMain::tmrMainTimer() { StepCycle(*S, *this); }
+void TfrmMain::tmrMainTimer() {
+  StepCycle(*S, *this);
+  Population.Record(*S);
+  if (PopulationWindow && PopulationWindow->isVisible()) PopulationWindow->update();
+}
 
 void TfrmMain::tmrTimeTimer() { ++S->ElapsedSeconds; }
 
@@ -256,10 +276,22 @@ bool TfrmMain::CycleTimerEnabled() const { return tmrMain.isActive(); }
 
 void TfrmMain::SetSecondsTimer(bool Enabled) { EnableTimer(tmrTime, Enabled); }
 
-void TfrmMain::SetArenaSizeListVisible(bool Visible) { cboGameType->setVisible(Visible); }
+void TfrmMain::SetArenaSizeListVisible(bool Visible) {
+  cboGameType->setVisible(Visible);
+  // A hidden list would keep the keyboard and swallow the match's keys; with
+  // no other control shown during a match, the window takes them.
+  if (!Visible && focusWidget() == cboGameType) setFocus();
+}
 
 void TfrmMain::ClearChosenList() { lstProgs->clear(); }
 
-std::uint64_t TfrmMain::MatchSeed() { return FixedSeed ? *FixedSeed : ClockSeed(); }
+std::uint64_t TfrmMain::MatchSeed() {
+  if (ReplaySeed) {
+    const std::uint64_t seed = *ReplaySeed;
+    ReplaySeed.reset();
+    return seed;
+  }
+  return FixedSeed ? *FixedSeed : ClockSeed();
+}
 
 }  // namespace tavik

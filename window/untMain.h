@@ -15,8 +15,12 @@
 #include "view/scene.h"
 #include "view/scene_layout.h"
 #include "window/picture_button.h"
+#include "window/population_history.h"
 
 namespace tavik {
+
+class TInspector;
+class TPopulationWindow;
 
 // The game's one window. It owns the one game state, draws it through its
 // back buffer and turns presses, picker actions and timer ticks into the
@@ -80,6 +84,10 @@ class TfrmMain : public QWidget, public TGameHost {
   void imgBtnEditClick();
   void imgBtnOkClick();
   void imgBtnDelAllClick();
+  // Keys: step a paused match (Right, '.'), pause (Space), the population
+  // window (G). The match keys do nothing without a match, and nothing
+  // while a result box shows.
+  void FormKeyDown(int Key);
 
   // The game's commands, as the window runs them.
   void StartMatch();
@@ -88,6 +96,17 @@ class TfrmMain : public QWidget, public TGameHost {
   void RunTournament();
   void TogglePicker();
   void SetCycleInterval(int Milliseconds);
+  // One cycle of a paused match, as a tick of tmrMain runs it.
+  void StepOnce();
+
+  // Watching a match: the inspector on cell (X, Y), and the population
+  // window. Each is one window, made when it is first asked for and reused.
+  void InspectCell(int X, int Y);
+  void ShowPopulation();
+  TInspector* Inspector = nullptr;
+  TPopulationWindow* PopulationWindow = nullptr;
+  // The live machines of each program over the visible match last started.
+  TPopulationHistory Population;
 
   // The directory the picker's lists show.
   QString PickerDirectory() const { return CurrentDirectory; }
@@ -97,11 +116,17 @@ class TfrmMain : public QWidget, public TGameHost {
   // and so do the selections that still exist. Runs when the picker opens and
   // when the directory changes on disk.
   void RefreshPicker();
+  // Chooses the files, given by the bytes of their paths, and loads them as
+  // accept does, errors and all (the command line's files).
+  void ChooseAndLoad(const QList<QByteArray>& Paths);
   // Tells the picker when files come, go or are renamed in its directory.
   QFileSystemWatcher FolderWatcher;
 
   // The match seed: a clock reading, or this when a test sets it.
   std::optional<std::uint64_t> FixedSeed;
+  // The seed of the first match started, and of that one only: a round
+  // recorded by the command-line tool, watched again.
+  std::optional<std::uint64_t> ReplaySeed;
   TEditorLauncher OpenInEditor = DesktopEditor;
 
   // TGameHost.
@@ -116,12 +141,17 @@ class TfrmMain : public QWidget, public TGameHost {
  protected:
   void paintEvent(QPaintEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void CreateControls(const TScenePictures& Pictures);
   void FormCreate(TScenePictures Pictures);
   void RenderScene();
+  // A press on a machine in the arena, where no button lies, opens the
+  // inspector on its cell.
+  void ArenaMouseDown(int X, int Y);
+  void AddChosen(const QString& Shown, const QByteArray& Path);
   void FillDriveList();
   void FillDirList(const QString& Selected);
   void FillFileList(const QByteArray& Selected);

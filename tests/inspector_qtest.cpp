@@ -1,0 +1,319 @@
+// The machine inspector: a press on a machine opens it on that cell; it
+// shows exactly what trace --json tells of the cell, follows the cell as the
+// match runs, says "free" with what a free cell still holds, moves with the
+// arrows, and shows the machine's code with IP and jumps marked.
+#include <QtTest>
+
+#include "cli_oracle.h"
+#include "game_fixture.h"
+#include "view/texts.h"
+#include "window/inspector.h"
+#include "window_fixture.h"
+
+using namespace tavik;
+using namespace tavik::testing;
+
+namespace {
+
+const QString kExamples = QStringLiteral(TAVIK_SOURCE_DIR "/examples");
+
+QList<QByteArray> Bytes(const QStringList& Paths) {
+  QList<QByteArray> bytes;
+  for (const QString& p : Paths) bytes << QFile::encodeName(p);
+  return bytes;
+}
+
+// The number a value label starts with ("3 (right)" is 3).
+int Number(const QLabel* Label) { return Label->text().section(u' ', 0, 0).toInt(); }
+
+QRgb FromGameColor(std::uint32_t Color) {
+  return qRgb(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+}
+
+// Where the inspector's view of its cell and a machine of trace --json
+// differ; empty when they agree.
+QString DifferenceFrom(const TInspector& I, const QJsonObject& Machine, const QString& Name,
+                       std::uint32_t Color) {
+  if (I.lblCell->text() != QStringLiteral("%1, %2").arg(Machine["x"].toInt()).arg(Machine["y"].toInt()))
+    return "cell " + I.lblCell->text();
+  if (!I.lblFree->text().isEmpty() || !I.Fields->isEnabled()) return QStringLiteral("shown free");
+  if (I.lblProgram->text() != QStringLiteral("%1: %2").arg(Machine["owner"].toInt()).arg(Name))
+    return "program " + I.lblProgram->text();
+  if (I.lblColor->palette().color(QPalette::Base).rgb() != FromGameColor(Color)) return QStringLiteral("colour");
+  const struct {
+    const char* Field;
+    const QLabel* Label;
+  } fields[] = {{"dir", I.lblDir}, {"ip", I.lblIP}, {"wait", I.lblWait}, {"generation", I.lblGeneration}};
+  for (const auto& f : fields) {
+    if (Number(f.Label) != Machine[f.Field].toInt())
+      return QStringLiteral("%1 %2, trace %3").arg(f.Field, f.Label->text()).arg(Machine[f.Field].toInt());
+  }
+  const QJsonArray regs = Machine["regs"].toArray();
+  for (int r = 1; r <= 12; ++r) {
+    if (Number(I.lblRegs[r - 1]) != regs[r - 1].toInt()) return QStringLiteral("register %1").arg(r);
+  }
+  return {};
+}
+
+// The row of the code list for an entry.
+QListWidgetItem* Row(const TInspector& I, int Entry) { return I.lstCode->item(Entry - 1); }
+bool Highlighted(const TInspector& I, int Entry) {
+  return Row(I, Entry)->background().color() == I.lstCode->palette().color(QPalette::Highlight) &&
+         Row(I, Entry)->background().style() != Qt::NoBrush;
+}
+
+// Starts a visible match in the window with these machines placed by hand.
+void StartWithMachines(TWindowFixture& W, std::initializer_list<TPlacement> Machines) {
+  StartWith(W.game(), W.frm(), Machines);
+  W.frm().DrawScene();
+}
+
+}  // namespace
+
+class TInspectorTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // For every cell of the arena, after some cycles of a real fight, the
+  // inspector shows the fields trace --json gives for that cell, and "free"
+  // for every cell where trace lists no machine.
+  void showsWhatTheTraceShows_data() {
+    QTest::addColumn<int>("grid");
+    QTest::addColumn<int>("seed");
+    QTest::addColumn<int>("cycles");
+    QTest::newRow("large, at the start") << 40 << 11 << 0;
+    QTest::newRow("large, 150 cycles") << 40 << 11 << 150;
+    QTest::newRow("small, 90 cycles") << 20 << 5 << 90;
+  }
+  void showsWhatTheTraceShows() {
+    QFETCH(int, grid);
+    QFETCH(int, seed);
+    QFETCH(int, cycles);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const QStringList programs = {kExamples + "/hunter.prg", kExamples + "/breeder.prg",
+                                  kExamples + "/phalanx.prg"};
+    QStringList args = {"trace", "--json", "--grid", QString::number(grid), "--seed", QString::number(seed),
+                        "--cycles", QString::number(cycles)};
+    const QJsonObject trace = QJsonDocument::fromJson(RunCli(args + ProgramArgs(programs), w.Dir.path())).object();
+    QVERIFY(!trace.isEmpty());
+    QHash<int, QString> names;
+    for (const QJsonValue& p : trace["programs"].toArray())
+      names[p["slot"].toInt()] = p["name"].toString();
+    QCOMPARE(trace["winner"].toInt(), 0);  // still a fight
+
+    frm.ChooseAndLoad(Bytes(programs));
+    if (grid == 20) {
+      frm.cboGameType->setCurrentIndex(0);
+      emit frm.cboGameType->activated(0);
+    }
+    frm.FixedSeed = seed;
+    Press(frm, frm.StartButtonRect);
+    Press(frm, frm.PauseButtonRect);  // only the test's ticks run it
+    for (int i = 0; i < cycles; ++i) frm.tmrMainTimer();
+
+    const auto machines = MachinesByCell(trace);
+    QVERIFY(!machines.isEmpty());
+    // The first machine by a press on it, as a player opens the inspector.
+    const QPoint first = machines.begin().key();
+    Press(frm, QPoint(10 + (first.x() - 1) * w.game().CellSize + 3, 10 + (first.y() - 1) * w.game().CellSize + 3));
+    QVERIFY(frm.Inspector && frm.Inspector->isVisible());
+    TInspector& inspector = *frm.Inspector;
+    QCOMPARE(QPoint(inspector.CellX(), inspector.CellY()), first);
+    for (int Y = 1; Y <= grid; ++Y) {
+      for (int X = 1; X <= grid; ++X) {
+        inspector.ShowCell(X, Y);
+        if (!machines.contains(QPoint(X, Y))) {
+          QVERIFY2(inspector.lblFree->text() == TWindowTexts::FreeCell() && !inspector.Fields->isEnabled(),
+                   qPrintable(QStringLiteral("(%1, %2) is free").arg(X).arg(Y)));
+          continue;
+        }
+        const QJsonObject m = machines[QPoint(X, Y)];
+        const QString difference =
+            DifferenceFrom(inspector, m, names[m["owner"].toInt()], w.game().Palette[m["owner"].toInt()]);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("(%1, %2): %3").arg(X).arg(Y).arg(difference)));
+      }
+    }
+  }
+
+  // One window, reused: a press on another machine shows that one; presses
+  // on a free cell or off the arena, or without a match, leave it as it is.
+  void pressesOnTheArena() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    LoadLines(w.game(), "Sitter", kSitterCode);
+    LoadLines(w.game(), "Sitter", kSitterCode);
+    Press(frm, QPoint(15, 15));
+    QVERIFY2(frm.Inspector == nullptr, "no match: the arena shows no machine");
+
+    StartWithMachines(w, {{1, 1, 1, 3}, {2, 40, 40, 1}});
+    Press(frm, QPoint(409, 409), Qt::RightButton);  // the last pixel of cell (40, 40)
+    QVERIFY(frm.Inspector && frm.Inspector->isVisible());
+    TInspector* inspector = frm.Inspector;
+    QCOMPARE(QPoint(inspector->CellX(), inspector->CellY()), QPoint(40, 40));
+    Press(frm, QPoint(10, 10));  // the first pixel of cell (1, 1)
+    QCOMPARE(frm.Inspector, inspector);
+    QCOMPARE(QPoint(inspector->CellX(), inspector->CellY()), QPoint(1, 1));
+    for (const QPoint at : {QPoint(25, 15), QPoint(410, 405), QPoint(9, 12), QPoint(200, 420)}) {
+      Press(frm, at);  // a free cell, the arena's edges, below the arena
+      QCOMPARE(QPoint(inspector->CellX(), inspector->CellY()), QPoint(1, 1));
+    }
+    inspector->close();
+    Press(frm, QPoint(15, 15));
+    QVERIFY2(inspector->isVisible(), "opens again");
+  }
+
+  // The press that dismisses a result box does nothing else, even on a
+  // machine.
+  void pressOnResultOnlyDismisses() {
+    TWindowFixture w;
+    LoadLines(w.game(), "Sitter", kSitterCode);
+    LoadLines(w.game(), "Sitter", kSitterCode);
+    StartWithMachines(w, {{1, 1, 1, 3}});  // the second has no machine: the first wins
+    w.frm().tmrMainTimer();
+    QVERIFY(w.game().ResultShown);
+    Press(w.frm(), QPoint(15, 15));
+    QVERIFY(!w.game().ResultShown);
+    QVERIFY(w.frm().Inspector == nullptr);
+    Press(w.frm(), QPoint(15, 15));
+    QVERIFY(w.frm().Inspector && w.frm().Inspector->isVisible());
+  }
+
+  // The inspector follows its cell, not the machine, on every redraw: when
+  // the machine is destroyed the cell is "free", and what it still holds
+  // (the owner, the registers, the code) stays shown, dimmed.
+  void followsTheCell() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    LoadLines(w.game(), "Killer", {"kll", "jmp -1"});
+    LoadLines(w.game(), "Victim", {"set 3,7", "trn 1", "jmp -1"});
+    // The victim, in the row above, acts first; then the killer below it,
+    // facing up at its side, destroys it.
+    StartWithMachines(w, {{1, 5, 5, 2}, {2, 5, 4, 3}});
+    frm.InspectCell(5, 4);
+    TInspector& inspector = *frm.Inspector;
+    QVERIFY(inspector.lblFree->text().isEmpty());
+    QCOMPARE(inspector.lblProgram->text(), QStringLiteral("2: Victim"));
+    QCOMPARE(Number(inspector.lblIP), 1);
+    QCOMPARE(Number(inspector.lblRegs[2]), 0);
+    QVERIFY(Highlighted(inspector, 1));
+
+    frm.tmrMainTimer();
+    QCOMPARE(w.game().CycleCount, 1);
+    QVERIFY(w.game().Arena(5, 4).Free);
+    QCOMPARE(inspector.lblFree->text(), TWindowTexts::FreeCell());
+    QVERIFY(!inspector.Fields->isEnabled());
+    QCOMPARE(inspector.lblProgram->text(), QStringLiteral("2: Victim"));
+    QCOMPARE(Number(inspector.lblRegs[2]), 7);
+    QCOMPARE(Number(inspector.lblIP), 2);
+    QVERIFY(Row(inspector, 2)->text().contains("trn 1"));
+    QVERIFY2(!Highlighted(inspector, 2), "a free cell has no entry to run");
+    QCOMPARE(QPoint(inspector.CellX(), inspector.CellY()), QPoint(5, 4));
+
+  }
+
+  // With the keyboard, the arrows move to the neighbouring cell and stop
+  // at the arena's edges; other keys go to the game.
+  void arrowsMoveAmongCells_data() {
+    QTest::addColumn<int>("grid");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::newRow("right and down") << 40 << "RRD" << QPoint(1, 1) << QPoint(3, 2);
+    QTest::newRow("left and up") << 40 << "LUU" << QPoint(10, 10) << QPoint(9, 8);
+    QTest::newRow("top left corner") << 40 << "LU" << QPoint(1, 1) << QPoint(1, 1);
+    QTest::newRow("bottom right corner") << 40 << "RD" << QPoint(40, 40) << QPoint(40, 40);
+    QTest::newRow("small arena's edge") << 20 << "RRD" << QPoint(19, 20) << QPoint(20, 20);
+  }
+  void arrowsMoveAmongCells() {
+    QFETCH(int, grid);
+    QFETCH(QString, keys);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    if (grid == 20) {
+      frm.cboGameType->setCurrentIndex(0);
+      emit frm.cboGameType->activated(0);
+    }
+    LoadLines(w.game(), "Sitter", kSitterCode);
+    LoadLines(w.game(), "Sitter", kSitterCode);
+    StartWithMachines(w, {{1, from.x(), from.y(), 1}, {2, to == from ? 2 : to.x(), to == from ? 2 : to.y(), 1}});
+    frm.InspectCell(from.x(), from.y());
+    const QHash<QChar, Qt::Key> arrows = {{'L', Qt::Key_Left}, {'R', Qt::Key_Right}, {'U', Qt::Key_Up},
+                                          {'D', Qt::Key_Down}};
+    for (const QChar k : keys) QTest::keyClick(frm.Inspector, arrows[k]);
+    QCOMPARE(QPoint(frm.Inspector->CellX(), frm.Inspector->CellY()), to);
+    QCOMPARE(frm.Inspector->lblCell->text(), QStringLiteral("%1, %2").arg(to.x()).arg(to.y()));
+    QVERIFY(frm.Inspector->lblFree->text().isEmpty());  // the machine placed there
+    QCOMPARE(w.game().CycleCount, 0);  // none of them stepped the match
+
+    // Other keys are the game's: a pause, then a step.
+    QTest::keyClick(frm.Inspector, Qt::Key_Space);
+    QVERIFY(!frm.tmrMain.isActive());
+    QTest::keyClick(frm.Inspector, Qt::Key_Period);
+    QCOMPARE(w.game().CycleCount, 1);
+  }
+
+  // The machine's own code: the entry at IP highlighted, empty entries
+  // greyed, each literal jmp with where it lands, and the landing of the
+  // jmp at IP marked.
+  void codeRows() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    LoadLines(w.game(), "Turner", {"trn 1", "jmp -1", "jmp #2", "crt -9,1", "MOV 1,2"});
+    LoadLines(w.game(), "Sitter", kSitterCode);
+    StartWithMachines(w, {{1, 3, 3, 1}, {2, 30, 30, 1}});
+    frm.InspectCell(3, 3);
+    const TInspector& inspector = *frm.Inspector;
+    QCOMPARE(inspector.lstCode->count(), 100);
+    const QStringList shown = {"trn 1", "jmp -1  \u2192 1", "jmp #2", "crt -9,1", "MOV 1,2"};
+    for (int entry = 1; entry <= 5; ++entry)
+      QVERIFY2(Row(inspector, entry)->text().endsWith(shown[entry - 1]), qPrintable(Row(inspector, entry)->text()));
+    const QColor grey = inspector.lstCode->palette().color(QPalette::Disabled, QPalette::Text);
+    for (int entry = 6; entry <= 100; ++entry) {
+      QVERIFY(Row(inspector, entry)->foreground().color() == grey);
+      QVERIFY(Row(inspector, entry)->foreground().style() != Qt::NoBrush);
+    }
+    QVERIFY(Row(inspector, 1)->foreground().style() == Qt::NoBrush ||
+            Row(inspector, 1)->foreground().color() != grey);
+
+    // IP 1, then on the jmp, whose landing is marked, then back on 1.
+    const QList<int> ips = {1, 2, 1};
+    for (int i = 0; i < ips.size(); ++i) {
+      if (i > 0) frm.tmrMainTimer();
+      QCOMPARE(Number(inspector.lblIP), ips[i]);
+      for (int entry = 1; entry <= 100; ++entry)
+        QCOMPARE(Highlighted(inspector, entry), entry == ips[i]);
+      const bool onJump = ips[i] == 2;
+      QCOMPARE(Row(inspector, 1)->text().startsWith(u'*'), onJump);
+      QCOMPARE(Row(inspector, 1)->font().bold(), onJump);
+      QCOMPARE(Row(inspector, ips[i])->text().startsWith(u'>'), true);
+    }
+  }
+
+  // How an entry is written: the operands the instruction reads, "#n" for
+  // a register, an unknown opcode as written with both operands.
+  void instructionText_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no operands") << "mov" << "mov";
+    QTest::newRow("unread operands") << "scn 5,6" << "scn";
+    QTest::newRow("one operand") << "trn -1" << "trn -1";
+    QTest::newRow("registers") << "set #1,#12" << "set #1,#12";
+    QTest::newRow("two numbers") << "crt -9,1" << "crt -9,1";
+    QTest::newRow("upper case") << "KLL" << "KLL 0,0";
+    QTest::newRow("misspelt") << "mvo 3" << "mvo 3,0";
+    QTest::newRow("empty") << "" << "";
+  }
+  void instructionText() {
+    QFETCH(QString, line);
+    QFETCH(QString, text);
+    TInstruction entry{};
+    ParseInstruction(line.toStdString(), entry);
+    QCOMPARE(InstructionText(entry), text);
+  }
+};
+
+QTEST_MAIN(TInspectorTest)
+#include "inspector_qtest.moc"

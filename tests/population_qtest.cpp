@@ -1,0 +1,159 @@
+// The population of a match: the live machines of every program, recorded
+// after every cycle of a visible match in bounded memory, kept after the
+// match until the next start, and drawn in the programs' colours.
+#include <QtTest>
+
+#include "game_fixture.h"
+#include "view/canvas.h"
+#include "window/population_history.h"
+#include "window/population_window.h"
+#include "window_fixture.h"
+
+using namespace tavik;
+using namespace tavik::testing;
+
+namespace {
+
+// How many pixels of the image, left of Right, have Color's hue and are
+// well saturated: the plot's lines are smoothed into the white ground, which
+// keeps their hue.
+int PixelsOfHue(const QImage& Image, QColor Color, int Right) {
+  int count = 0;
+  for (int y = 0; y < Image.height(); ++y) {
+    for (int x = 0; x < Right; ++x) {
+      const QColor c = Image.pixelColor(x, y);
+      const int apart = std::abs(c.hsvHue() - Color.hsvHue());
+      if (c.hsvSaturation() >= 96 && std::min(apart, 360 - apart) <= 12) ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+class TPopulationTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // A short match: one sample at the start and one after every cycle,
+  // each with every program's live count of that moment.
+  void recordsEveryCycle() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const TGameState& S = w.game();
+    LoadLines(w.game(), "Flood", kFloodCode);
+    LoadLines(w.game(), "Phalanx", kPhalanxCode);
+    LoadLines(w.game(), "Sitter", kSitterCode);
+    frm.FixedSeed = 12;
+    Press(frm, frm.StartButtonRect);
+    QList<QList<int>> expected;
+    for (int i = 0; i <= 80 && !S.ResultShown; ++i) {
+      if (i > 0) frm.tmrMainTimer();
+      expected << QList<int>{S.LiveCount[1], S.LiveCount[2], S.LiveCount[3]};
+    }
+    const TPopulationHistory& h = frm.Population;
+    QCOMPARE(h.Programs(), 3);
+    QCOMPARE(h.Name(2), QStringLiteral("Phalanx"));
+    QCOMPARE(h.Color(3), S.Palette[3]);
+    QCOMPARE(h.Samples(), int(expected.size()));
+    for (int i = 0; i < h.Samples(); ++i) {
+      QCOMPARE(h.Cycle(i), i);
+      QCOMPARE((QList<int>{h.Live(i, 1), h.Live(i, 2), h.Live(i, 3)}), expected[i]);
+    }
+    QVERIFY2(expected.back()[0] > 10, "the flood has grown");
+  }
+
+  // A match of any length fits the memory taken at the start: the samples
+  // stay evenly spread from cycle 0, and the newest cycle is always the last
+  // one, with its counts.
+  void longMatchStaysBounded_data() {
+    QTest::addColumn<int>("cycles");
+    QTest::newRow("just fills") << TPopulationHistory::kCapacity - 1;
+    QTest::newRow("one more") << TPopulationHistory::kCapacity;
+    QTest::newRow("long") << 50000;
+    QTest::newRow("odd end") << 123457;
+  }
+  void longMatchStaysBounded() {
+    QFETCH(int, cycles);
+    auto S = NewGame();
+    AddProgram(*S, {"mov"}, "One");
+    AddProgram(*S, {"mov"}, "Two");
+    TPopulationHistory h;
+    S->LiveCount[1] = S->LiveCount[2] = 1;
+    h.Start(*S);
+    for (int c = 1; c <= cycles; ++c) {
+      S->CycleCount = c;
+      S->LiveCount[1] = c % 1000;
+      S->LiveCount[2] = 1 + c / 100;
+      h.Record(*S);
+    }
+    QVERIFY(h.Samples() <= TPopulationHistory::kCapacity);
+    QVERIFY(h.Samples() >= std::min(cycles + 1, TPopulationHistory::kCapacity / 2));
+    QCOMPARE(h.Cycle(0), 0);
+    QCOMPARE(h.Cycle(h.Samples() - 1), cycles);
+    QCOMPARE(h.Live(h.Samples() - 1, 1), cycles % 1000);
+    QCOMPARE(h.Live(h.Samples() - 1, 2), 1 + cycles / 100);
+    const int step = h.Cycle(1) - h.Cycle(0);
+    for (int i = 1; i < h.Samples() - 1; ++i) {
+      QCOMPARE(h.Cycle(i) - h.Cycle(i - 1), step);
+      QCOMPARE(h.Live(i, 1), h.Cycle(i) % 1000);
+      QVERIFY(h.Live(i, 1) <= h.MaxLive());
+    }
+    QVERIFY(h.Cycle(h.Samples() - 1) - h.Cycle(h.Samples() - 2) <= step);
+  }
+
+  // Kept after the match is won, played on and cleared, until the next
+  // start; a tournament is no match to watch and leaves nothing.
+  void keptUntilTheNextStart() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const TPopulationHistory& h = frm.Population;
+    QCOMPARE(h.Programs(), 0);
+    LoadLines(w.game(), "Phalanx", kPhalanxCode);
+    LoadLines(w.game(), "Sitter", kSitterCode);
+    frm.FixedSeed = 3;
+    Press(frm, frm.StartButtonRect);
+    for (int i = 0; i < 5000 && !w.game().ResultShown; ++i) frm.tmrMainTimer();
+    QVERIFY(w.game().ResultShown);
+    const int samples = h.Samples();
+    QCOMPARE(h.Live(samples - 1, 2), 0);
+    Press(frm, QPoint(300, 300));
+    Press(frm, frm.ClearButtonRect);
+    QCOMPARE(h.Samples(), samples);
+    QCOMPARE(h.Programs(), 2);
+
+    Press(frm, frm.StartButtonRect);
+    QCOMPARE(h.Samples(), 1);
+    QCOMPARE((QList<int>{h.Live(0, 1), h.Live(0, 2)}), (QList<int>{1, 1}));
+    Press(frm, frm.ClearButtonRect);
+    Press(frm, frm.TournamentButtonRect);
+    QCOMPARE(h.Programs(), 0);
+  }
+
+  // The window draws each program's line in its colour beside a legend;
+  // with no match it draws no line.
+  void drawsEachProgramInItsColour() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    LoadLines(w.game(), "Flood", kFloodCode);
+    LoadLines(w.game(), "Phalanx", kPhalanxCode);
+    frm.ShowPopulation();
+    TPopulationWindow& window = *frm.PopulationWindow;
+    const QColor red = QColor::fromRgb(ToQRgb(w.game().Palette[1]));
+    const QColor blue = QColor::fromRgb(ToQRgb(w.game().Palette[2]));
+    const int plot = window.width() - 150;
+    QCOMPARE(PixelsOfHue(window.grab().toImage(), red, window.width()), 0);
+
+    frm.FixedSeed = 6;
+    Press(frm, frm.StartButtonRect);
+    for (int i = 0; i < 60; ++i) frm.tmrMainTimer();
+    const QImage shown = window.grab().toImage();
+    QVERIFY(PixelsOfHue(shown, red, plot) > 50);
+    QVERIFY(PixelsOfHue(shown, blue, plot) > 50);
+    QVERIFY2(PixelsOfHue(shown, red, window.width()) - PixelsOfHue(shown, red, plot) >= 100,
+             "a legend square of 10 x 10");
+  }
+};
+
+QTEST_MAIN(TPopulationTest)
+#include "population_qtest.moc"

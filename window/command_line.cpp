@@ -1,0 +1,71 @@
+#include "window/command_line.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "core/game_state.h"
+
+namespace tavik {
+
+TCommandLine::TCommandLine() {
+  Parser.setApplicationDescription(QStringLiteral(
+      "Tavik, a programming game: machines that run programs written in a\n"
+      "ten-instruction language fight on an arena.\n\n"
+      "To watch a round that `tavik-cli match --rounds-out FILE` recorded, give\n"
+      "its \"seed\" and, in the order of its \"slots\", the programs of the run,\n"
+      "then press start: the round plays out as it was recorded."));
+  Parser.addHelpOption();
+  Parser.addVersionOption();
+  Parser.addOption({QStringLiteral("seed"),
+                    QStringLiteral("Seed of the first match started (a whole number from 0 to "
+                                   "18446744073709551615); later matches are seeded from the clock."),
+                    QStringLiteral("S")});
+  Parser.addPositionalArgument(
+      QStringLiteral("FILE.prg"),
+      QStringLiteral("Programs to choose and load at once, in this order, as the picker's accept "
+                     "does (up to 30)."),
+      QStringLiteral("[FILE.prg ...]"));
+}
+
+bool TCommandLine::Read(const QStringList& Arguments, const QList<QByteArray>& RawArguments) {
+  Seed.reset();
+  Files.clear();
+  if (!Parser.parse(Arguments)) {
+    Problem = Parser.errorText();
+    return false;
+  }
+  if (Parser.isSet(QStringLiteral("seed"))) {
+    // Plain decimal, as the command-line tool writes seeds.
+    const QString text = Parser.value(QStringLiteral("seed"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    bool ok = digits.match(text).hasMatch();
+    const qulonglong value = ok ? text.toULongLong(&ok) : 0;
+    if (!ok) {
+      Problem = QStringLiteral("--seed: not a whole number from 0 to 18446744073709551615: %1").arg(text);
+      return false;
+    }
+    Seed = value;
+  }
+  const QStringList paths = Parser.positionalArguments();
+  if (paths.size() > kMaxPrograms) {
+    Problem = QStringLiteral("at most %1 programs, not %2").arg(kMaxPrograms).arg(paths.size());
+    return false;
+  }
+  // Each path as the system gave it: the raw argument that reads as it, in
+  // order. A name that is no text in the locale reads back otherwise.
+  qsizetype next = 1;
+  for (const QString& path : paths) {
+    QByteArray bytes = QFile::encodeName(path);
+    for (qsizetype i = next; i < RawArguments.size(); ++i) {
+      if (QString::fromLocal8Bit(RawArguments[i]) == path) {
+        bytes = RawArguments[i];
+        next = i + 1;
+        break;
+      }
+    }
+    Files << bytes;
+  }
+  return true;
+}
+
+}  // namespace tavik

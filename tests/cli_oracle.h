@@ -17,11 +17,8 @@
 
 namespace tavik::testing {
 
-// tavik-cli of the same build tree: the tests are built in tests/, the tool
-// in cli/.
-inline QString CliPath() {
-  return QFileInfo(QCoreApplication::applicationDirPath() + "/../cli/tavik-cli").absoluteFilePath();
-}
+// tavik-cli of the same build tree.
+inline QString CliPath() { return QStringLiteral(TAVIK_CLI_PATH); }
 
 // Runs the tool in Directory (which holds no tavik.ini, like the window's
 // under test) and returns what it printed; empty, with a warning, when it

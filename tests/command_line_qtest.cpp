@@ -15,10 +15,8 @@ namespace {
 
 const QString kExamples = QStringLiteral(TAVIK_SOURCE_DIR "/examples");
 
-// The game of this build tree, in window/ beside tests/.
-QString GamePath() {
-  return QFileInfo(QCoreApplication::applicationDirPath() + "/../window/tavik").absoluteFilePath();
-}
+// The game of this build tree.
+QString GamePath() { return QStringLiteral(TAVIK_GAME_PATH); }
 
 }  // namespace
 

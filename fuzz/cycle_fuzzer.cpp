@@ -239,9 +239,12 @@ TReferenceGame Reference;
 
 // Checks that a match found to stand as it stood p cycles before does repeat:
 // p cycles later it stands so again. The match is remembered at every power
-// of two cycles, as a tournament's early-draw watch does.
+// of two cycles from 16 on, as a tournament's early-draw watch does from
+// further on. One serves every match: a snapshot is a large record.
 class TRepeatCheck {
  public:
+  void Restart() { RememberedAt = ConfirmAt = -1; }
+
   template <class When>
   void After(const TGameState& S, int cycle, When&& when) {
     if (cycle == ConfirmAt) {
@@ -252,7 +255,7 @@ class TRepeatCheck {
       Confirm.Remember(S);
       ConfirmAt = cycle + (cycle - RememberedAt);
     }
-    if (std::has_single_bit(static_cast<unsigned>(cycle))) {
+    if (cycle >= 16 && std::has_single_bit(static_cast<unsigned>(cycle))) {
       Watch.Remember(S);
       RememberedAt = cycle;
     }
@@ -268,7 +271,8 @@ void RunVisible(TGameState& S, THeadlessHost& host, int cycles, const std::strin
   if (!S.Running || !host.CycleTimer) Fail(name + ": started, but not running");
   CheckRunningMatch(S, [&] { return name + ", at the start"; });
   Reference.Start(S);
-  TRepeatCheck repeats;
+  static TRepeatCheck repeats;
+  repeats.Restart();
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     const auto when = [&] { return name + ", cycle " + std::to_string(cycle); };
     const std::int32_t before = S.CycleCount;

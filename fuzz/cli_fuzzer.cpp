@@ -130,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool json = false, help = false;
   for (const std::string& a : args) {
     json |= a == "--json";
-    help |= a == "--help";
+    // --help, or -h alone or among other short flags ("-he"): help is text.
+    help |= a == "--help" || (a.size() > 1 && a[0] == '-' && a[1] != '-' && a.find('h') != std::string::npos);
   }
   bool strict = false;
   for (const std::string& a : args) strict |= a == "--strict";

@@ -177,11 +177,6 @@ TMatchResult RunMatch(const TMatchOptions& options) {
   if (n < 2) throw TUsageError("match: at least two program files are needed");
   if (!options.Pairs && n > kMaxPrograms)
     throw TUsageError("match: at most " + std::to_string(kMaxPrograms) + " programs share one arena (use --pairs)");
-  if (options.Rounds < 1) throw TUsageError("--rounds: must be 1 or more");
-  if (options.CycleLimit < 1) throw TUsageError("--cycle-limit: must be 1 or more");
-  if (options.Threads && *options.Threads < 1) throw TUsageError("--threads: must be 1 or more");
-  if (options.Shards < 1 || options.Shard < 1 || options.Shard > options.Shards)
-    throw TUsageError("--shard: must be I/N with 1 <= I <= N");
   const TRoundPlan plan(n, options.Rounds, options.Pairs);
   if (plan.Count() == 0) throw TUsageError("--rounds: more rounds in all than can be counted");
 

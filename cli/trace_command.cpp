@@ -105,14 +105,14 @@ std::string Describe(const TGameState& S, const TShow& show) {
          << S.Programs[k].MaxGeneration << '\n';
   }
   Json owners = Json::array(), facing = Json::array();
-  for (int Y = 1; Y <= S.GridSize; ++Y) {
+  for (int Y = 1; show.Map && Y <= S.GridSize; ++Y) {
     std::string ownerRow, dirRow;
     for (int X = 1; X <= S.GridSize; ++X) {
       const TCell& c = S.Arena(X, Y);
       ownerRow += c.Free ? '.' : SlotMark(c.Owner);
       dirRow += c.Free ? "." : DirMark(c.Dir);
     }
-    if (show.Map) text << ownerRow << "  " << dirRow << '\n';
+    text << ownerRow << "  " << dirRow << '\n';
     owners.push_back(ownerRow);
     facing.push_back(dirRow);
   }
@@ -158,8 +158,6 @@ std::string Describe(const TGameState& S, const TShow& show) {
 }  // namespace
 
 void RunTrace(const TTraceOptions& options, const TEmit& emit) {
-  if (options.Cycles < 0) throw TUsageError("--cycles: must be 0 or more");
-  if (options.Every && *options.Every < 1) throw TUsageError("--every: must be 1 or more");
   if (options.Programs.size() > kMaxPrograms)
     throw TUsageError("--program: at most " + std::to_string(kMaxPrograms) + " programs");
   std::string settingsRead;

@@ -75,6 +75,15 @@ TUtf8Step Utf8StepAt(std::string_view s, std::size_t i) {
   return {length, true};
 }
 
+bool IsUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const TUtf8Step step = Utf8StepAt(bytes, i);
+    if (!step.Complete) return false;
+    i += step.Length;
+  }
+  return true;
+}
+
 std::string EscapeNonUtf8(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

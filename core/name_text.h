@@ -31,4 +31,7 @@ struct TUtf8Step {
 };
 TUtf8Step Utf8StepAt(std::string_view s, std::size_t i);
 
+// Whether the bytes are well-formed UTF-8 throughout.
+bool IsUtf8(std::string_view bytes);
+
 }  // namespace tavik

@@ -36,15 +36,6 @@ namespace {
   std::abort();
 }
 
-bool IsUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const tavik::TUtf8Step step = tavik::Utf8StepAt(text, i);
-    if (!step.Complete) return false;
-    i += step.Length;
-  }
-  return true;
-}
-
 // One JSON document, or JSON Lines: one document on each line.
 bool IsJson(const std::string& out) {
   if (nlohmann::json::accept(out)) return true;
@@ -137,14 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& a : args) strict |= a == "--strict";
   if (run.Status == 0 || (run.Status == 1 && strict)) {
     if (!run.Err.empty()) Fail("exit 0 with something on standard error", args, run);
-    if (!IsUtf8(run.Out)) Fail("output that is no UTF-8", args, run);
+    if (!tavik::IsUtf8(run.Out)) Fail("output that is no UTF-8", args, run);
     if (json && !help && !IsJson(run.Out)) Fail("--json output that is no JSON", args, run);
     if (!json && HasControls(run.Out)) Fail("a control character in text output", args, run);
   } else if (run.Status == 2) {
     if (!run.Out.empty()) Fail("an error with output", args, run);
     if (run.Err.empty() || run.Err.find('\n') != run.Err.size() - 1)
       Fail("an error that is not exactly one line", args, run);
-    if (!IsUtf8(run.Err) || HasControls(run.Err.substr(0, run.Err.size() - 1)))
+    if (!tavik::IsUtf8(run.Err) || HasControls(run.Err.substr(0, run.Err.size() - 1)))
       Fail("an error line with bytes a terminal would act on", args, run);
   } else {
     Fail("an exit status other than 0 or 2", args, run);

@@ -26,15 +26,6 @@ namespace {
 using Json = nlohmann::json;
 using testing::TCliRun;
 
-bool IsUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const TUtf8Step step = Utf8StepAt(text, i);
-    if (!step.Complete) return false;
-    i += step.Length;
-  }
-  return true;
-}
-
 // No byte that a terminal would act on: controls other than the line end,
 // and the C1 controls U+0080 to U+009F.
 bool HasNoControls(std::string_view text) {

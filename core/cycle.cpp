@@ -1,6 +1,7 @@
 #include "core/cycle.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <chrono>
 
@@ -36,34 +37,31 @@ template <int N, bool Delays, bool Logged = false>
 std::uint64_t GiveTurnsInOrderDelays(TGameState& S, TTurnLog* log = nullptr) {
   TCell* const cells = S.Arena.Cells;
   TProgram* const progs = S.Arena.Progs;
-  // Row r of the active square is cells [r * kSide, r * kSide + N); on the
-  // large arena the rows join up into one run.
-  constexpr int kRuns = N == kSide ? 1 : N;
-  constexpr int kRunLength = N == kSide ? kCells : N;
-
-  for (int run = 0; run < kRuns; ++run) {
-    TCell* const row = cells + run * kSide;
-#pragma GCC unroll 8
-    for (int x = 0; x < kRunLength; ++x) row[x].Acted = 0;
-  }
+  const std::uint64_t* const taken = S.Arena.Taken;
+  ClearActed<N>(S);
 
   std::uint64_t turns = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    const int first = run * kSide;
-    TCell* c = cells + first;
-    for (int i = first; i < first + kRunLength; ++i, ++c) {
-      if (c->Free | c->Acted) continue;
-      ++turns;
-      TInstruction e;
-      const TKind kind = ReadTurn<Delays>(S, *c, progs[i], e);
-      if constexpr (Logged) {
-        const int front = Front<N>(i, c->Dir);
-        const bool wasFree = front >= 0 && cells[front].Free;
-        Turn<N>(S, cells, progs, i, kind, e);
-        NoteTurn<N>(cells, i, kind, front, wasFree, *log);
-      } else {
-        Turn<N>(S, cells, progs, i, kind, e);
+  for (int w = 0; w < kTakenWords<N>; ++w) {
+    // The word is read again after every turn: a turn may destroy a machine
+    // further on. One that moves or is made further on has already acted.
+    for (std::uint64_t m = taken[w]; m != 0;) {
+      const int bit = std::countr_zero(m);
+      const int i = w * 64 + bit;
+      TCell* const c = cells + i;
+      if (!c->Acted) {
+        ++turns;
+        TInstruction e;
+        const TKind kind = ReadTurn<Delays>(S, *c, progs[i], e);
+        if constexpr (Logged) {
+          const int front = Front<N>(i, c->Dir);
+          const bool wasFree = front >= 0 && cells[front].Free;
+          Turn<N>(S, cells, progs, i, kind, e);
+          NoteTurn<N>(cells, i, kind, front, wasFree, *log);
+        } else {
+          Turn<N>(S, cells, progs, i, kind, e);
+        }
       }
+      m = taken[w] & (~std::uint64_t{1} << bit);
     }
   }
   return turns;

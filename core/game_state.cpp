@@ -1,6 +1,8 @@
 #include "core/game_state.h"
 
+#include <algorithm>
 #include <cassert>
+#include <iterator>
 
 namespace tavik {
 
@@ -23,14 +25,27 @@ void ApplyStartupDefaults(TGameState& S) {
   S.PickerShown = 0;
   S.ProgramCount = 0;
   S.PathCount = 0;
-  for (TCell& cell : S.Arena.Cells) cell.Free = 1;
+  S.Arena.VacateAll();
   S.Palette = kPalette;
   SelectGrid(S, kLargeGrid);
   for (auto& delay : S.OpcodeDelay.Items) delay = 0;
 }
 
+void TArena::VacateAll() {
+  for (TCell& cell : Cells) cell.Free = 1;
+  std::fill(std::begin(Taken), std::end(Taken), 0);
+}
+
+void TArena::FindTaken(int gridSize) {
+  std::fill(std::begin(Taken), std::end(Taken), 0);
+  for (int Y = 1; Y <= gridSize; ++Y)
+    for (int X = 1; X <= gridSize; ++X)
+      if (!(*this)(X, Y).Free) Take(Index(X, Y));
+}
+
 void SelectGrid(TGameState& S, int gridSize) {
   assert(gridSize == kLargeGrid || gridSize == kSmallGrid);
+  S.Arena.FindTaken(gridSize);
   S.GridSize = gridSize;
   S.CellSize = gridSize == kLargeGrid ? 10 : 20;
   S.ArenaStyle = gridSize == kLargeGrid ? 2 : 1;
@@ -39,6 +54,7 @@ void SelectGrid(TGameState& S, int gridSize) {
 void ClearArena(TGameState& S) {
   for (int Y = 1; Y <= S.GridSize; ++Y)
     for (int X = 1; X <= S.GridSize; ++X) S.Arena(X, Y).Free = 1;
+  std::fill(std::begin(S.Arena.Taken), std::end(S.Arena.Taken), 0);
 }
 
 }  // namespace tavik

@@ -16,10 +16,31 @@ namespace tavik {
 struct TArena {
   static constexpr int Side = 40;
 
+  static constexpr int kWords = Side * Side / 64;
+
   TCell Cells[Side * Side];
   TProgram Progs[Side * Side];
+  // The cells of the active square that hold a machine, bit i % 64 of word
+  // i / 64 for storage index i: the cells a cycle visits, so that a sparse
+  // arena costs what its machines cost. Whatever in the game places, moves
+  // or destroys a machine keeps it in step with Free, through Take and
+  // Vacate; FindTaken reads it off Free afresh.
+  std::uint64_t Taken[kWords];
 
   static constexpr int Index(int X, int Y) { return (Y - 1) * Side + (X - 1); }
+
+  void Take(int i) {
+    Cells[i].Free = 0;
+    Taken[i >> 6] |= std::uint64_t{1} << (i & 63);
+  }
+  void Vacate(int i) {
+    Cells[i].Free = 1;
+    Taken[i >> 6] &= ~(std::uint64_t{1} << (i & 63));
+  }
+  // Marks every cell free and takes nothing.
+  void VacateAll();
+  // Taken as Free says, over the active square 1..gridSize.
+  void FindTaken(int gridSize);
 
   TCell& operator()(int X, int Y) { return Cells[Index(X, Y)]; }
   const TCell& operator()(int X, int Y) const { return Cells[Index(X, Y)]; }

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -84,23 +85,18 @@ struct TCycleWork {
   const std::uint16_t* Group(int group) const { return Groups + group * kCells; }
 };
 
-// Step 1, and the start of every cycle: Acted := 0 everywhere. Delays says
+// Step 1, and the start of every cycle: Acted := 0 for every machine. Delays says
 // whether any opcode has a delay; without, no machine ever waits.
 template <int N, bool Delays>
-void ReadTurns(const TGameState& S, TCell* const cells, const TProgram* const progs, TCycleWork& w) {
-  constexpr int kRuns = N == kSide ? 1 : N;  // the large arena's rows join up into one run
-  constexpr int kRunLength = N == kSide ? kCells : N;
+void ReadTurns(TGameState& S, TCell* const cells, const TProgram* const progs, TCycleWork& w) {
   std::uint64_t lengths = 0;
   int ordered = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    const int first = run * kSide;
-    TCell* c = cells + first;
-    const TProgram* p = progs + first;
-    for (int i = first; i < first + kRunLength; ++i, ++c, ++p) {
-      c->Acted = 0;
-      if (c->Free) continue;
+  for (int word = 0; word < kTakenWords<N>; ++word) {
+    for (std::uint64_t m = S.Arena.Taken[word]; m != 0; m &= m - 1) {
+      const int i = word * 64 + std::countr_zero(m);
+      cells[i].Acted = 0;
       TInstruction e;
-      const TKind kind = ReadTurn<Delays>(S, *c, *p, e);
+      const TKind kind = ReadTurn<Delays>(S, cells[i], progs[i], e);
       w.Kinds[i] = kind;
       std::memcpy(&w.Entries[i], &e, sizeof e);
       const TListPlace& place = kPlaceOf[kind];

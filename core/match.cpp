@@ -12,18 +12,16 @@ namespace {
 // Frees every cell of the active square and empties its code table; the rest
 // of each cell (operands, registers, Wait) stays for a later crt to inherit.
 void EmptyArenaForMatch(TGameState& S) {
-  for (int Y = 1; Y <= S.GridSize; ++Y) {
-    for (int X = 1; X <= S.GridSize; ++X) {
-      S.Arena(X, Y).Free = 1;
+  ClearArena(S);
+  for (int Y = 1; Y <= S.GridSize; ++Y)
+    for (int X = 1; X <= S.GridSize; ++X)
       for (TInstruction& entry : S.Arena.Prog(X, Y).Code) entry.Op.Clear();
-    }
-  }
 }
 
 void PlaceMachine(TGameState& S, int k, int X, int Y, int dir) {
   TCell& cell = S.Arena(X, Y);
   assert(cell.Free);
-  cell.Free = 0;
+  S.Arena.Take(TArena::Index(X, Y));
   cell.Owner = static_cast<std::uint8_t>(k);
   S.Arena.Prog(X, Y) = S.Programs[k];
   cell.Dir = static_cast<std::uint8_t>(dir);

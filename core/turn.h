@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -127,7 +128,8 @@ template <int N>
       if (f >= 0 && cells[f].Free) {
         cells[f] = c;  // Acted is already 1: no second turn further on
         progs[f] = p;
-        c.Free = 1;
+        S.Arena.Take(f);
+        S.Arena.Vacate(i);
       }
       return;
     }
@@ -151,7 +153,7 @@ template <int N>
     case TOpcode::kll: {  // destroy the machine in front unless it faces us
       const int f = Front<N>(i, c.Dir);
       if (f >= 0 && !cells[f].Free && cells[f].Dir != OppositeDir(c.Dir)) {
-        cells[f].Free = 1;
+        S.Arena.Vacate(f);
         --S.LiveCount[cells[f].Owner];
       }
       Advance(c);
@@ -168,7 +170,7 @@ template <int N>
       if (f >= 0 && cells[f].Free) {
         TCell& n = cells[f];
         TProgram& np = progs[f];
-        n.Free = 0;
+        S.Arena.Take(f);
         n.Owner = c.Owner;
         CopySlice(p, c.IP, OperandA(p, e), OperandB(p, e), np);
         np.Color = p.Color;
@@ -189,6 +191,17 @@ template <int N>
       break;
   }
   __builtin_unreachable();  // stalls and waits returned above: no bounds check on the jump table
+}
+
+// The words of TArena::Taken that cover the N x N active square.
+template <int N>
+constexpr int kTakenWords = (TArena::Index(N, N) + 64) / 64;
+
+// The start of every cycle: no machine has acted yet.
+template <int N>
+inline void ClearActed(TGameState& S) {
+  for (int w = 0; w < kTakenWords<N>; ++w)
+    for (std::uint64_t m = S.Arena.Taken[w]; m != 0; m &= m - 1) S.Arena.Cells[w * 64 + std::countr_zero(m)].Acted = 0;
 }
 
 // Whether any opcode has a delay; without, no machine ever waits.

@@ -132,17 +132,21 @@ NO_COVERAGE inline const TProgram& ProgAt(const TGameState& S, int X, int Y) {
 }
 
 // While a match runs: each program's live count is the number of its machines
-// on the active square; every machine belongs to a loaded program and faces
+// on the active square, and those machines are the cells the arena counts
+// as taken; every machine belongs to a loaded program and faces
 // one of the four ways; no machine is of a later generation than its
 // program's highest. `when` names the moment in a message; it is called only
 // when a rule is broken.
 template <class When>
 NO_COVERAGE void CheckRunningMatch(const TGameState& S, When&& when) {
   std::array<int, kMaxPrograms + 1> machines{};
+  std::array<std::uint64_t, TArena::kWords> taken{};
   for (int Y = 1; Y <= S.GridSize; ++Y) {
     for (int X = 1; X <= S.GridSize; ++X) {
       const TCell& c = CellAt(S, X, Y);
       if (c.Free) continue;
+      const int i = (Y - 1) * TArena::Side + (X - 1);
+      taken[static_cast<std::size_t>(i / 64)] |= std::uint64_t{1} << (i % 64);
       const auto where = [&] {
         return when() + ": machine at (" + std::to_string(X) + "," + std::to_string(Y) +
                ") of program " + std::to_string(c.Owner);
@@ -156,6 +160,8 @@ NO_COVERAGE void CheckRunningMatch(const TGameState& S, When&& when) {
       ++machines[c.Owner];
     }
   }
+  for (std::size_t w = 0; w < taken.size(); ++w)
+    if (taken[w] != S.Arena.Taken[w]) Fail(when() + ": the cells taken are not the machines, word " + std::to_string(w));
   for (int k = 1; k <= S.ProgramCount; ++k) {
     if (machines[k] != S.LiveCount[k]) {
       Fail(when() + ": program " + std::to_string(k) + " has " + std::to_string(machines[k]) +

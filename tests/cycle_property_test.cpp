@@ -22,15 +22,19 @@ using testing::LoadLines;
 using testing::TProgramWriter;
 
 // The rules that hold after every cycle of a match: the live counts match
-// the machines on the board, every machine has a loaded owner and a real
-// direction, and no machine is of a later generation than its program's
-// record. Returns the first rule found broken, or nothing.
+// the machines on the board, the cells the cycle visits are those machines,
+// every machine has a loaded owner and a real direction, and no machine is
+// of a later generation than its program's record. Returns the first rule
+// found broken, or nothing.
 std::string BrokenRule(const TGameState& S) {
   std::array<int, kMaxPrograms + 1> machines{};
+  std::array<std::uint64_t, TArena::kWords> taken{};
   for (int Y = 1; Y <= S.GridSize; ++Y) {
     for (int X = 1; X <= S.GridSize; ++X) {
       const TCell& c = S.Arena(X, Y);
       if (c.Free) continue;
+      const int i = TArena::Index(X, Y);
+      taken[static_cast<std::size_t>(i / 64)] |= std::uint64_t{1} << (i % 64);
       std::ostringstream where;
       where << "machine at (" << X << "," << Y << ") of program " << int{c.Owner};
       if (c.Owner < 1 || c.Owner > S.ProgramCount) return where.str() + ": no such program";
@@ -43,6 +47,7 @@ std::string BrokenRule(const TGameState& S) {
       ++machines[c.Owner];
     }
   }
+  if (!std::equal(taken.begin(), taken.end(), S.Arena.Taken)) return "the cells taken are not the machines";
   for (int k = 1; k <= S.ProgramCount; ++k) {
     if (machines[k] != S.LiveCount[k]) {
       return "program " + std::to_string(k) + " has " + std::to_string(machines[k]) +

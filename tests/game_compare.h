@@ -17,7 +17,7 @@ inline std::string At(int X, int Y) { return "(" + std::to_string(X) + "," + std
 
 inline std::string CellDifference(const TCell& a, const TCell& b) {
   if (a.Free != b.Free) return "Free";
-  if (a.Acted != b.Acted) return "Acted";
+  if (!a.Free && a.Acted != b.Acted) return "Acted";  // a free cell's is never read again
   if (a.Owner != b.Owner) return "Owner";
   if (a.Dir != b.Dir) return "Dir";
   if (a.IP != b.IP) return "IP";

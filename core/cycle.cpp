@@ -37,33 +37,25 @@ template <int N, bool Delays, bool Logged = false>
 std::uint64_t GiveTurnsInOrderDelays(TGameState& S, TTurnLog* log = nullptr) {
   TCell* const cells = S.Arena.Cells;
   TProgram* const progs = S.Arena.Progs;
-  const std::uint64_t* const taken = S.Arena.Taken;
-  ClearActed<N>(S);
-
+  ForEachTaken<N>(S.Arena, [cells](int i) { cells[i].Acted = 0; });
   std::uint64_t turns = 0;
-  for (int w = 0; w < kTakenWords<N>; ++w) {
-    // The word is read again after every turn: a turn may destroy a machine
-    // further on. One that moves or is made further on has already acted.
-    for (std::uint64_t m = taken[w]; m != 0;) {
-      const int bit = std::countr_zero(m);
-      const int i = w * 64 + bit;
-      TCell* const c = cells + i;
-      if (!c->Acted) {
-        ++turns;
-        TInstruction e;
-        const TKind kind = ReadTurn<Delays>(S, *c, progs[i], e);
-        if constexpr (Logged) {
-          const int front = Front<N>(i, c->Dir);
-          const bool wasFree = front >= 0 && cells[front].Free;
-          Turn<N>(S, cells, progs, i, kind, e);
-          NoteTurn<N>(cells, i, kind, front, wasFree, *log);
-        } else {
-          Turn<N>(S, cells, progs, i, kind, e);
-        }
-      }
-      m = taken[w] & (~std::uint64_t{1} << bit);
+  ForEachTaken<N>(S.Arena, [&](int i) __attribute__((always_inline)) {
+    // A machine destroyed before its turn has left a free cell; one that
+    // moved or was made further on has already acted.
+    TCell* const c = cells + i;
+    if (c->Free | c->Acted) return;
+    ++turns;
+    TInstruction e;
+    const TKind kind = ReadTurn<Delays>(S, *c, progs[i], e);
+    if constexpr (Logged) {
+      const int front = Front<N>(i, c->Dir);
+      const bool wasFree = front >= 0 && cells[front].Free;
+      Turn<N>(S, cells, progs, i, kind, e);
+      NoteTurn<N>(cells, i, kind, front, wasFree, *log);
+    } else {
+      Turn<N>(S, cells, progs, i, kind, e);
     }
-  }
+  });
   return turns;
 }
 

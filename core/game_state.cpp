@@ -31,13 +31,18 @@ void ApplyStartupDefaults(TGameState& S) {
   for (auto& delay : S.OpcodeDelay.Items) delay = 0;
 }
 
+void TArena::ForgetTaken() {
+  std::fill(std::begin(Taken), std::end(Taken), 0);
+  TakenCount = 0;
+}
+
 void TArena::VacateAll() {
   for (TCell& cell : Cells) cell.Free = 1;
-  std::fill(std::begin(Taken), std::end(Taken), 0);
+  ForgetTaken();
 }
 
 void TArena::FindTaken(int gridSize) {
-  std::fill(std::begin(Taken), std::end(Taken), 0);
+  ForgetTaken();
   for (int Y = 1; Y <= gridSize; ++Y)
     for (int X = 1; X <= gridSize; ++X)
       if (!(*this)(X, Y).Free) Take(Index(X, Y));
@@ -54,7 +59,7 @@ void SelectGrid(TGameState& S, int gridSize) {
 void ClearArena(TGameState& S) {
   for (int Y = 1; Y <= S.GridSize; ++Y)
     for (int X = 1; X <= S.GridSize; ++X) S.Arena(X, Y).Free = 1;
-  std::fill(std::begin(S.Arena.Taken), std::end(S.Arena.Taken), 0);
+  S.Arena.ForgetTaken();  // no cell outside the active square is ever taken
 }
 
 }  // namespace tavik

@@ -26,17 +26,23 @@ struct TArena {
   // or destroys a machine keeps it in step with Free, through Take and
   // Vacate; FindTaken reads it off Free afresh.
   std::uint64_t Taken[kWords];
+  int TakenCount;  // of bits in Taken
 
   static constexpr int Index(int X, int Y) { return (Y - 1) * Side + (X - 1); }
 
+  // A machine comes to the free cell i, or leaves the taken cell i.
   void Take(int i) {
     Cells[i].Free = 0;
     Taken[i >> 6] |= std::uint64_t{1} << (i & 63);
+    ++TakenCount;
   }
   void Vacate(int i) {
     Cells[i].Free = 1;
     Taken[i >> 6] &= ~(std::uint64_t{1} << (i & 63));
+    --TakenCount;
   }
+  // Takes no cell, leaving Free as it is.
+  void ForgetTaken();
   // Marks every cell free and takes nothing.
   void VacateAll();
   // Taken as Free says, over the active square 1..gridSize.

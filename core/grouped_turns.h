@@ -91,21 +91,20 @@ template <int N, bool Delays>
 void ReadTurns(TGameState& S, TCell* const cells, const TProgram* const progs, TCycleWork& w) {
   std::uint64_t lengths = 0;
   int ordered = 0;
-  for (int word = 0; word < kTakenWords<N>; ++word) {
-    for (std::uint64_t m = S.Arena.Taken[word]; m != 0; m &= m - 1) {
-      const int i = word * 64 + std::countr_zero(m);
-      cells[i].Acted = 0;
-      TInstruction e;
-      const TKind kind = ReadTurn<Delays>(S, cells[i], progs[i], e);
-      w.Kinds[i] = kind;
-      std::memcpy(&w.Entries[i], &e, sizeof e);
-      const TListPlace& place = kPlaceOf[kind];
-      w.Groups[place.Start + (lengths >> place.Shift & 0xFFF)] = static_cast<std::uint16_t>(i);
-      w.InOrder[ordered] = static_cast<std::uint16_t>(i);
-      lengths += place.One;
-      ordered += place.One == 0;
-    }
-  }
+  ForEachTaken<N>(S.Arena, [&](int i) __attribute__((always_inline)) {
+    TCell& c = cells[i];
+    c.Acted = 0;
+    if (c.Free) return;
+    TInstruction e;
+    const TKind kind = ReadTurn<Delays>(S, c, progs[i], e);
+    w.Kinds[i] = kind;
+    std::memcpy(&w.Entries[i], &e, sizeof e);
+    const TListPlace& place = kPlaceOf[kind];
+    w.Groups[place.Start + (lengths >> place.Shift & 0xFFF)] = static_cast<std::uint16_t>(i);
+    w.InOrder[ordered] = static_cast<std::uint16_t>(i);
+    lengths += place.One;
+    ordered += place.One == 0;
+  });
   w.Lengths = lengths;
   w.InOrderLength = ordered;
 

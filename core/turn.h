@@ -197,11 +197,23 @@ template <int N>
 template <int N>
 constexpr int kTakenWords = (TArena::Index(N, N) + 64) / 64;
 
-// The start of every cycle: no machine has acted yet.
-template <int N>
-inline void ClearActed(TGameState& S) {
-  for (int w = 0; w < kTakenWords<N>; ++w)
-    for (std::uint64_t m = S.Arena.Taken[w]; m != 0; m &= m - 1) S.Arena.Cells[w * 64 + std::countr_zero(m)].Acted = 0;
+// Calls visit(i) in visiting order (row by row from the top, each row from
+// the left) for every cell i that may hold a machine: on a sparse arena the
+// cells taken as the call starts, found by their bits; on a crowded one,
+// where a bit costs more than a look, every cell of the active square. visit
+// tells by the cell whether a machine is there.
+template <int N, class F>
+[[gnu::always_inline]] inline void ForEachTaken(const TArena& arena, F&& visit) {
+  if (arena.TakenCount > N * N / 2) {
+    // The large arena's rows join up into one run.
+    constexpr int kRuns = N == kSide ? 1 : N;
+    constexpr int kRunLength = N == kSide ? kCells : N;
+    for (int run = 0; run < kRuns; ++run)
+      for (int i = run * kSide; i < run * kSide + kRunLength; ++i) visit(i);
+  } else {
+    for (int w = 0; w < kTakenWords<N>; ++w)
+      for (std::uint64_t m = arena.Taken[w]; m != 0; m &= m - 1) visit(w * 64 + std::countr_zero(m));
+  }
 }
 
 // Whether any opcode has a delay; without, no machine ever waits.

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,8 @@ NO_COVERAGE void CheckRunningMatch(const TGameState& S, When&& when) {
   }
   for (std::size_t w = 0; w < taken.size(); ++w)
     if (taken[w] != S.Arena.Taken[w]) Fail(when() + ": the cells taken are not the machines, word " + std::to_string(w));
+  if (S.Arena.TakenCount != std::accumulate(machines.begin(), machines.end(), 0))
+    Fail(when() + ": " + std::to_string(S.Arena.TakenCount) + " cells counted as taken");
   for (int k = 1; k <= S.ProgramCount; ++k) {
     if (machines[k] != S.LiveCount[k]) {
       Fail(when() + ": program " + std::to_string(k) + " has " + std::to_string(machines[k]) +

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -47,7 +48,9 @@ std::string BrokenRule(const TGameState& S) {
       ++machines[c.Owner];
     }
   }
-  if (!std::equal(taken.begin(), taken.end(), S.Arena.Taken)) return "the cells taken are not the machines";
+  if (!std::equal(taken.begin(), taken.end(), S.Arena.Taken) ||
+      S.Arena.TakenCount != std::accumulate(machines.begin(), machines.end(), 0))
+    return "the cells taken are not the machines";
   for (int k = 1; k <= S.ProgramCount; ++k) {
     if (machines[k] != S.LiveCount[k]) {
       return "program " + std::to_string(k) + " has " + std::to_string(machines[k]) +

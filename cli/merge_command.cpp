@@ -1,31 +1,53 @@
 #include "cli/merge_command.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "cli/game_setup.h"
 #include "cli/match_report.h"
 #include "core/random.h"
+#include "files/line_reader.h"
 
 namespace tavik::cli {
 
 namespace {
 
 // The records of one file, line by line, each error named by file and line.
+// Only a regular file is read (a FIFO or a device might never end), and no
+// line longer than a run's header can be is kept in memory.
 class TRecordFile {
  public:
-  explicit TRecordFile(const std::string& path) : Path(path), In(path, std::ios::binary) {
-    if (!In) throw TUsageError(path + ": cannot be read");
+  explicit TRecordFile(const std::string& path) : Path(path) {
+    const int fd = FileErrorsAsUsage([&] { return OpenRegularFile(path); });
+    In = ::fdopen(fd, "rb");
+    if (In == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      throw TUsageError(path + ": " + std::strerror(error));
+    }
   }
+  ~TRecordFile() { std::fclose(In); }
+  TRecordFile(const TRecordFile&) = delete;
+  TRecordFile& operator=(const TRecordFile&) = delete;
 
   // The next line as JSON, or nothing at the end of the file.
   std::optional<Json> Next() {
     std::string line;
-    if (!std::getline(In, line)) {
-      if (In.bad()) throw TUsageError(path() + ": cannot be read");
-      return std::nullopt;
+    int ch;
+    while ((ch = std::getc(In)) != EOF && ch != '\n') {
+      if (line.size() == kLongestLine) {
+        ++Line;
+        Fail("a line longer than 16 MiB");
+      }
+      line.push_back(static_cast<char>(ch));
     }
+    if (std::ferror(In)) throw TUsageError(Path + ": cannot be read");
+    if (ch == EOF && line.empty()) return std::nullopt;
     ++Line;
     if (!Json::accept(line)) Fail("not a JSON line");
     return Json::parse(line);
@@ -34,11 +56,14 @@ class TRecordFile {
   [[noreturn]] void Fail(const std::string& what) const {
     throw TUsageError(Path + ":" + std::to_string(Line) + ": " + what);
   }
-  const std::string& path() const { return Path; }
 
  private:
+  // A header names each program by a path of at most 4 KiB and a digest:
+  // thousands of programs fit.
+  static constexpr std::size_t kLongestLine = std::size_t{16} << 20;
+
   std::string Path;
-  std::ifstream In;
+  std::FILE* In = nullptr;
   std::uint64_t Line = 0;
 };
 

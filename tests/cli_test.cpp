@@ -343,6 +343,8 @@ TEST_F(CliTest, OnlyRegularFilesAreRead) {
       {{"trace", "--settings", "fifo.ini", "--program", "p.prg"}, "fifo.ini"},
       {{"match", "p.prg", "fifo.prg"}, "fifo.prg"},
       {{"match", "--settings", "zero.ini", "p.prg", "p.prg"}, "zero.ini"},
+      {{"merge", "fifo.prg"}, "fifo.prg"},
+      {{"merge", "zero.prg"}, "zero.prg"},
   };
   for (const Case& c : cases) {
     const TCliRun run = testing::RunCli(c.args, Dir.string(), std::nullopt, {}, 20);

@@ -111,6 +111,7 @@ TEST_F(ShardingTest, MergeRefusesWhatIsNotOneWholeRun) {
   std::string altered = a2;
   altered.replace(altered.find("\"winner\":"), 10, "\"winner\":9");
   Write("a2-altered.jsonl", altered);
+  Write("long.jsonl", a2.substr(0, a2.find('\n') + 1) + std::string(std::size_t{17} << 20, ' '));
 
   struct Case {
     std::vector<std::string> files;
@@ -122,7 +123,8 @@ TEST_F(ShardingTest, MergeRefusesWhatIsNotOneWholeRun) {
       {{"a1.jsonl", "b2.jsonl"}, "b2.jsonl:1: the header describes another run"},
       {{"a1.jsonl", "a2-short.jsonl"}, "is in none of the files"},
       {{"a1.jsonl", "a2-altered.jsonl"}, "a2-altered.jsonl:2:"},
-      {{"a1.jsonl", "missing.jsonl"}, "missing.jsonl: cannot be read"},
+      {{"a1.jsonl", "missing.jsonl"}, "missing.jsonl: File not found"},
+      {{"a1.jsonl", "long.jsonl"}, "long.jsonl:2: a line longer than 16 MiB"},
       {{"examples/flood.prg"}, "flood.prg:1: not a JSON line"},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstring>
 
 namespace tavik {
 
@@ -73,12 +74,26 @@ constexpr int kLeastShift = -128, kShifts = 355;
 bool KillPossible(const TGameState& S) {
   std::array<TEntrySummary, kEntries + 1> at{};  // at[j] for entry j, 1..100
   std::bitset<kEntries + 1> reached;
+  // Most tables are copies of a few (a crt copies, a mov leaves its copy
+  // behind, a cell never used holds zeros), and a table summed up once adds
+  // nothing the second time: the last few distinct ones are remembered.
+  constexpr int kRemembered = 4;
+  std::array<const TTable<TInstruction, 100>*, kRemembered> seen{};
+  int next = 0;
+  const auto alreadySeen = [&seen](const TTable<TInstruction, 100>& code) {
+    for (const auto* other : seen)
+      if (other != nullptr && std::memcmp(other->Items, code.Items, sizeof code.Items) == 0) return true;
+    return false;
+  };
   for (int Y = 1; Y <= S.GridSize; ++Y) {
     for (int X = 1; X <= S.GridSize; ++X) {
-      const TProgram& p = S.Arena.Prog(X, Y);
-      for (int j = 1; j <= kEntries; ++j) Add(at[j], p.Code[j]);
       const TCell& c = S.Arena(X, Y);
       if (!c.Free && c.IP >= 1 && c.IP <= kEntries) reached.set(c.IP);
+      const TTable<TInstruction, 100>& code = S.Arena.Prog(X, Y).Code;
+      if (alreadySeen(code)) continue;
+      seen[static_cast<std::size_t>(next)] = &code;
+      next = (next + 1) % kRemembered;
+      for (int j = 1; j <= kEntries; ++j) Add(at[j], code[j]);
     }
   }
 

@@ -211,8 +211,13 @@ template <int N, class F>
     for (int run = 0; run < kRuns; ++run)
       for (int i = run * kSide; i < run * kSide + kRunLength; ++i) visit(i);
   } else {
-    for (int w = 0; w < kTakenWords<N>; ++w)
+    // Which words hold a bit, found without a jump per word.
+    std::uint32_t words = 0;
+    for (int w = 0; w < kTakenWords<N>; ++w) words |= std::uint32_t{arena.Taken[w] != 0} << w;
+    for (; words != 0; words &= words - 1) {
+      const int w = std::countr_zero(words);
       for (std::uint64_t m = arena.Taken[w]; m != 0; m &= m - 1) visit(w * 64 + std::countr_zero(m));
+    }
   }
 }
 

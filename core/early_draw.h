@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/game_state.h"
+#include "core/kill_analysis.h"
 #include "core/repetition.h"
 
 namespace tavik {
@@ -21,6 +22,7 @@ class TDrawWatch {
   bool Certain(const TGameState& S);
 
  private:
+  TKillAnalysis Kills;
   TRepetitionWatch Repetition;
 };
 

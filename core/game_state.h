@@ -27,6 +27,10 @@ struct TArena {
   // Vacate; FindTaken reads it off Free afresh.
   std::uint64_t Taken[kWords];
   int TakenCount;  // of bits in Taken
+  // Bumped whenever the game writes a code table of the active square (a
+  // crt fills one, a mov copies one, a match start empties them): while it
+  // stands still, every table stands as it was.
+  std::uint64_t CodeWrites;
 
   static constexpr int Index(int X, int Y) { return (Y - 1) * Side + (X - 1); }
 

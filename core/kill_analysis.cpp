@@ -71,9 +71,18 @@ constexpr int kLeastShift = -128, kShifts = 355;
 
 }  // namespace
 
-bool KillPossible(const TGameState& S) {
-  std::array<TEntrySummary, kEntries + 1> at{};  // at[j] for entry j, 1..100
-  std::bitset<kEntries + 1> reached;
+struct TKillAnalysis::TTables {
+  std::array<TEntrySummary, kEntries + 1> At;  // At[j] for entry j, 1..100
+};
+
+TKillAnalysis::TKillAnalysis() = default;
+TKillAnalysis::~TKillAnalysis() = default;
+
+bool KillPossible(const TGameState& S) { return TKillAnalysis().Possible(S); }
+
+void TKillAnalysis::SumUpTables(const TGameState& S) {
+  std::array<TEntrySummary, kEntries + 1>& at = Tables->At;
+  at = {};
   // Most tables are copies of a few (a crt copies, a mov leaves its copy
   // behind, a cell never used holds zeros), and a table summed up once adds
   // nothing the second time: the last few distinct ones are remembered.
@@ -87,13 +96,29 @@ bool KillPossible(const TGameState& S) {
   };
   for (int Y = 1; Y <= S.GridSize; ++Y) {
     for (int X = 1; X <= S.GridSize; ++X) {
-      const TCell& c = S.Arena(X, Y);
-      if (!c.Free && c.IP >= 1 && c.IP <= kEntries) reached.set(c.IP);
       const TTable<TInstruction, 100>& code = S.Arena.Prog(X, Y).Code;
       if (alreadySeen(code)) continue;
       seen[static_cast<std::size_t>(next)] = &code;
       next = (next + 1) % kRemembered;
       for (int j = 1; j <= kEntries; ++j) Add(at[j], code[j]);
+    }
+  }
+}
+
+bool TKillAnalysis::Possible(const TGameState& S) {
+  if (!Tables || SummedGame != &S || SummedAt != S.Arena.CodeWrites || SummedGrid != S.GridSize) {
+    if (!Tables) Tables = std::make_unique<TTables>();
+    SumUpTables(S);
+    SummedGame = &S;
+    SummedAt = S.Arena.CodeWrites;
+    SummedGrid = S.GridSize;
+  }
+  std::array<TEntrySummary, kEntries + 1> at = Tables->At;
+  std::bitset<kEntries + 1> reached;
+  for (int Y = 1; Y <= S.GridSize; ++Y) {
+    for (int X = 1; X <= S.GridSize; ++X) {
+      const TCell& c = S.Arena(X, Y);
+      if (!c.Free && c.IP >= 1 && c.IP <= kEntries) reached.set(c.IP);
     }
   }
 

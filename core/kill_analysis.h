@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "core/game_state.h"
 
 namespace tavik {
@@ -18,5 +21,27 @@ namespace tavik {
 // a machine made by crt starts at entry 1. A kll can run when it may stand at
 // an entry that an IP may reach.
 bool KillPossible(const TGameState& S);
+
+// KillPossible for one match, asked again and again: the tables are summed
+// up again only when the arena's code was written since the last time.
+class TKillAnalysis {
+ public:
+  TKillAnalysis();
+  ~TKillAnalysis();
+  TKillAnalysis(const TKillAnalysis&) = delete;
+  TKillAnalysis& operator=(const TKillAnalysis&) = delete;
+
+  bool Possible(const TGameState& S);
+
+ private:
+  struct TTables;
+  void SumUpTables(const TGameState& S);
+
+  // The tables as summed up, and of which game, when.
+  std::unique_ptr<TTables> Tables;
+  const TGameState* SummedGame = nullptr;
+  std::uint64_t SummedAt = 0;  // the arena's CodeWrites
+  int SummedGrid = 0;
+};
 
 }  // namespace tavik

@@ -16,6 +16,7 @@ void EmptyArenaForMatch(TGameState& S) {
   for (int Y = 1; Y <= S.GridSize; ++Y)
     for (int X = 1; X <= S.GridSize; ++X)
       for (TInstruction& entry : S.Arena.Prog(X, Y).Code) entry.Op.Clear();
+  ++S.Arena.CodeWrites;
 }
 
 void PlaceMachine(TGameState& S, int k, int X, int Y, int dir) {

@@ -19,6 +19,18 @@ std::uint64_t CellWord(const TCell& c) {
   return c.Free ? word : word | std::uint64_t{c.Owner} << 16 | std::uint64_t{c.Dir} << 24 | std::uint64_t{c.IP} << 32;
 }
 
+// The twelve registers, compared in two loads a side rather than by a call.
+bool SameRegs(const TTable<std::int8_t, 12>& a, const TTable<std::int8_t, 12>& b) {
+  static_assert(sizeof a.Items == 12);
+  std::uint64_t a8, b8;
+  std::uint32_t a4, b4;
+  std::memcpy(&a8, a.Items, 8);
+  std::memcpy(&b8, b.Items, 8);
+  std::memcpy(&a4, a.Items + 8, 4);
+  std::memcpy(&b4, b.Items + 8, 4);
+  return ((a8 ^ b8) | (a4 ^ b4)) == 0;
+}
+
 template <class F>
 void ForEachActiveCell(const TGameState& S, F&& f) {
   for (int Y = 1; Y <= S.GridSize; ++Y)
@@ -33,14 +45,18 @@ struct TRepetitionWatch::TSnapshot {
   std::vector<std::uint16_t> Machines;  // the occupied cells, compared first
   std::uint64_t Words[kCells];
   TTable<std::int8_t, 12> Regs[kCells];
-  TTable<TInstruction, 100> Code[kCells];
+  std::uint64_t CodeWrites;  // the arena's count when remembered
+  bool HasCode;              // Code holds the tables as they were then
+  std::unique_ptr<TTable<TInstruction, 100>[]> Code;  // made the first time it is needed
 };
 
 TRepetitionWatch::TRepetitionWatch() = default;
 TRepetitionWatch::~TRepetitionWatch() = default;
 
-void TRepetitionWatch::Remember(const TGameState& S) {
-  if (!Last) Last = std::make_unique<TSnapshot>();
+void TRepetitionWatch::Remember(const TGameState& S, bool withCode) {
+  // The tables of numbers are filled below; the vector and the pointer
+  // begin empty all the same.
+  if (!Last) Last = std::make_unique_for_overwrite<TSnapshot>();
   TSnapshot& s = *Last;
   s.Rng = S.Rng;
   s.LiveCount = S.LiveCount;
@@ -50,11 +66,15 @@ void TRepetitionWatch::Remember(const TGameState& S) {
     if (!c.Free) s.Machines.push_back(static_cast<std::uint16_t>(i));
     s.Words[i] = CellWord(c);
     s.Regs[i] = S.Arena.Progs[i].Regs;
-    s.Code[i] = S.Arena.Progs[i].Code;
   });
+  s.CodeWrites = S.Arena.CodeWrites;
+  s.HasCode = withCode;
+  if (!withCode) return;
+  if (!s.Code) s.Code = std::make_unique_for_overwrite<TTable<TInstruction, 100>[]>(kCells);
+  ForEachActiveCell(S, [&](int i) { s.Code[i] = S.Arena.Progs[i].Code; });
 }
 
-bool TRepetitionWatch::Repeats(const TGameState& S) const {
+bool TRepetitionWatch::Repeats(const TGameState& S) {
   if (!Last) return false;
   const TSnapshot& s = *Last;
   // Cheapest and likeliest to differ first: a match that draws random
@@ -62,16 +82,21 @@ bool TRepetitionWatch::Repeats(const TGameState& S) const {
   if (!(s.Rng == S.Rng)) return false;
   for (int k = 1; k <= S.ProgramCount; ++k)
     if (s.LiveCount[k] != S.LiveCount[k]) return false;
-  for (const std::uint16_t i : s.Machines) {
-    if (CellWord(S.Arena.Cells[i]) != s.Words[i] ||
-        std::memcmp(&s.Regs[i], &S.Arena.Progs[i].Regs, sizeof s.Regs[i]) != 0)
-      return false;
-  }
+  for (const std::uint16_t i : s.Machines)
+    if (CellWord(S.Arena.Cells[i]) != s.Words[i] || !SameRegs(s.Regs[i], S.Arena.Progs[i].Regs)) return false;
   bool same = true;
   ForEachActiveCell(S, [&](int i) {
-    same = same && CellWord(S.Arena.Cells[i]) == s.Words[i] &&
-           std::memcmp(&s.Regs[i], &S.Arena.Progs[i].Regs, sizeof s.Regs[i]) == 0;
+    same = same && CellWord(S.Arena.Cells[i]) == s.Words[i] && SameRegs(s.Regs[i], S.Arena.Progs[i].Regs);
   });
+  if (!same) return false;
+  // No table written since: every one stands as it stood.
+  if (S.Arena.CodeWrites == s.CodeWrites) return true;
+  if (!s.HasCode) {
+    // All but the tables stands as before, and the tables were not kept:
+    // keep them now, so that the match found here again is told.
+    Remember(S, true);
+    return false;
+  }
   ForEachActiveCell(S, [&](int i) {
     same = same && std::memcmp(&s.Code[i], &S.Arena.Progs[i].Code, sizeof s.Code[i]) == 0;
   });

@@ -22,12 +22,17 @@ class TRepetitionWatch {
   TRepetitionWatch();
   ~TRepetitionWatch();
 
-  // Remembers the match as it stands now.
-  void Remember(const TGameState& S);
+  // Remembers the match as it stands now; its code tables only withCode.
+  // Without them, the arena's count of code writes tells whether they
+  // stand as they stood.
+  void Remember(const TGameState& S, bool withCode = false);
 
   // Whether the match stands exactly as when last remembered (false before
-  // anything was).
-  bool Repeats(const TGameState& S) const;
+  // anything was). When all but the code tables stands so, the tables were
+  // written since, and they were not kept, it cannot tell: it answers false
+  // and remembers the match now with its tables, so that the match standing
+  // so again is told.
+  bool Repeats(const TGameState& S);
 
  private:
   struct TSnapshot;

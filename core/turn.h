@@ -128,6 +128,7 @@ template <int N>
       if (f >= 0 && cells[f].Free) {
         cells[f] = c;  // Acted is already 1: no second turn further on
         progs[f] = p;
+        ++S.Arena.CodeWrites;
         S.Arena.Take(f);
         S.Arena.Vacate(i);
       }
@@ -173,6 +174,7 @@ template <int N>
         S.Arena.Take(f);
         n.Owner = c.Owner;
         CopySlice(p, c.IP, OperandA(p, e), OperandB(p, e), np);
+        ++S.Arena.CodeWrites;
         np.Color = p.Color;
         n.Acted = 1;  // not before the next cycle, even further on in this one
         n.Dir = c.Dir;

@@ -261,7 +261,7 @@ class TRepeatCheck {
       ConfirmAt = -1;
     }
     if (ConfirmAt < 0 && RememberedAt >= 0 && Watch.Repeats(S)) {
-      Confirm.Remember(S);
+      Confirm.Remember(S, true);  // with its code tables: the check must not be left unsure
       ConfirmAt = cycle + (cycle - RememberedAt);
     }
     if (cycle >= 16 && std::has_single_bit(static_cast<unsigned>(cycle))) {

@@ -204,6 +204,7 @@ struct TChange {
   const char* Name;
   std::function<void(TGameState&)> Apply;
   bool Counts;
+  bool WritesCode = false;  // as the game counts its writes of code tables
 };
 
 const TChange kChanges[] = {
@@ -214,10 +215,12 @@ const TChange kChanges[] = {
     {"a machine's wait", [](TGameState& S) { ++S.Arena(3, 3).Wait; }, true},
     {"a machine's owner", [](TGameState& S) { S.Arena(3, 3).Owner = 2; }, true},
     {"a machine's register", [](TGameState& S) { S.Arena.Prog(3, 3).Regs[12] = 1; }, true},
-    {"a machine's code", [](TGameState& S) { S.Arena.Prog(3, 3).Code[50].B = 1; }, true},
+    {"a machine's code", [](TGameState& S) { S.Arena.Prog(3, 3).Code[50].B = 1; ++S.Arena.CodeWrites; }, true, true},
     {"a free cell's wait", [](TGameState& S) { ++S.Arena(6, 6).Wait; }, true},
     {"a free cell's register", [](TGameState& S) { S.Arena.Prog(6, 6).Regs[4] = 8; }, true},
-    {"a free cell's code", [](TGameState& S) { S.Arena.Prog(6, 6).Code[3].Op.Assign("kll"); }, true},
+    {"a free cell's code", [](TGameState& S) { S.Arena.Prog(6, 6).Code[3].Op.Assign("kll"); ++S.Arena.CodeWrites; },
+     true, true},
+    {"a code table written as it was", [](TGameState& S) { ++S.Arena.CodeWrites; }, false, true},
     {"a machine's generation", [](TGameState& S) { ++S.Arena(3, 3).Generation; }, false},
     {"a highest generation", [](TGameState& S) { ++S.Programs[1].MaxGeneration; }, false},
     {"a machine's Acted", [](TGameState& S) { S.Arena(3, 3).Acted ^= 1; }, false},
@@ -229,16 +232,45 @@ const TChange kChanges[] = {
     {"a cell outside the active square", [](TGameState& S) { S.Arena.Prog(30, 30).Regs[1] = 5; }, false},
 };
 
+// Remembered without the code tables, a match whose tables were written
+// since cannot be told from one that stands as before: it is not taken to.
 TEST(RepetitionWatch, ComparesExactlyWhatDecidesTheFuture) {
-  for (const TChange& change : kChanges) {
-    SCOPED_TRACE(change.Name);
-    auto S = RepetitionBoard();
+  for (const bool withCode : {true, false}) {
+    for (const TChange& change : kChanges) {
+      SCOPED_TRACE(std::string(change.Name) + (withCode ? ", remembered with the code" : ""));
+      auto S = RepetitionBoard();
+      TRepetitionWatch watch;
+      EXPECT_FALSE(watch.Repeats(*S)) << "nothing remembered yet";
+      watch.Remember(*S, withCode);
+      EXPECT_TRUE(watch.Repeats(*S));
+      change.Apply(*S);
+      EXPECT_EQ(watch.Repeats(*S), !change.Counts && (withCode || !change.WritesCode));
+    }
+  }
+}
+
+// Two machines walking round squares of their own, every 12 cycles: each
+// step writes a code table, the same one again once round. Remembered
+// without its tables, the match found as it stood is remembered anew with
+// them, and told one round later.
+TEST(RepetitionWatch, FindsWalkersThatKeepWritingTheSameCode) {
+  for (const bool withCode : {true, false}) {
+    SCOPED_TRACE(withCode ? "remembered with the code" : "remembered without");
+    auto S = NewGame(kSmallGrid);
+    AddProgram(*S, {"mov", "trn 1", "jmp -2"});
+    AddProgram(*S, {"mov", "trn 1", "jmp -2"});
+    THeadlessHost host(9);
+    StartWith(*S, host, {{1, 3, 3, kDirRight}, {2, 12, 12, kDirDown}});
+    for (int cycle = 0; cycle < 12; ++cycle) StepCycle(*S, host);  // once round: every cell holds the code
     TRepetitionWatch watch;
-    EXPECT_FALSE(watch.Repeats(*S)) << "nothing remembered yet";
-    watch.Remember(*S);
-    EXPECT_TRUE(watch.Repeats(*S));
-    change.Apply(*S);
-    EXPECT_EQ(watch.Repeats(*S), !change.Counts);
+    watch.Remember(*S, withCode);
+    std::vector<int> told;
+    for (int cycle = 1; cycle <= 36; ++cycle) {
+      StepCycle(*S, host);
+      if (watch.Repeats(*S)) told.push_back(cycle);
+    }
+    const std::vector<int> expected = withCode ? std::vector<int>{12, 24, 36} : std::vector<int>{24, 36};
+    EXPECT_EQ(told, expected);
   }
 }
 

@@ -95,6 +95,13 @@ void ReadTurns(TGameState& S, TCell* const cells, const TProgram* const progs, T
     TCell& c = cells[i];
     c.Acted = 0;
     if (c.Free) return;
+    // The entries of a crowded arena lie in as many code tables, more than
+    // the nearest cache holds: ask for the one a few cells on in good time.
+    constexpr int kAhead = 16;
+    if (i + kAhead < kCells) {
+      const unsigned ahead = cells[i + kAhead].IP - 1u;
+      __builtin_prefetch(&progs[i + kAhead].Code.Items[ahead < 100u ? ahead : 0u]);
+    }
     TInstruction e;
     const TKind kind = ReadTurn<Delays>(S, c, progs[i], e);
     w.Kinds[i] = kind;

@@ -1,7 +1,6 @@
 #include "core/cycle.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <chrono>
 

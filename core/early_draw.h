@@ -9,7 +9,7 @@ namespace tavik {
 // Tells, while a tournament runs, when it can no longer end but in a draw at
 // its cycle limit. Two things make that certain once two or more programs
 // are alive, as they are while a tournament goes on:
-// - No machine can ever destroy another (KillPossible): a live count falls
+// - No machine can ever destroy another (TKillAnalysis): a live count falls
 //   only by a kll, so the programs alive stay alive.
 // - The match stands exactly as it stood some cycles before
 //   (TRepetitionWatch): it repeats those cycles for ever, and none of them

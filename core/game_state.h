@@ -26,7 +26,7 @@ struct TArena {
   // or destroys a machine keeps it in step with Free, through Take and
   // Vacate; FindTaken reads it off Free afresh.
   std::uint64_t Taken[kWords];
-  int TakenCount;  // of bits in Taken
+  int TakenCount;  // of bits in Taken, kept beside them: counting costs a call per word on plain x86-64
   // Bumped whenever the game writes a code table of the active square (a
   // crt fills one, a mov copies one, a match start empties them): while it
   // stands still, every table stands as it was.

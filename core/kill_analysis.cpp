@@ -78,8 +78,6 @@ struct TKillAnalysis::TTables {
 TKillAnalysis::TKillAnalysis() = default;
 TKillAnalysis::~TKillAnalysis() = default;
 
-bool KillPossible(const TGameState& S) { return TKillAnalysis().Possible(S); }
-
 void TKillAnalysis::SumUpTables(const TGameState& S) {
   std::array<TEntrySummary, kEntries + 1>& at = Tables->At;
   at = {};

@@ -7,9 +7,9 @@
 
 namespace tavik {
 
-// Whether any machine of the active square may ever execute a kll from the
-// game as it stands, on the rules alone; false means no machine will ever be
-// destroyed, so no live count will ever fall again.
+// Tells whether any machine of the active square may ever execute a kll
+// from the game as it stands, on the rules alone; false means no machine
+// will ever be destroyed, so no live count will ever fall again.
 //
 // It errs only towards true. Every code table of the active square (free
 // cells too: a machine made by crt inherits the entries beyond its slice) is
@@ -20,10 +20,9 @@ namespace tavik {
 // of the table); an IP moves on only as the entries it can meet send it, and
 // a machine made by crt starts at entry 1. A kll can run when it may stand at
 // an entry that an IP may reach.
-bool KillPossible(const TGameState& S);
-
-// KillPossible for one match, asked again and again: the tables are summed
-// up again only when the arena's code was written since the last time.
+//
+// Asked again and again during one match, it sums up the tables again only
+// when the arena's code was written since the last time.
 class TKillAnalysis {
  public:
   TKillAnalysis();

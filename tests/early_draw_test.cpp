@@ -150,7 +150,7 @@ const TKillCase kKillCases[] = {
      {{1, 3, 5, kDirRight}, {2, 4, 5, kDirDown}, {3, 5, 5, kDirUp}}, 2, true},
 };
 
-TEST(KillPossible, KnownBoards) {
+TEST(KillAnalysis, KnownBoards) {
   for (const TKillCase& c : kKillCases) {
     SCOPED_TRACE(c.Name);
     auto S = NewGame(kSmallGrid);
@@ -172,7 +172,7 @@ TEST(KillPossible, KnownBoards) {
       if (S->ResultShown) DismissResult(*S, host);
     };
     for (int cycle = 0; cycle < c.Cycles; ++cycle) step();
-    EXPECT_EQ(KillPossible(*S), c.Possible);
+    EXPECT_EQ(TKillAnalysis().Possible(*S), c.Possible);
     bool killed = false;
     for (int cycle = 0; cycle < 40 && !killed; ++cycle) {
       const int before = machines();

@@ -141,13 +141,12 @@ TEST_F(CliOutputTest, AFailedWriteIsOneLineAndStatusTwo) {
        },
        "No space left on device"},
       {"a closed standard output", [] { close(1); }, "Bad file descriptor"},
-      {"a pipe nobody reads, SIGPIPE ignored",
+      {"a pipe nobody reads",
        [] {
          int ends[2];
          if (pipe(ends) != 0 || dup2(ends[1], 1) < 0) _exit(126);
          close(ends[0]);
          close(ends[1]);
-         signal(SIGPIPE, SIG_IGN);
        },
        "Broken pipe"},
   };
@@ -160,6 +159,37 @@ TEST_F(CliOutputTest, AFailedWriteIsOneLineAndStatusTwo) {
       EXPECT_EQ(run.Err, "tavik-cli: cannot write the output: " + c.reason + "\n") << c.what << ", " << args[0];
     }
   }
+}
+
+// A file-size limit (ulimit -f) and a reader that goes away (| head -1)
+// would end the tool by a signal, without a word; they are write errors like
+// any other: one line, status 2.
+TEST_F(CliOutputTest, AFileSizeLimitOrAReaderGoneIsAFailedWrite) {
+  Write("p.prg", "P\ncrt 0,2\ntrn 1\njmp -2\n");
+  auto limit = [] {
+    const rlimit size{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+  };
+  TCliRun run = testing::RunCli({"trace", "--json", "--every", "1", "--cycles", "200", "--program", "p.prg"},
+                                Dir.string(), std::nullopt, limit, 60);
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, "tavik-cli: cannot write the output: File too large\n");
+
+  run = testing::RunCli({"match", "--rounds", "200", "--cycle-limit", "100", "--rounds-out", "r.jsonl", "p.prg", "p.prg"},
+                        Dir.string(), std::nullopt, limit, 60);
+  ExpectContract(run, false, "match --rounds-out under a file-size limit");
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("File too large"), std::string::npos) << run.Err;
+
+  // More than a pipe holds, so the tool is still writing when head has gone.
+  run = testing::RunProgram({"/bin/bash", "-c", "\"$0\" \"$@\" | head -n 1 >first.txt; exit \"${PIPESTATUS[0]}\"",
+                             TAVIK_CLI_PATH, "trace", "--json", "--every", "1", "--cycles", "3000", "--program",
+                             "p.prg", "--program", "p.prg"},
+                            Dir.string(), std::nullopt, {}, 60);
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, "tavik-cli: cannot write the output: Broken pipe\n");
+  const std::string first = testing::ReadWholeFile(PathOf("first.txt"));
+  EXPECT_TRUE(first.starts_with("{\"seed\":") && first.find('\n') == first.size() - 1) << first.substr(0, 200);
 }
 
 // A line longer than 2^31 bytes: no counter of the readers may overflow.

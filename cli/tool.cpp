@@ -158,9 +158,8 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   };
   try {
     if (checkCommand->parsed()) {
-      const TCheckResult result = RunCheck(check);
-      emit(result.Output);
-      run.Status = check.Strict && result.Warned ? 1 : 0;
+      const bool warned = RunCheck(check, emit);
+      run.Status = check.Strict && warned ? 1 : 0;
     } else if (traceCommand->parsed()) {
       RunTrace(trace, emit);
     } else if (mergeCommand->parsed()) {

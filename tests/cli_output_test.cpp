@@ -238,6 +238,20 @@ TEST_F(CliOutputTest, TightLimitsKeepTheContract) {
     ExpectContract(testing::RunCli(args, Dir.string(), std::nullopt, limits, 60),
                    args.back() == "--json", label);
   }
+  // check shows each file as it is done: 200 programs of 400 KB make 80 MB
+  // of listing, which the limit could not hold at once.
+  std::string wide = "Wide\n";
+  for (int entry = 1; entry <= 100; ++entry) wide += "mov" + std::string(4000, ' ') + "1\n";
+  Write("wide.prg", wide);
+  std::vector<std::string> many = {"check", "--strict"};
+  many.insert(many.end(), 200, "wide.prg");
+  const TCliRun listed = testing::RunCli(many, Dir.string(), std::nullopt, [&] {
+    limits();
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, 1) < 0) _exit(126);
+  }, 60);
+  EXPECT_EQ(listed.Status, 1) << listed.Err;  // its operands are warned of
+  EXPECT_EQ(listed.Err, "");
   // Two billion rounds: rounds are handed out as they are played, so the
   // run starts playing within the limit instead of dying while it plans.
   // It is still playing when the time runs out.

@@ -57,7 +57,7 @@ TFileCheck CheckProgram(const TFileRead& read) {
 
   Json code = Json::array();
   std::ostringstream text;
-  text << "name: " << DecodeName(program.Name.View()) << '\n' << "instructions: " << n << '\n';
+  text << "name: " << InlineText(DecodeName(program.Name.View())) << '\n' << "instructions: " << n << '\n';
   for (int entry = 1; entry <= n; ++entry) {
     const TInstruction& e = program.Code[entry];
     code.push_back({{"entry", entry},
@@ -67,7 +67,7 @@ TFileCheck CheckProgram(const TFileRead& read) {
                     {"a_is_reg", e.AIsReg != 0},
                     {"b_is_reg", e.BIsReg != 0}});
     std::ostringstream row;
-    row << std::setw(5) << entry << "  " << PadRight(DecodeName(e.Op.View()), 3) << "  "
+    row << std::setw(5) << entry << "  " << PadRight(InlineText(DecodeName(e.Op.View())), 3) << "  "
         << Operand(e.A, e.AIsReg) << ", " << Operand(e.B, e.BIsReg);
     const std::string note = EntryNote(program, entry);
     text << (note.empty() ? row.str() : PadRight(row.str(), 24) + note) << '\n';
@@ -79,7 +79,7 @@ TFileCheck CheckProgram(const TFileRead& read) {
                         {"column", w.Column},
                         {"code", w.Code},
                         {"message", w.Message}});
-    text << path << ':' << w.Line << ':' << w.Column << ": warning: " << w.Message << " [" << w.Code
+    text << InlineText(path) << ':' << w.Line << ':' << w.Column << ": warning: " << w.Message << " [" << w.Code
          << "]\n";
   }
   return {text.str(),
@@ -121,7 +121,7 @@ bool RunCheck(const TCheckOptions& options, const TEmit& emit) {
     if (options.Json) {
       emit(DumpLine(check.Document));
     } else {
-      if (files.size() > 1) emit((i > 0 ? "\nfile: " : "file: ") + files[i].Path + "\n");
+      if (files.size() > 1) emit((i > 0 ? "\nfile: " : "file: ") + InlineText(files[i].Path) + "\n");
       emit(check.Text);
     }
   }

@@ -192,6 +192,42 @@ TEST_F(CliOutputTest, AFileSizeLimitOrAReaderGoneIsAFailedWrite) {
   EXPECT_TRUE(first.starts_with("{\"seed\":") && first.find('\n') == first.size() - 1) << first.substr(0, 200);
 }
 
+// A line feed in a name or a path is shown escaped: it cannot start a line
+// of its own, a forged row of the standings or of a listing.
+TEST_F(CliOutputTest, ALineFeedInANameOrPathStartsNoLine) {
+  const std::string path = "e\nFORGED.prg";
+  Write(path, "Evil\njmp 0\nbogus\n");  // the warning of entry 2 names the path
+  Write("p.prg", "P\njmp 0\n");
+  Write("s\nFORGED.ini", "mov 3\n");
+  ASSERT_EQ(Run({"match", "--shard", "1/1", "--rounds-out", "r.jsonl", "--cycle-limit", "10", "p.prg", path}).Status, 0);
+  // A merged header names its programs as its writer (or anyone) put them.
+  const std::string records = testing::ReadWholeFile(PathOf("r.jsonl"));
+  Json header = Json::parse(records.substr(0, records.find('\n')));
+  header["programs"][0]["name"] = "P\nFORGED";
+  header["programs"][0]["file"] = "p\nFORGED.prg";
+  Write("forged.jsonl", header.dump() + records.substr(records.find('\n')));
+
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", path, "p.prg"},
+      {"match", "--cycle-limit", "10", "--settings", "s\nFORGED.ini", "p.prg", path},
+      {"match", "--pairs", "--cycle-limit", "10", "p.prg", path},
+      {"merge", "forged.jsonl"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    const TCliRun run = Run(args);
+    ASSERT_EQ(run.Status, 0) << args[0] << ": " << run.Err;
+    EXPECT_EQ(run.Out.find("\nFORGED"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\\x0AFORGED"), std::string::npos) << run.Out;
+  }
+  const TCliRun merged = Run({"merge", "forged.jsonl"});
+  EXPECT_NE(merged.Out.find("P\\x0AFORGED"), std::string::npos) << merged.Out;
+  EXPECT_NE(merged.Out.find("p\\x0AFORGED.prg"), std::string::npos) << merged.Out;
+  // JSON keeps the bytes: its writer escapes them.
+  const TCliRun json = Run({"check", "--json", path});
+  ASSERT_EQ(json.Status, 0) << json.Err;
+  EXPECT_EQ(json.Parsed()["file"], path);
+}
+
 // A line longer than 2^31 bytes: no counter of the readers may overflow.
 TEST_F(CliOutputTest, LinesLongerThanAnyIntCountAreRead) {
   const off_t beyondInt = (off_t{1} << 31) + 100;

@@ -26,17 +26,40 @@ struct TFileCheck {
   bool Warned = false;
 };
 
-TFileCheck CheckProgram(const std::string& path) {
-  auto program = std::make_unique<TProgram>();
-  const int n = FileErrorsAsUsage([&] { return ReadProgramFile(path, *program); });
+// What the game reads from one file: a program and its count of entries, or
+// the delays of a settings file.
+struct TFileRead {
+  std::string Path;
+  std::unique_ptr<TProgram> Program;  // none for a settings file
+  int Entries = 0;
+  TOpcodeDelays Delays{};
+};
+
+TFileRead ReadFile(const std::string& path) {
+  TFileRead read{path, nullptr, 0, {}};
+  if (path.ends_with(".ini")) {
+    auto S = std::make_unique<TGameState>();
+    FileErrorsAsUsage([&] { ReadSettingsFile(*S, path); });
+    read.Delays = S->OpcodeDelay;
+  } else {
+    read.Program = std::make_unique<TProgram>();
+    read.Entries = FileErrorsAsUsage([&] { return ReadProgramFile(path, *read.Program); });
+  }
+  return read;
+}
+
+TFileCheck CheckProgram(const TFileRead& read) {
+  const std::string& path = read.Path;
+  const TProgram& program = *read.Program;
+  const int n = read.Entries;
   const TProgramText lines = FileErrorsAsUsage([&] { return ReadProgramText(path); });
-  const std::vector<TLintWarning> found = LintProgram(lines, *program, n);
+  const std::vector<TLintWarning> found = LintProgram(lines, program, n);
 
   Json code = Json::array();
   std::ostringstream text;
-  text << "name: " << DecodeName(program->Name.View()) << '\n' << "instructions: " << n << '\n';
+  text << "name: " << InlineText(DecodeName(program.Name.View())) << '\n' << "instructions: " << n << '\n';
   for (int entry = 1; entry <= n; ++entry) {
-    const TInstruction& e = program->Code[entry];
+    const TInstruction& e = program.Code[entry];
     code.push_back({{"entry", entry},
                     {"op", DecodeName(e.Op.View())},
                     {"a", e.A},
@@ -44,9 +67,9 @@ TFileCheck CheckProgram(const std::string& path) {
                     {"a_is_reg", e.AIsReg != 0},
                     {"b_is_reg", e.BIsReg != 0}});
     std::ostringstream row;
-    row << std::setw(5) << entry << "  " << PadRight(DecodeName(e.Op.View()), 3) << "  " << Operand(e.A, e.AIsReg)
-        << ", " << Operand(e.B, e.BIsReg);
-    const std::string note = EntryNote(*program, entry);
+    row << std::setw(5) << entry << "  " << PadRight(InlineText(DecodeName(e.Op.View())), 3) << "  "
+        << Operand(e.A, e.AIsReg) << ", " << Operand(e.B, e.BIsReg);
+    const std::string note = EntryNote(program, entry);
     text << (note.empty() ? row.str() : PadRight(row.str(), 24) + note) << '\n';
   }
   Json warnings = Json::array();
@@ -56,49 +79,53 @@ TFileCheck CheckProgram(const std::string& path) {
                         {"column", w.Column},
                         {"code", w.Code},
                         {"message", w.Message}});
-    text << path << ':' << w.Line << ':' << w.Column << ": warning: " << w.Message << " [" << w.Code << "]\n";
+    text << InlineText(path) << ':' << w.Line << ':' << w.Column << ": warning: " << w.Message << " [" << w.Code
+         << "]\n";
   }
   return {text.str(),
-          Json{{"name", DecodeName(program->Name.View())},
+          Json{{"file", JsonText(path)},
+               {"name", DecodeName(program.Name.View())},
                {"instructions", n},
                {"code", code},
                {"warnings", warnings}},
           !found.empty()};
 }
 
-TFileCheck CheckFile(const std::string& path) {
-  if (!path.ends_with(".ini")) return CheckProgram(path);
-  auto S = std::make_unique<TGameState>();
-  FileErrorsAsUsage([&] { ReadSettingsFile(*S, path); });
+TFileCheck CheckFile(const TFileRead& read) {
+  if (read.Program) return CheckProgram(read);
   Json delays = Json::object();
   std::ostringstream text;
   text << "delays:";
   for (const TOpcode op : kAllOpcodes) {
-    delays[std::string(OpcodeName(op))] = S->OpcodeDelay[op];
-    text << ' ' << OpcodeName(op) << ' ' << int{S->OpcodeDelay[op]};
+    delays[std::string(OpcodeName(op))] = read.Delays[op];
+    text << ' ' << OpcodeName(op) << ' ' << int{read.Delays[op]};
   }
   text << '\n';
-  return {text.str(), Json{{"delays", delays}}, false};
+  return {text.str(), Json{{"file", JsonText(read.Path)}, {"delays", delays}}, false};
 }
 
 }  // namespace
 
-TCheckResult RunCheck(const TCheckOptions& options) {
-  // Every file is read before anything is shown: an error leaves no
-  // partial output.
-  std::vector<TFileCheck> checks;
-  for (const std::string& path : options.Files) checks.push_back(CheckFile(path));
-  TCheckResult result;
-  for (std::size_t i = 0; i < checks.size(); ++i) {
-    result.Warned |= checks[i].Warned;
+bool RunCheck(const TCheckOptions& options, const TEmit& emit) {
+  // Every file is read before anything is shown, so that one that cannot be
+  // read leaves no partial output; what is kept meanwhile is small (a
+  // program's entries, a settings file's delays), the listings are made and
+  // shown one file at a time.
+  std::vector<TFileRead> files;
+  for (const std::string& path : options.Files) files.push_back(ReadFile(path));
+  bool warned = false;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const TFileCheck check = CheckFile(files[i]);
+    files[i].Program.reset();
+    warned |= check.Warned;
     if (options.Json) {
-      result.Output += DumpLine(checks[i].Document);
+      emit(DumpLine(check.Document));
     } else {
-      if (checks.size() > 1) result.Output += (i > 0 ? "\nfile: " : "file: ") + options.Files[i] + "\n";
-      result.Output += checks[i].Text;
+      if (files.size() > 1) emit((i > 0 ? "\nfile: " : "file: ") + InlineText(files[i].Path) + "\n");
+      emit(check.Text);
     }
   }
-  return result;
+  return warned;
 }
 
 }  // namespace tavik::cli

@@ -1,5 +1,6 @@
 #include "cli/game_setup.h"
 
+#include "cli/output_text.h"
 #include "files/settings_loader.h"
 
 namespace tavik::cli {
@@ -24,7 +25,7 @@ std::string DelaysLine(const TOpcodeDelays& delays, const std::string& settingsR
     listed += (listed.empty() ? "" : ", ") + std::string(OpcodeName(op)) + " " + std::to_string(delays[op]);
   }
   if (listed.empty()) return {};
-  return "delays (from " + settingsRead + "): " + listed + "\n";
+  return "delays (from " + InlineText(settingsRead) + "): " + listed + "\n";
 }
 
 }  // namespace tavik::cli

@@ -49,7 +49,19 @@ int main(int argc, char** argv) {
     io.Stop = &Interrupted;
   }
 
-  const tavik::cli::TToolRun run = tavik::cli::RunTool(argc, argv, io);
+  // A reader that went away (`| head -1`) or a file-size limit (`ulimit -f`)
+  // would end the process by a signal, without a word: ignored, they make a
+  // write fail, and the run ends with its one line and status 2.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+
+  tavik::cli::TToolRun run = tavik::cli::RunTool(argc, argv, io);
+  // What the run kept rather than wrote as it went (help, the version).
+  try {
+    if (!run.Out.empty()) io.Write(run.Out);
+  } catch (const tavik::cli::TOutputError& e) {
+    run = tavik::cli::OutputFailure(e);
+  }
   WriteAll(STDERR_FILENO, run.Err);
   return run.Status;
 }

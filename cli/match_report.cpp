@@ -62,7 +62,7 @@ std::string HeadToHead(const TTotals& totals, const std::vector<std::string>& na
   for (std::size_t c = 0; c < n; ++c) out << std::setw(static_cast<int>(width)) << c + 1;
   out << '\n';
   for (std::size_t r = 0; r < n; ++r) {
-    out << std::left << std::setw(6) << r + 1 << PadRight(TerminalText(names[r]), 12) << std::right;
+    out << std::left << std::setw(6) << r + 1 << PadRight(InlineText(names[r]), 12) << std::right;
     for (std::size_t c = 0; c < n; ++c) out << std::setw(static_cast<int>(width)) << cell(r, c);
     out << '\n';
   }
@@ -225,9 +225,9 @@ std::string FormatStandings(const TRunHeader& run, const TTotals& totals, std::u
   int place = 0;
   for (const std::size_t i : order) {
     const TTally& t = totals.Tally[i];
-    out << std::left << std::setw(6) << ++place << std::setw(6) << i + 1 << PadRight(TerminalText(run.Names[i]), 12)
+    out << std::left << std::setw(6) << ++place << std::setw(6) << i + 1 << PadRight(InlineText(run.Names[i]), 12)
         << std::right << std::setw(6) << t.Wins << std::setw(7) << t.Draws << std::setw(8) << t.Losses
-        << std::setw(7) << t.Score() << "  " << run.Files[i] << '\n';
+        << std::setw(7) << t.Score() << "  " << InlineText(run.Files[i]) << '\n';
   }
   if (run.Pairs) out << HeadToHead(totals, run.Names);
   out << "seed " << run.Seed << ", " << totals.Rounds << " rounds, " << totals.Stats.Cycles << " cycles";

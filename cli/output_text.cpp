@@ -14,9 +14,7 @@ void AppendEscape(std::string& out, const char* prefix, unsigned value, int digi
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 15];
 }
 
-}  // namespace
-
-std::string TerminalText(std::string_view bytes) {
+std::string Escaped(std::string_view bytes, bool keepLineFeeds) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
@@ -27,7 +25,7 @@ std::string TerminalText(std::string_view bytes) {
       ++i;
       continue;
     }
-    if (step.Length == 1 && ((b < 0x20 && b != '\n') || b == 0x7F)) {
+    if (step.Length == 1 && ((b < 0x20 && (b != '\n' || !keepLineFeeds)) || b == 0x7F)) {
       AppendEscape(out, "\\x", b, 2);
     } else if (step.Length == 2 && b == 0xC2 && static_cast<std::uint8_t>(bytes[i + 1]) < 0xA0) {
       AppendEscape(out, "\\u", static_cast<std::uint8_t>(bytes[i + 1]), 4);  // C1 controls, U+0080 to U+009F
@@ -38,6 +36,12 @@ std::string TerminalText(std::string_view bytes) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string TerminalText(std::string_view bytes) { return Escaped(bytes, true); }
+
+std::string InlineText(std::string_view bytes) { return Escaped(bytes, false); }
 
 std::size_t DisplayWidth(std::string_view utf8) {
   std::size_t width = 0;

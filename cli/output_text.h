@@ -18,6 +18,12 @@ using Json = nlohmann::ordered_json;
 // For text output: the whole of what goes to standard output or error.
 std::string TerminalText(std::string_view bytes);
 
+// For a name or a path within a line of text output: as TerminalText, and
+// line feeds escaped too, so that no name or path can start a line of its own
+// (a forged row of a table). Every name and path printed as text goes
+// through here; the output's own line ends are left to TerminalText.
+std::string InlineText(std::string_view bytes);
+
 // The columns a UTF-8 text takes on a terminal: one per character.
 std::size_t DisplayWidth(std::string_view utf8);
 

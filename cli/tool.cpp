@@ -64,12 +64,17 @@ std::string UnknownCommand(const CLI::App& app, int argc, const char* const* arg
 
 }  // namespace
 
+TToolRun OutputFailure(const TOutputError& error) {
+  return Failure(std::string("cannot write the output: ") + error.what());
+}
+
 unsigned MaxThreads() { return 4 * std::max(1u, std::thread::hardware_concurrency()); }
 
 TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   CLI::App app{"Tavik without a window: check programs, trace cycles, play matches."};
   app.name("tavik-cli");
   app.require_subcommand(1);
+  app.set_version_flag("--version", "Tavik " TAVIK_VERSION, "Show the game's name and version");
 
   TCheckOptions check;
   CLI::App* checkCommand = app.add_subcommand("check", "Show how a program (or a .ini settings file) is read");
@@ -153,9 +158,8 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   };
   try {
     if (checkCommand->parsed()) {
-      const TCheckResult result = RunCheck(check);
-      emit(result.Output);
-      run.Status = check.Strict && result.Warned ? 1 : 0;
+      const bool warned = RunCheck(check, emit);
+      run.Status = check.Strict && warned ? 1 : 0;
     } else if (traceCommand->parsed()) {
       RunTrace(trace, emit);
     } else if (mergeCommand->parsed()) {
@@ -169,7 +173,7 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   } catch (const TUsageError& e) {
     return Failure(e.what());
   } catch (const TOutputError& e) {
-    return Failure(std::string("cannot write the output: ") + e.what());
+    return OutputFailure(e);
   } catch (const std::bad_alloc&) {
     return Failure("out of memory");
   }

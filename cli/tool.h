@@ -31,12 +31,18 @@ struct TToolIo {
 // How a run of tavik-cli ended: status 0 with the output; 1 with the output
 // when check --strict found warnings; 130 with the partial standings of a
 // match stopped by Ctrl-C; or 2 with one line on Err (and no output, unless
-// writing the output failed after it had begun).
+// the run failed after the output had begun: writing it, or a file that
+// changed while check was reading it). Out holds what was not
+// handed to TToolIo::Write: all of it without one; help and the version with
+// one, which main() then writes.
 struct TToolRun {
   int Status = 0;
   std::string Out;
   std::string Err;
 };
+
+// How a run ends when its output cannot be written: status 2 and one line.
+TToolRun OutputFailure(const TOutputError& error);
 
 // Runs tavik-cli's command line in this process (main() and the fuzzer both
 // call it).

@@ -101,7 +101,7 @@ std::string Describe(const TGameState& S, const TShow& show) {
                         {"name", name},
                         {"live", S.LiveCount[k]},
                         {"max_generation", S.Programs[k].MaxGeneration}});
-    text << "program " << k << " " << name << ": live " << S.LiveCount[k] << ", max generation "
+    text << "program " << k << " " << InlineText(name) << ": live " << S.LiveCount[k] << ", max generation "
          << S.Programs[k].MaxGeneration << '\n';
   }
   Json owners = Json::array(), facing = Json::array();

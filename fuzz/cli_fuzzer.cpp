@@ -58,7 +58,7 @@ bool HasControls(std::string_view text) {
 const char* const kFiles[] = {"a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini", "tavik.ini", "r.jsonl"};
 
 const char* const kWords[] = {
-    "check", "trace", "match", "merge", "bogus", "--shard", "1/2", "2/2", "r.jsonl", "--json", "--help", "--pairs", "--map", "--strict",
+    "check", "trace", "match", "merge", "bogus", "--shard", "1/2", "2/2", "r.jsonl", "--json", "--help", "--version", "--pairs", "--map", "--strict",
     "--grid", "--settings", "--seed", "--cycles", "--rounds", "--cycle-limit", "--threads",
     "--program", "--machine", "--every", "--rounds-out", "--", "-", "", "a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini",
     "tavik.ini", "missing.prg", "fifo.prg", ".", "/dev/zero",
@@ -121,13 +121,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool json = false, help = false;
   for (const std::string& a : args) {
     json |= a == "--json";
-    // --help, or -h alone or among other short flags ("-he"): help is text.
-    help |= a == "--help" || (a.size() > 1 && a[0] == '-' && a[1] != '-' && a.find('h') != std::string::npos);
+    // --help, or -h alone or among other short flags ("-he"), or --version:
+    // help and the version are text.
+    help |= a == "--help" || a == "--version" ||
+            (a.size() > 1 && a[0] == '-' && a[1] != '-' && a.find('h') != std::string::npos);
   }
   bool strict = false;
   for (const std::string& a : args) strict |= a == "--strict";
   if (run.Status == 0 || (run.Status == 1 && strict)) {
     if (!run.Err.empty()) Fail("exit 0 with something on standard error", args, run);
+    // Every run that ends well shows something, help and the version too
+    // (they once went nowhere).
+    if (run.Out.empty()) Fail("exit 0 with nothing on standard output", args, run);
     if (!tavik::IsUtf8(run.Out)) Fail("output that is no UTF-8", args, run);
     if (json && !help && !IsJson(run.Out)) Fail("--json output that is no JSON", args, run);
     if (!json && HasControls(run.Out)) Fail("a control character in text output", args, run);

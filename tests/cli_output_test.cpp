@@ -141,13 +141,12 @@ TEST_F(CliOutputTest, AFailedWriteIsOneLineAndStatusTwo) {
        },
        "No space left on device"},
       {"a closed standard output", [] { close(1); }, "Bad file descriptor"},
-      {"a pipe nobody reads, SIGPIPE ignored",
+      {"a pipe nobody reads",
        [] {
          int ends[2];
          if (pipe(ends) != 0 || dup2(ends[1], 1) < 0) _exit(126);
          close(ends[0]);
          close(ends[1]);
-         signal(SIGPIPE, SIG_IGN);
        },
        "Broken pipe"},
   };
@@ -160,6 +159,73 @@ TEST_F(CliOutputTest, AFailedWriteIsOneLineAndStatusTwo) {
       EXPECT_EQ(run.Err, "tavik-cli: cannot write the output: " + c.reason + "\n") << c.what << ", " << args[0];
     }
   }
+}
+
+// A file-size limit (ulimit -f) and a reader that goes away (| head -1)
+// would end the tool by a signal, without a word; they are write errors like
+// any other: one line, status 2.
+TEST_F(CliOutputTest, AFileSizeLimitOrAReaderGoneIsAFailedWrite) {
+  Write("p.prg", "P\ncrt 0,2\ntrn 1\njmp -2\n");
+  auto limit = [] {
+    const rlimit size{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+  };
+  TCliRun run = testing::RunCli({"trace", "--json", "--every", "1", "--cycles", "200", "--program", "p.prg"},
+                                Dir.string(), std::nullopt, limit, 60);
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, "tavik-cli: cannot write the output: File too large\n");
+
+  run = testing::RunCli({"match", "--rounds", "200", "--cycle-limit", "100", "--rounds-out", "r.jsonl", "p.prg", "p.prg"},
+                        Dir.string(), std::nullopt, limit, 60);
+  ExpectContract(run, false, "match --rounds-out under a file-size limit");
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("File too large"), std::string::npos) << run.Err;
+
+  // More than a pipe holds, so the tool is still writing when head has gone.
+  run = testing::RunProgram({"/bin/bash", "-c", "\"$0\" \"$@\" | head -n 1 >first.txt; exit \"${PIPESTATUS[0]}\"",
+                             TAVIK_CLI_PATH, "trace", "--json", "--every", "1", "--cycles", "3000", "--program",
+                             "p.prg", "--program", "p.prg"},
+                            Dir.string(), std::nullopt, {}, 60);
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, "tavik-cli: cannot write the output: Broken pipe\n");
+  const std::string first = testing::ReadWholeFile(PathOf("first.txt"));
+  EXPECT_TRUE(first.starts_with("{\"seed\":") && first.find('\n') == first.size() - 1) << first.substr(0, 200);
+}
+
+// A line feed in a name or a path is shown escaped: it cannot start a line
+// of its own, a forged row of the standings or of a listing.
+TEST_F(CliOutputTest, ALineFeedInANameOrPathStartsNoLine) {
+  const std::string path = "e\nFORGED.prg";
+  Write(path, "Evil\njmp 0\nbogus\n");  // the warning of entry 2 names the path
+  Write("p.prg", "P\njmp 0\n");
+  Write("s\nFORGED.ini", "mov 3\n");
+  ASSERT_EQ(Run({"match", "--shard", "1/1", "--rounds-out", "r.jsonl", "--cycle-limit", "10", "p.prg", path}).Status, 0);
+  // A merged header names its programs as its writer (or anyone) put them.
+  const std::string records = testing::ReadWholeFile(PathOf("r.jsonl"));
+  Json header = Json::parse(records.substr(0, records.find('\n')));
+  header["programs"][0]["name"] = "P\nFORGED";
+  header["programs"][0]["file"] = "p\nFORGED.prg";
+  Write("forged.jsonl", header.dump() + records.substr(records.find('\n')));
+
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", path, "p.prg"},
+      {"match", "--cycle-limit", "10", "--settings", "s\nFORGED.ini", "p.prg", path},
+      {"match", "--pairs", "--cycle-limit", "10", "p.prg", path},
+      {"merge", "forged.jsonl"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    const TCliRun run = Run(args);
+    ASSERT_EQ(run.Status, 0) << args[0] << ": " << run.Err;
+    EXPECT_EQ(run.Out.find("\nFORGED"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("\\x0AFORGED"), std::string::npos) << run.Out;
+  }
+  const TCliRun merged = Run({"merge", "forged.jsonl"});
+  EXPECT_NE(merged.Out.find("P\\x0AFORGED"), std::string::npos) << merged.Out;
+  EXPECT_NE(merged.Out.find("p\\x0AFORGED.prg"), std::string::npos) << merged.Out;
+  // JSON keeps the bytes: its writer escapes them.
+  const TCliRun json = Run({"check", "--json", path});
+  ASSERT_EQ(json.Status, 0) << json.Err;
+  EXPECT_EQ(json.Parsed()["file"], path);
 }
 
 // A line longer than 2^31 bytes: no counter of the readers may overflow.
@@ -208,6 +274,20 @@ TEST_F(CliOutputTest, TightLimitsKeepTheContract) {
     ExpectContract(testing::RunCli(args, Dir.string(), std::nullopt, limits, 60),
                    args.back() == "--json", label);
   }
+  // check shows each file as it is done: 200 programs of 400 KB make 80 MB
+  // of listing, which the limit could not hold at once.
+  std::string wide = "Wide\n";
+  for (int entry = 1; entry <= 100; ++entry) wide += "mov" + std::string(4000, ' ') + "1\n";
+  Write("wide.prg", wide);
+  std::vector<std::string> many = {"check", "--strict"};
+  many.insert(many.end(), 200, "wide.prg");
+  const TCliRun listed = testing::RunCli(many, Dir.string(), std::nullopt, [&] {
+    limits();
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, 1) < 0) _exit(126);
+  }, 60);
+  EXPECT_EQ(listed.Status, 1) << listed.Err;  // its operands are warned of
+  EXPECT_EQ(listed.Err, "");
   // Two billion rounds: rounds are handed out as they are played, so the
   // run starts playing within the limit instead of dying while it plans.
   // It is still playing when the time runs out.

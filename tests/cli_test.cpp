@@ -127,6 +127,9 @@ TEST_F(CliTest, CheckTakesSeveralFilesAndIsStrictOnRequest) {
   std::vector<Json> files;
   for (std::string line; std::getline(lines, line);) files.push_back(Json::parse(line));
   ASSERT_EQ(files.size(), 2u) << run.Out;
+  // Each line names its file, so a script can tell them apart.
+  EXPECT_EQ(files[0]["file"], Example("rover.prg"));
+  EXPECT_EQ(files[1]["file"], "bad.prg");
   EXPECT_EQ(files[0]["name"], "Rover");
   EXPECT_EQ(files[1]["warnings"].size(), 1u);
   EXPECT_EQ(Run({"check", "bad.prg"}).Status, 0);
@@ -147,7 +150,7 @@ TEST_F(CliTest, CheckReadsASettingsFileByItsExtension) {
   Write("slow.ini", "mov 3\ntrn=1\nkll 300\nrnd -1\n");
   const TCliRun run = Run({"check", "slow.ini", "--json"});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Parsed(), (Json{{"delays", {{"mov", 3}, {"trn", 1}, {"jmp", 0}, {"scn", 0}, {"crt", 0},
+  EXPECT_EQ(run.Parsed(), (Json{{"file", "slow.ini"}, {"delays", {{"mov", 3}, {"trn", 1}, {"jmp", 0}, {"scn", 0}, {"crt", 0},
                                            {"cmp", 0}, {"set", 0}, {"add", 0}, {"kll", 44}, {"rnd", 255}}}}));
 }
 

@@ -11,6 +11,7 @@
 #include "cli/output_text.h"
 #include "core/name_text.h"
 #include "cli/program_lint.h"
+#include "cli/settings_lint.h"
 #include "files/program_loader.h"
 #include "files/settings_loader.h"
 
@@ -19,6 +20,21 @@ namespace tavik::cli {
 namespace {
 
 std::string Operand(int value, bool isReg) { return (isReg ? "#" : "") + std::to_string(value); }
+
+// The warnings about the file at path, as text lines after its listing and
+// as JSON.
+Json AddWarnings(const std::string& path, const std::vector<TLintWarning>& found, std::ostream& text) {
+  Json warnings = Json::array();
+  for (const TLintWarning& w : found) {
+    warnings.push_back({{"entry", w.Entry},
+                        {"line", w.Line},
+                        {"column", w.Column},
+                        {"code", w.Code},
+                        {"message", w.Message}});
+    text << path << ':' << w.Line << ':' << w.Column << ": warning: " << w.Message << " [" << w.Code << "]\n";
+  }
+  return warnings;
+}
 
 struct TFileCheck {
   std::string Text;
@@ -49,15 +65,7 @@ TFileCheck CheckProgram(const std::string& path) {
     const std::string note = EntryNote(*program, entry);
     text << (note.empty() ? row.str() : PadRight(row.str(), 24) + note) << '\n';
   }
-  Json warnings = Json::array();
-  for (const TLintWarning& w : found) {
-    warnings.push_back({{"entry", w.Entry},
-                        {"line", w.Line},
-                        {"column", w.Column},
-                        {"code", w.Code},
-                        {"message", w.Message}});
-    text << path << ':' << w.Line << ':' << w.Column << ": warning: " << w.Message << " [" << w.Code << "]\n";
-  }
+  const Json warnings = AddWarnings(path, found, text);
   return {text.str(),
           Json{{"name", DecodeName(program->Name.View())},
                {"instructions", n},
@@ -78,7 +86,9 @@ TFileCheck CheckFile(const std::string& path) {
     text << ' ' << OpcodeName(op) << ' ' << int{S->OpcodeDelay[op]};
   }
   text << '\n';
-  return {text.str(), Json{{"delays", delays}}, false};
+  const std::vector<TLintWarning> found = FileErrorsAsUsage([&] { return LintSettings(path); });
+  const Json warnings = AddWarnings(path, found, text);
+  return {text.str(), Json{{"delays", delays}, {"warnings", warnings}}, !found.empty()};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "cli/output_text.h"
 #include "core/name_text.h"
 #include "cli/program_lint.h"
+#include "cli/settings_lint.h"
 #include "files/program_loader.h"
 #include "files/settings_loader.h"
 
@@ -19,6 +20,21 @@ namespace tavik::cli {
 namespace {
 
 std::string Operand(int value, bool isReg) { return (isReg ? "#" : "") + std::to_string(value); }
+
+// The warnings about the file at path, as text lines after its listing and
+// as JSON.
+Json AddWarnings(const std::string& path, const std::vector<TLintWarning>& found, std::ostream& text) {
+  Json warnings = Json::array();
+  for (const TLintWarning& w : found) {
+    warnings.push_back({{"entry", w.Entry},
+                        {"line", w.Line},
+                        {"column", w.Column},
+                        {"code", w.Code},
+                        {"message", w.Message}});
+    text << InlineText(path) << ':' << w.Line << ':' << w.Column << ": warning: " << w.Message << " [" << w.Code << "]\n";
+  }
+  return warnings;
+}
 
 struct TFileCheck {
   std::string Text;
@@ -72,16 +88,7 @@ TFileCheck CheckProgram(const TFileRead& read) {
     const std::string note = EntryNote(program, entry);
     text << (note.empty() ? row.str() : PadRight(row.str(), 24) + note) << '\n';
   }
-  Json warnings = Json::array();
-  for (const TLintWarning& w : found) {
-    warnings.push_back({{"entry", w.Entry},
-                        {"line", w.Line},
-                        {"column", w.Column},
-                        {"code", w.Code},
-                        {"message", w.Message}});
-    text << InlineText(path) << ':' << w.Line << ':' << w.Column << ": warning: " << w.Message << " [" << w.Code
-         << "]\n";
-  }
+  const Json warnings = AddWarnings(path, found, text);
   return {text.str(),
           Json{{"file", JsonText(path)},
                {"name", DecodeName(program.Name.View())},
@@ -101,7 +108,9 @@ TFileCheck CheckFile(const TFileRead& read) {
     text << ' ' << OpcodeName(op) << ' ' << int{read.Delays[op]};
   }
   text << '\n';
-  return {text.str(), Json{{"file", JsonText(read.Path)}, {"delays", delays}}, false};
+  const std::vector<TLintWarning> found = FileErrorsAsUsage([&] { return LintSettings(read.Path); });
+  const Json warnings = AddWarnings(read.Path, found, text);
+  return {text.str(), Json{{"file", JsonText(read.Path)}, {"delays", delays}, {"warnings", warnings}}, !found.empty()};
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string_view>
 
 #include "core/name_text.h"
+#include "files/instruction_parser.h"
 #include "files/line_reader.h"
 #include "files/number_reader.h"
+#include "files/program_loader.h"
 
 namespace tavik::cli {
 
@@ -15,7 +18,6 @@ namespace {
 
 constexpr int kEntries = 100;
 
-std::string Quoted(std::string_view text) { return "'" + EscapeNonUtf8(text) + "'"; }
 
 bool IsBlank(char ch) { return ch == ' '; }
 
@@ -42,24 +44,77 @@ TUse OperandsOf(TOpcode op) {
   }
 }
 
+// Whether two readings of a line make the machine do the same: the same
+// opcode, and the same operands where the instruction uses them.
+bool SameEffect(const TInstruction& x, const TInstruction& y) {
+  if (x.Op.View() != y.Op.View()) return false;
+  const TOpcode op = x.Op.Opcode();
+  if (op == TOpcode::None) return true;
+  const TUse use = OperandsOf(op);
+  return (!use.A || (x.A == y.A && x.AIsReg == y.AIsReg)) && (!use.B || (x.B == y.B && x.BIsReg == y.BIsReg));
+}
+
+// A character in column 4 that reads as part of an operand where a blank
+// was surely meant, and is lost there.
+bool LooksLikeOperand(char ch) { return std::string_view("0123456789#$-+").find(ch) != std::string_view::npos; }
+
+// How a crt slice runs in the new machine, which starts at entry 1 of its
+// copy: whether it can run past the copy's last entry without a jump, into
+// the entries its cell held before. slice[j - 1] is the copy's entry j.
+bool SliceRunsOffEnd(const std::vector<const TInstruction*>& slice) {
+  const int m = static_cast<int>(slice.size());
+  std::vector<bool> seen(static_cast<std::size_t>(m) + 1);
+  std::vector<int> todo = {1};
+  while (!todo.empty()) {
+    const int j = todo.back();
+    todo.pop_back();
+    if (j > m) return true;  // only a fall through gets here: jumps are followed within the copy
+    if (j < 1 || seen[static_cast<std::size_t>(j)]) continue;
+    seen[static_cast<std::size_t>(j)] = true;
+    const TInstruction& e = *slice[static_cast<std::size_t>(j - 1)];
+    switch (e.Op.Opcode()) {
+      case TOpcode::None:
+        break;  // it stops here, and says so itself
+      case TOpcode::jmp:
+        // A jump out of the copy, or through a register, is no fall through.
+        if (!e.AIsReg && j + e.A >= 1 && j + e.A <= m) todo.push_back(j + e.A);
+        break;
+      case TOpcode::cmp:
+        todo.push_back(j + 2);
+        todo.push_back(j + 1);
+        break;
+      default:
+        todo.push_back(j + 1);
+    }
+  }
+  return false;
+}
+
+// The entries a literal crt at entry copies, from and to (empty when none).
+struct TSlice {
+  int Low = 0, High = -1;  // the k of the rule, from a to b, where both ends lie in 1..100
+};
+TSlice SliceOf(const TInstruction& e, int entry) {
+  const int a = e.A, b = e.B;
+  // k runs from a to b; entry + k is copied to k - a + 1 when both lie in 1..100.
+  return {std::max(a, 1 - entry), std::min({b, kEntries - entry, a + kEntries - 1})};
+}
+
 bool WritesRegisterA(TOpcode op) { return op == TOpcode::set || op == TOpcode::add || op == TOpcode::rnd; }
 
-// How the number rule went through an operand's text: the value it gave and
-// where it stopped. Stop is the text's length when it read to the end.
-struct TReading {
-  std::uint32_t Value = 0;
-  std::size_t Stop = 0;
-  bool AnyDigit = false;
-  bool MinusDropped = false;  // the rule took a minus sign and then did not apply it
-  bool TooLong = false;       // stopped before a further digit, the number being too large
-};
+}  // namespace
 
-// The operand value rule over text (a leading "-" negates what the number
-// rule reads from the rest), with the real readers, watched character by
-// character to see where they stop.
-TReading ReadOperand(std::string_view text) {
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  if (text.size() <= kShown) return "'" + EscapeNonUtf8(text) + "'";
+  std::size_t cut = kShown - 8;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + EscapeNonUtf8(text.substr(0, cut)) + "...' (" + std::to_string(text.size()) + " bytes)";
+}
+
+TReading WatchNumber(std::string_view text, bool operand) {
   TReading r;
-  const bool negate = !text.empty() && text.front() == '-';
+  const bool negate = operand && !text.empty() && text.front() == '-';
   const std::size_t from = negate ? 1 : 0;
   TNumberReader number;
   std::size_t i = from;
@@ -78,6 +133,8 @@ TReading ReadOperand(std::string_view text) {
   return r;
 }
 
+namespace {
+
 // One operand of a line as written: its text (after "#" or "$") and where
 // that text begins.
 struct TOperandText {
@@ -90,10 +147,15 @@ struct TOperandText {
 
 class TLineLint {
  public:
-  TLineLint(std::vector<TLintWarning>& out, int entry, std::string_view line, const TInstruction& read)
-      : Out(out), Entry(entry), Line(line), Read(read) {}
+  // program is the whole program read, for what the line means in it; null
+  // for a fix being tried, whose reading alone is checked and which is
+  // offered no fix of its own.
+  TLineLint(std::vector<TLintWarning>& out, int entry, std::string_view line, const TInstruction& read,
+            const TProgram* program, int instructions)
+      : Out(out), Entry(entry), Line(line), Read(read), Program(program), Instructions(instructions) {}
 
-  void Check(int instructions) {
+  void Check() {
+    const int instructions = Instructions;
     const TOpcode op = Read.Op.Opcode();
     if (op == TOpcode::None) return Stall();
     Separator();
@@ -109,12 +171,48 @@ class TLineLint {
                " is ignored");
     }
     if (use.B && !MissingComma) Operand(Second, false, name);
-    Meaning(op, instructions);
+    if (Program != nullptr) Meaning(op, instructions);
   }
 
  private:
   void Warn(int column, const char* code, std::string message) {
-    Out.push_back({Entry, Entry + 1, column, code, std::move(message)});
+    Out.push_back({Entry, Entry + 1, column, code, std::move(message), {}});
+  }
+
+  // A warning that offers fix when it holds.
+  void WarnWithFix(int column, const char* code, std::string message, std::string fix) {
+    if (!FixHolds(code, fix)) return Warn(column, code, std::move(message));
+    message += " (write " + Quoted(fix) + ")";
+    Out.push_back({Entry, Entry + 1, column, code, std::move(message), std::move(fix)});
+  }
+
+  // How the game reads fix must differ from how it reads the line, and the
+  // fix must draw fewer warnings of this code and no more of any other about
+  // its reading: a fix that turned "jmp:-1" (read as jmp -1, as meant) into
+  // "jmp :-1" (read as jmp 0) fails here.
+  bool FixHolds(const std::string& code, const std::string& fix) const {
+    if (Program == nullptr) return false;
+    TInstruction fixed{};
+    ParseInstruction(fix, fixed);
+    if (SameEffect(fixed, Read)) return false;
+    const std::map<std::string, int> before = ReadingCodes(Line, Read), after = ReadingCodes(fix, fixed);
+    auto count = [](const std::map<std::string, int>& codes, const std::string& c) {
+      const auto it = codes.find(c);
+      return it == codes.end() ? 0 : it->second;
+    };
+    if (count(after, code) >= count(before, code)) return false;
+    for (const auto& [c, n] : after)
+      if (n > count(before, c)) return false;
+    return true;
+  }
+
+  // The warnings about how line is read, by code.
+  std::map<std::string, int> ReadingCodes(std::string_view line, const TInstruction& read) const {
+    std::vector<TLintWarning> found;
+    TLineLint(found, Entry, line, read, nullptr, Instructions).Check();
+    std::map<std::string, int> codes;
+    for (const TLintWarning& w : found) ++codes[w.Code];
+    return codes;
   }
 
   // An entry that is no instruction: the machine stops there for good.
@@ -137,12 +235,26 @@ class TLineLint {
     Warn(1, "unknown-opcode", shown + " is no instruction: a machine stops here");
   }
 
-  // Column 4 is skipped whatever it holds.
+  // Column 4 is skipped whatever it holds. Only a character that an operand
+  // would begin with is lost there, and only when keeping it would change
+  // what the line does: "jmp:-1", "set,2,5" and "jmp--1" (a sign doubled)
+  // read as written.
   void Separator() {
-    if (Line.size() < 4 || Line[3] == ' ' || Line[3] == '\t') return;
-    Warn(4, "separator",
-         "column 4 is the separator and is skipped whatever it holds: " + Quoted(Line.substr(3, 1)) +
-             " is lost (write " + Quoted(std::string(Line.substr(0, 3)) + " " + std::string(Line.substr(3))) + ")");
+    if (Line.size() < 4 || !LooksLikeOperand(Line[3])) return;
+    if (Line.size() > 4 && Doubled(Line[3], Line[4])) return;
+    std::string fix = std::string(Line.substr(0, 3)) + " " + std::string(Line.substr(3));
+    TInstruction kept{};
+    ParseInstruction(fix, kept);
+    if (SameEffect(kept, Read)) return;
+    WarnWithFix(4, "separator",
+                "column 4 is the separator and is skipped whatever it holds: " + Quoted(Line.substr(3, 1)) + " is lost",
+                std::move(fix));
+  }
+
+  // Two characters of the same kind, of which the second does the work.
+  static bool Doubled(char a, char b) {
+    auto kind = [](char ch) { return ch == '-' || ch == '+' ? '-' : ch; };
+    return (kind(a) == '-' || a == '#' || a == '$') && kind(a) == kind(b);
   }
 
   std::string_view RestText() const { return Line.size() > 4 ? Line.substr(4) : std::string_view(); }
@@ -181,7 +293,7 @@ class TLineLint {
       return Warn(column, "missing-operand", name + " takes " + (OperandsOf(Read.Op.Opcode()).B ? "two operands" : "an operand") +
                                                  ": " + which + " is missing and is read as 0");
     }
-    const TReading r = ReadOperand(o.Text);
+    const TReading r = WatchNumber(o.Text, true);
     const int stopColumn = o.Column + static_cast<int>(r.Stop);
     if (r.Stop == o.Text.size() && !r.AnyDigit)
       return Warn(o.Column, "not-a-number", Quoted(o.Text) + " is no number: " + which + " is read as 0");
@@ -194,12 +306,11 @@ class TLineLint {
           Warn(stopColumn, "tab",
                "a tab is no blank: reading stops at it, and " + std::string(which) + " is read as 0 (use blanks)");
         else if (stop == '#')
-          Warn(stopColumn, "late-hash",
-               "'#' names a register only right after the separator or the comma: " + std::string(which) +
-                   " is read as the number 0 (write " +
-                   Quoted(std::string(Line.substr(0, static_cast<std::size_t>(o.Column - 1))) +
-                          std::string(Line.substr(static_cast<std::size_t>(stopColumn - 1)))) +
-                   ")");
+          WarnWithFix(stopColumn, "late-hash",
+                      "'#' names a register only right after the separator or the comma: " + std::string(which) +
+                          " is read as the number 0",
+                      std::string(Line.substr(0, static_cast<std::size_t>(o.Column - 1))) +
+                          std::string(Line.substr(static_cast<std::size_t>(stopColumn - 1))));
         else
           Warn(stopColumn, "not-a-number", Quoted(o.Text) + " is no number: " + which + " is read as 0");
         return;
@@ -214,10 +325,9 @@ class TLineLint {
                                     std::string_view("0123456789#-+$").find(leftAfterBlanks.front()) != std::string_view::npos;
       if (first && !Second.Present && looksLikeOperand && OperandsOf(Read.Op.Opcode()).B) {
         MissingComma = true;
-        const std::string fixed = std::string(Line.substr(0, static_cast<std::size_t>(stopColumn - 1))) + "," +
-                                  std::string(leftAfterBlanks);
-        Warn(stopColumn, "missing-comma",
-             "no comma between the operands; the second operand is read as 0 (write " + Quoted(fixed) + ")");
+        WarnWithFix(stopColumn, "missing-comma", "no comma between the operands; the second operand is read as 0",
+                    std::string(Line.substr(0, static_cast<std::size_t>(stopColumn - 1))) + "," +
+                        std::string(leftAfterBlanks));
       } else if (!leftAfterBlanks.empty()) {
         Warn(stopColumn, "trailing-text",
              Quoted(left) + " after the number is ignored (there are no comments)" +
@@ -268,7 +378,9 @@ class TLineLint {
     if (op == TOpcode::jmp && !Read.AIsReg) {
       const int target = Entry + a;
       const int column = First.Present ? First.Column : 1;
-      if (target < 1 || target > kEntries)
+      if (a == 0 && First.Present && !TrimBlanks(First.Text).empty())
+        Warn(column, "jump-to-self", "jmp 0 jumps to itself: the machine does nothing else, for ever");
+      else if (target < 1 || target > kEntries)
         Warn(column, "jump-outside",
              "jumps to entry " + std::to_string(target) + ", outside 1..100: a machine stops there for good");
       else if (target > instructions)
@@ -281,6 +393,7 @@ class TLineLint {
       Warn(First.Present ? First.Column : 1, "crt-outside",
            "the slice, entries " + std::to_string(Entry + a) + ".." + std::to_string(Entry + b) +
                ", reaches outside 1..100 or past 100 entries: that part is not copied");
+    if (op == TOpcode::crt && !Read.AIsReg && !Read.BIsReg) Slice();
 
     RunsOffEnd(op, instructions);
   }
@@ -296,10 +409,26 @@ class TLineLint {
                " past the last instruction into an empty entry, and stops there for good (end with a jmp)");
   }
 
+  // A literal slice copied to the new machine's entries 1 on: the new
+  // machine must not run past the copy into whatever its cell held.
+  void Slice() {
+    const TSlice s = SliceOf(Read, Entry);
+    if (s.Low > s.High || s.Low != Read.A) return;  // nothing copied, or entry 1 is no part of it
+    std::vector<const TInstruction*> slice;
+    for (int k = s.Low; k <= s.High; ++k) slice.push_back(&Program->Code[Entry + k]);
+    if (slice.size() == static_cast<std::size_t>(kEntries) || !SliceRunsOffEnd(slice)) return;
+    Warn(First.Present ? First.Column : 1, "slice-runs-off-end",
+         "the new machine runs its copy of entries " + std::to_string(Entry + s.Low) + ".." +
+             std::to_string(Entry + s.High) +
+             " from entry 1 past its end, into whatever its cell held: end every slice with a jump");
+  }
+
   std::vector<TLintWarning>& Out;
   int Entry;
   std::string_view Line;
   const TInstruction& Read;
+  const TProgram* Program;
+  int Instructions;
   TOperandText First, Second;
   bool MissingComma = false;
 };
@@ -309,12 +438,8 @@ class TLineLint {
 TProgramText ReadProgramText(const std::string& path) {
   TProgramText text;
   TLineReader file(path);
-  auto keep = [](std::string& line) {
-    return [&line](char ch) {
-      line += ch;
-      return line.size() < TProgramText::kKeptLength;
-    };
-  };
+  RefuseHugeProgramFile(file, path);
+  auto keep = [](std::string& line) { return [&line](char ch) { line += ch; }; };
   if (!file.AtEnd()) file.ReadLine(keep(text.Name));
   while (!file.AtEnd()) {
     if (text.Lines.size() == kEntries) {
@@ -335,16 +460,24 @@ std::vector<TLintWarning> LintProgram(const TProgramText& text, const TProgram& 
       (name.size() == 3 || name[3] == ' ' || name[3] == '\t'))
     warnings.push_back({0, 1, 1, "name-is-code",
                         "line 1 is the program's name, not an instruction: " + Quoted(name.substr(0, 10)) +
-                            " is the name and the first instruction is line 2"});
+                            " is the name and the first instruction is line 2",
+                        {}});
+  if (instructions == 0)
+    warnings.push_back({0, 1, 1, "no-instructions",
+                        std::string(text.Name.empty() && text.Lines.empty() ? "the file is empty"
+                                                                               : "the file holds only a name") +
+                            ": the program has no instructions, and its machine stops at once, for good",
+                        {}});
   const int n = std::min<int>(instructions, static_cast<int>(text.Lines.size()));
   for (int entry = 1; entry <= n; ++entry)
-    TLineLint(warnings, entry, text.Lines[static_cast<std::size_t>(entry - 1)], code.Code[entry]).Check(instructions);
+    TLineLint(warnings, entry, text.Lines[static_cast<std::size_t>(entry - 1)], code.Code[entry], &code, instructions)
+        .Check();
   std::stable_sort(warnings.begin(), warnings.end(), [](const TLintWarning& l, const TLintWarning& r) {
     return l.Line != r.Line ? l.Line < r.Line : l.Column < r.Column;
   });
   if (text.MoreLines)
     warnings.push_back({0, kEntries + 2, 1, "past-entry-100",
-                        "a program holds at most 100 instructions: this line and all after it are ignored"});
+                        "a program holds at most 100 instructions: this line and all after it are ignored", {}});
   return warnings;
 }
 
@@ -352,9 +485,8 @@ std::string EntryNote(const TProgram& code, int entry) {
   const TInstruction& e = code.Code[entry];
   if (e.Op.Opcode() == TOpcode::jmp && !e.AIsReg) return "-> " + std::to_string((entry + e.A) & 0xFF);
   if (e.Op.Opcode() != TOpcode::crt || e.AIsReg || e.BIsReg) return {};
-  const int a = e.A, b = e.B;
-  // k runs from a to b; entry + k is copied to k - a + 1 when both lie in 1..100.
-  const int low = std::max(a, 1 - entry), high = std::min({b, kEntries - entry, a + kEntries - 1});
+  const int a = e.A;
+  const auto [low, high] = SliceOf(e, entry);
   if (low > high) return "copies nothing";
   return std::to_string(entry + low) + ".." + std::to_string(entry + high) + " -> " + std::to_string(low - a + 1) +
          ".." + std::to_string(high - a + 1);

@@ -71,6 +71,8 @@ Json SettingsJson(const TGameState& S, const std::string& settingsRead) {
 struct TShow {
   std::uint64_t Seed;
   std::string SettingsRead;
+  const std::vector<std::string>& Files;  // of each slot, slot 1 first
+  const std::vector<bool>& Placed;        // whether each slot got a machine at the start
   bool Json, Map, Lines;  // Lines: one JSON object per line
   const TTurnLog& Log;    // what each machine did in the last cycle
 };
@@ -97,12 +99,15 @@ std::string Describe(const TGameState& S, const TShow& show) {
   text << DelaysLine(S.OpcodeDelay, show.SettingsRead);
   for (int k = 1; k <= S.ProgramCount; ++k) {
     const std::string name = DecodeName(S.Programs[k].Name.View());
+    const std::string& file = show.Files[static_cast<std::size_t>(k - 1)];
     programs.push_back({{"slot", k},
+                        {"file", JsonText(file)},
                         {"name", name},
+                        {"placed", show.Placed[static_cast<std::size_t>(k - 1)]},
                         {"live", S.LiveCount[k]},
                         {"max_generation", S.Programs[k].MaxGeneration}});
     text << "program " << k << " " << InlineText(name) << ": live " << S.LiveCount[k] << ", max generation "
-         << S.Programs[k].MaxGeneration << '\n';
+         << S.Programs[k].MaxGeneration << ", file " << InlineText(file) << '\n';
   }
   Json owners = Json::array(), facing = Json::array();
   for (int Y = 1; show.Map && Y <= S.GridSize; ++Y) {
@@ -166,15 +171,29 @@ void RunTrace(const TTraceOptions& options, const TEmit& emit) {
 
   const std::uint64_t seed = options.Seed ? *options.Seed : ClockSeed();  // shown, so any trace can be repeated
   THeadlessHost host(seed);
+  std::vector<bool> placed(options.Programs.size(), true);
   if (options.Machines.empty()) {
     StartMatch(*S, host);
   } else {
     const std::vector<TPlacement> machines = ParseMachines(options.Machines, *S);
     StartMatchAt(*S, host, machines);
+    placed.assign(placed.size(), false);
+    for (const TPlacement& m : machines) placed[static_cast<std::size_t>(m.Owner - 1)] = true;
+    // A program left out of --machine plays no part; say so, as it is most
+    // likely a --machine forgotten.
+    std::string none;
+    int count = 0;
+    for (std::size_t k = 0; k < placed.size(); ++k)
+      if (!placed[k])
+        none += (count++ > 0 ? ", " : "") + std::to_string(k + 1) + " (" + options.Programs[k] + ")";
+    if (count > 0 && !options.Json)
+      emit("note: no --machine places program" + std::string(count > 1 ? "s " : " ") + none +
+           (count > 1 ? ", which have no machine\n" : ", which has no machine\n"));
   }
 
   const auto log = std::make_unique<TTurnLog>();
-  const TShow show{seed, settingsRead, options.Json, options.Map, options.Every.has_value(), *log};
+  const TShow show{seed, settingsRead, options.Programs, placed, options.Json, options.Map,
+                   options.Every.has_value(), *log};
   for (int cycle = 1; cycle <= options.Cycles; ++cycle) {
     StepCycleLogged(*S, host, *log);
     if (S->ResultShown) DismissResult(*S, host);  // at once: the first winner stays

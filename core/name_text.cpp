@@ -103,6 +103,34 @@ std::string EscapeNonUtf8(std::string_view bytes) {
   return out;
 }
 
+bool TNameReader::Feed(char ch) {
+  if (KeptLength < sizeof Kept) Kept[KeptLength++] = ch;
+  if (Utf8) {
+    Pending[PendingLength++] = ch;
+    const TUtf8Step step = Utf8StepAt(std::string_view(Pending, PendingLength), 0);
+    if (step.Complete) PendingLength = 0;
+    else if (step.Length == 0) Utf8 = false;
+  }
+  // A line that is no UTF-8 takes its first 10 bytes (after a mark).
+  return Utf8 || KeptLength < sizeof Kept;
+}
+
+std::string_view TNameReader::Name() const {
+  std::string_view line(Kept, KeptLength);
+  if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(kMark);
+  if (!Utf8 || PendingLength > 0) return line.substr(0, kNameLength);
+  std::size_t end = 0;
+  for (std::size_t n = 0; n < kNameLength && end < line.size(); ++n) end += Utf8StepAt(line, end).Length;
+  return line.substr(0, end);
+}
+
+std::string ProgramNameOf(std::string_view line) {
+  TNameReader reader;
+  for (const char ch : line)
+    if (!reader.Feed(ch)) break;
+  return std::string(reader.Name());
+}
+
 std::string DecodeName(std::string_view bytes) {
   if (const auto length = ValidUtf8Length(bytes)) return std::string(bytes.substr(0, *length));
   std::string out;

@@ -11,7 +11,8 @@ namespace tavik {
 
 // Program names (and opcode texts) are stored as the bytes of the file. To
 // show them they are read as UTF-8 when they are valid UTF-8, where a sequence
-// cut short at the end by the 10-byte limit is dropped; otherwise as
+// cut short at the end by the 10-byte limit of a line that is no UTF-8 is
+// dropped; otherwise as
 // Windows-1251, the code page of the Russian texts the game grew up with.
 // Returns UTF-8.
 std::string DecodeName(std::string_view bytes);
@@ -33,5 +34,30 @@ TUtf8Step Utf8StepAt(std::string_view s, std::size_t i);
 
 // Whether the bytes are well-formed UTF-8 throughout.
 bool IsUtf8(std::string_view bytes);
+
+// Reads a program's name from its file's first line, one byte at a time
+// (without the line end). A leading UTF-8 byte-order mark is no part of the
+// name. When the whole line is UTF-8, the name is its first 10 characters
+// (code points), as an editor that writes UTF-8 counts them; otherwise it is
+// the first 10 bytes, as Windows-1251 counts them. Only the line's first 43
+// bytes are kept, whatever its length.
+class TNameReader {
+ public:
+  // False once the rest of the line cannot change the name (it is no UTF-8,
+  // so its first 10 bytes are the name).
+  bool Feed(char ch);
+  std::string_view Name() const;
+
+ private:
+  static constexpr std::size_t kMark = 3;  // the byte-order mark EF BB BF
+  char Kept[kMark + 4 * 10];
+  std::size_t KeptLength = 0;
+  char Pending[4];  // a UTF-8 sequence begun and not yet complete
+  std::size_t PendingLength = 0;
+  bool Utf8 = true;
+};
+
+// The name that the first line `line` gives, as TNameReader reads it.
+std::string ProgramNameOf(std::string_view line);
 
 }  // namespace tavik

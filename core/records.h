@@ -62,10 +62,13 @@ struct TInstruction {
 };
 static_assert(sizeof(TInstruction) == 8);
 
-// A program's name: the first 10 bytes of its file's first line, as stored.
+// A program's name: the first 10 characters of its file's first line, as
+// stored. A line that is UTF-8 gives 10 code points, of up to 4 bytes each;
+// any other line gives its first 10 bytes (ProgramNameOf).
 inline constexpr std::size_t kNameLength = 10;
+inline constexpr std::size_t kNameBytes = 4 * kNameLength;
 struct TName {
-  char Bytes[kNameLength];
+  char Bytes[kNameBytes];
   std::uint8_t Length;
 
   std::string_view View() const { return {Bytes, Length}; }
@@ -82,7 +85,7 @@ struct alignas(64) TProgram {
   std::uint32_t Color;             // red + 256 * green + 65536 * blue
   std::int32_t MaxGeneration;      // highest generation reached this match
 };
-static_assert(sizeof(TProgram) == 832);
+static_assert(sizeof(TProgram) == 896);
 
 // The per-machine fields that every turn touches. The machine's program copy
 // lives beside it in the arena (TArena::Prog), so that a cycle walks a small,

@@ -40,7 +40,15 @@ int OpenRegularFile(const std::string& path) {
   return fd;
 }
 
-TLineReader::TLineReader(const std::string& path) : Path(path), Fd(OpenRegularFile(path)) {}
+TLineReader::TLineReader(const std::string& path) : Path(path), Fd(OpenRegularFile(path)) {
+  struct stat info {};
+  if (::fstat(Fd, &info) != 0) {
+    const int error = errno;
+    ::close(Fd);
+    Fail(path, error);
+  }
+  FileSize = static_cast<std::uint64_t>(info.st_size);
+}
 
 TLineReader::~TLineReader() {
   if (Fd >= 0) ::close(Fd);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
@@ -28,6 +29,9 @@ class TLineReader {
   ~TLineReader();
   TLineReader(const TLineReader&) = delete;
   TLineReader& operator=(const TLineReader&) = delete;
+
+  // The file's size in bytes when it was opened, before anything is read.
+  std::uint64_t Size() const { return FileSize; }
 
   // True when no further line can be read.
   bool AtEnd();
@@ -64,6 +68,7 @@ class TLineReader {
 
   std::string Path;
   int Fd = -1;
+  std::uint64_t FileSize = 0;
   std::size_t Pos = 0;
   std::size_t Length = 0;
   char Buffer[1 << 16];

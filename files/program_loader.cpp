@@ -2,23 +2,25 @@
 
 #include <cassert>
 
+#include "core/name_text.h"
+#include "files/file_error.h"
 #include "files/instruction_parser.h"
 #include "files/line_reader.h"
 
 namespace tavik {
 
+void RefuseHugeProgramFile(const TLineReader& file, const std::string& Path) {
+  if (file.Size() > kMaxProgramFileSize)
+    throw TFileError(Path, "larger than 16 MiB; a program has at most 100 instructions");
+}
+
 int ReadProgramFile(const std::string& Path, TProgram& Program) {
   TLineReader file(Path);
+  RefuseHugeProgramFile(file, Path);
 
-  char name[sizeof Program.Name.Bytes];
-  std::size_t nameLength = 0;
-  if (!file.AtEnd()) {
-    file.ReadLine([&](char ch) {
-      if (nameLength < sizeof name) name[nameLength++] = ch;
-      return nameLength < sizeof name;  // the rest of the line is no part of the name
-    });
-  }
-  Program.Name.Assign(std::string_view(name, nameLength));
+  TNameReader name;
+  if (!file.AtEnd()) file.ReadLine([&](char ch) { return name.Feed(ch); });
+  Program.Name.Assign(name.Name());
 
   int n = 0;
   while (!file.AtEnd() && n < 100) {

@@ -309,15 +309,28 @@ void CheckShownName(std::string_view name) {
   }
 }
 
+// The name a first line gives: without a leading byte-order mark, its first
+// 10 characters when the whole line is UTF-8, else its first 10 bytes.
+std::string ExpectedName(std::string_view line) {
+  if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+  if (Utf8Characters(line) < 0) return std::string(line.substr(0, 10));
+  std::size_t end = 0;
+  for (int n = 0; n < 10 && end < line.size(); ++n) {
+    ++end;
+    while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+  }
+  return std::string(line.substr(0, end));
+}
+
 // A program record read from a file whose lines are `lines`: the name, the
 // count of instruction lines and every entry. `n` is what the reader returned,
 // or -1 when it returns nothing (LoadProgram).
 void CheckProgram(const TProgram& p, int n, const std::vector<std::string>& lines,
                   const std::string& where) {
-  const std::string name = lines.empty() ? std::string() : lines[0].substr(0, 10);
+  const std::string name = lines.empty() ? std::string() : ExpectedName(lines[0]);
   const int count = lines.empty() ? 0 : static_cast<int>(std::min<std::size_t>(lines.size() - 1, 100));
 
-  if (p.Name.Length > 10) Fail(where + ": name of " + std::to_string(p.Name.Length) + " bytes");
+  if (p.Name.Length > kNameBytes) Fail(where + ": name of " + std::to_string(p.Name.Length) + " bytes");
   if (p.Name.View() != name)
     Fail(where + ": name \"" + Shown(p.Name.View()) + "\", expected \"" + Shown(name) + "\"");
   CheckShownName(p.Name.View());
@@ -448,7 +461,7 @@ void CheckParser(std::string_view bytes) {
     ParseInstruction(line, got);
     CheckInstruction(got, Instruction(line),
                      [&] { return "ParseInstruction(\"" + Shown(line) + "\")"; });
-    CheckShownName(line.substr(0, 10));  // as the name it would be on line 1
+    CheckShownName(ExpectedName(line));  // as the name it would be on line 1
     if (ReadNumber(line) != Number(line)) {
       Fail("ReadNumber(\"" + Shown(line) + "\") is " + std::to_string(ReadNumber(line)) +
            ", expected " + std::to_string(Number(line)));

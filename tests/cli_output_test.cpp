@@ -228,7 +228,8 @@ TEST_F(CliOutputTest, ALineFeedInANameOrPathStartsNoLine) {
   EXPECT_EQ(json.Parsed()["file"], path);
 }
 
-// A line longer than 2^31 bytes: no counter of the readers may overflow.
+// A line longer than 2^31 bytes: no counter of the readers may overflow
+// (a settings file may be that long; a program file may not).
 TEST_F(CliOutputTest, LinesLongerThanAnyIntCountAreRead) {
   const off_t beyondInt = (off_t{1} << 31) + 100;
   WriteSparse("long.ini", "mov", beyondInt);
@@ -242,10 +243,11 @@ TEST_F(CliOutputTest, LinesLongerThanAnyIntCountAreRead) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Parsed()["delays"]["mov"], 0);
   EXPECT_EQ(run.Parsed()["delays"]["kll"], 7);
+  // A program file that large is refused before it is read.
   run = Run({"check", "--json", "long.prg"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Parsed()["name"], std::string("Long\0\0\0\0\0\0", 10));
-  EXPECT_EQ(run.Parsed()["instructions"], 0);
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "tavik-cli: long.prg: larger than 16 MiB; a program has at most 100 instructions\n");
 }
 
 // Under tight limits of memory and stack, the inputs that once crashed the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -85,6 +86,9 @@ TEST_F(CliTest, CheckWarnsWhereALineIsReadOtherwiseThanItLooks) {
       {"  trn 1\njmp -1\n", 2, 1, "indented"},
       {"; note\njmp -1\n", 2, 1, "comment"},
       {"\njmp -1\n", 2, 1, "empty-entry"},
+      {"scn\njmp 0\n", 3, 5, "jump-to-self"},
+      {"crt 2,3\njmp -1\nmov\ntrn 1\njmp -2\n", 2, 5, "slice-runs-off-end"},
+      {"", 1, 1, "no-instructions"},
   };
   for (const Case& c : cases) {
     Write("p.prg", "Case\n" + c.program);
@@ -150,8 +154,65 @@ TEST_F(CliTest, CheckReadsASettingsFileByItsExtension) {
   Write("slow.ini", "mov 3\ntrn=1\nkll 300\nrnd -1\n");
   const TCliRun run = Run({"check", "slow.ini", "--json"});
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Parsed(), (Json{{"file", "slow.ini"}, {"delays", {{"mov", 3}, {"trn", 1}, {"jmp", 0}, {"scn", 0}, {"crt", 0},
-                                           {"cmp", 0}, {"set", 0}, {"add", 0}, {"kll", 44}, {"rnd", 255}}}}));
+  EXPECT_EQ(run.Parsed()["file"], "slow.ini");
+  EXPECT_EQ(run.Parsed()["delays"], (Json{{"mov", 3}, {"trn", 1}, {"jmp", 0}, {"scn", 0}, {"crt", 0},
+                                          {"cmp", 0}, {"set", 0}, {"add", 0}, {"kll", 44}, {"rnd", 255}}));
+}
+
+// Each line of a settings file that sets no delay although a key was surely
+// meant, or sets one other than it looks, is named at its line and column;
+// comments, headings, blank lines and text after a number are quiet.
+TEST_F(CliTest, CheckWarnsAboutSettingsLinesTheGameReadsOtherwise) {
+  struct Case {
+    std::string line;
+    int column;
+    std::string code;  // "" for no warning
+  };
+  const Case cases[] = {
+      {"; delays for a slow arena", 0, ""},
+      {"[delays]", 0, ""},
+      {"", 0, ""},
+      {"mov 4 ; fast", 0, ""},
+      {"crt=" + std::string(5000, ' ') + "9", 0, ""},
+      {"MOV=3", 1, "upper-case"},
+      {"kill 2", 1, "unknown-key"},
+      {"movement=7", 1, "long-key"},
+      {" mov 3", 1, "indented"},
+      {"mov5", 4, "separator"},
+      {"kll 300", 5, "delay-range"},
+      {"rnd -1", 5, "delay-range"},
+      {"add   99999999999", 7, "delay-range"},
+      {"mov -4 ; fast", 5, "dropped-minus"},
+      {"mov fast", 5, "not-a-number"},
+      {"scn", 4, "missing-value"},
+      {"trn=", 5, "missing-value"},
+  };
+  std::string file;
+  for (const Case& c : cases) file += c.line + "\n";
+  Write("s.ini", file);
+  TCliRun run = Run({"check", "--json", "s.ini"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const Json warnings = run.Parsed()["warnings"];
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    if (cases[i].code.empty()) continue;
+    ASSERT_LT(next, warnings.size()) << cases[i].line;
+    EXPECT_EQ(warnings[next]["line"], i + 1) << cases[i].line;
+    EXPECT_EQ(warnings[next]["column"], cases[i].column) << cases[i].line;
+    EXPECT_EQ(warnings[next]["code"], cases[i].code) << cases[i].line;
+    ++next;
+  }
+  EXPECT_EQ(next, warnings.size()) << warnings;
+  EXPECT_EQ(run.Parsed()["delays"]["crt"], 9);
+
+  run = Run({"check", "--strict", "s.ini"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Out.find("\ns.ini:6:1: warning: 'MOV' is no key (the keys are lower case): the line sets no delay "
+                         "[upper-case]\n"),
+            std::string::npos)
+      << run.Out;
+  Write("clean.ini", "; quiet\nmov 3\ntrn=1\n");
+  EXPECT_EQ(Run({"check", "--strict", "clean.ini"}).Status, 0);
 }
 
 TEST_F(CliTest, TracePlacesMachinesAndListsThemInVisitingOrder) {
@@ -169,7 +230,8 @@ TEST_F(CliTest, TracePlacesMachinesAndListsThemInVisitingOrder) {
                                     {"generation", 1}, {"did", "none"}, {"regs", std::vector<int>(12, 0)}}));
   EXPECT_EQ(j["machines"][1]["x"], 5);
   EXPECT_EQ(j["machines"][2]["y"], 3);
-  EXPECT_EQ(j["programs"][1], (Json{{"slot", 2}, {"name", "Idle"}, {"live", 2}, {"max_generation", 1}}));
+  EXPECT_EQ(j["programs"][1], (Json{{"slot", 2}, {"file", "idle.prg"}, {"name", "Idle"}, {"placed", true},
+                                    {"live", 2}, {"max_generation", 1}}));
 
   // The killer at (5,2) faces left at (4,2), which faces up: it dies. The
   // other idle machine lives on, so nobody has won yet.
@@ -368,8 +430,9 @@ TEST_F(CliTest, AnyFileContentGivesAResult) {
   std::mt19937 random(7);
   std::string binary(4096, '\0');
   for (char& ch : binary) ch = static_cast<char>(random());
-  // One 30 MB line: the reader has to go through all of it for the name.
-  std::string large(30 << 20, 'x');
+  // One line of 16 MiB, the most a program file may hold: the reader has to
+  // go through all of it for the name.
+  std::string large(16 << 20, 'x');
   for (char& ch : large) {
     ch = static_cast<char>(random());
     if (ch == '\n' || ch == '\x1A') ch = ' ';
@@ -390,6 +453,108 @@ TEST_F(CliTest, AnyFileContentGivesAResult) {
   }
   EXPECT_EQ(Run({"check", "--json", "empty.prg"}).Parsed()["instructions"], 0);
   EXPECT_EQ(Run({"check", "--json", "large.prg"}).Parsed()["instructions"], 0);
+}
+
+// A file far larger than any program is refused before its first byte is
+// read, by every command, in one line; a sparse file costs no disk.
+TEST_F(CliTest, AProgramFileLargerThan16MiBIsRefused) {
+  Write("huge.prg", "Huge\njmp 0\n");
+  ASSERT_EQ(::truncate(PathOf("huge.prg").c_str(), (16 << 20) + 1), 0);
+  Write("ok.prg", "Ok\njmp 0\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check", "huge.prg"}, {"check", "--json", "ok.prg", "huge.prg"},
+        {"trace", "--program", "huge.prg"}, {"match", "ok.prg", "huge.prg"}}) {
+    const TCliRun run = Run(args);
+    EXPECT_EQ(run.Status, 2) << args[0];
+    EXPECT_EQ(run.Out, "") << args[0];
+    EXPECT_EQ(run.Err, "tavik-cli: huge.prg: larger than 16 MiB; a program has at most 100 instructions\n")
+        << args[0];
+  }
+  ASSERT_EQ(::truncate(PathOf("huge.prg").c_str(), 17 << 20), 0);
+  EXPECT_EQ(Run({"check", "huge.prg"}).Status, 2);
+  ASSERT_EQ(::truncate(PathOf("huge.prg").c_str(), 16 << 20), 0);
+  EXPECT_EQ(Run({"check", "huge.prg"}).Status, 0);
+}
+
+// check reads each line to its end, as the game does, and a fix it offers
+// is the line as meant: applied, the line checks clean.
+TEST_F(CliTest, CheckReadsWhatTheGameReadsAndItsFixesHold) {
+  Write("long.prg", "Long\nset " + std::string(5000, ' ') + "5,7\nset,2,5\njmp:-2\n");
+  TCliRun run = Run({"check", "--strict", "long.prg"});
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  EXPECT_NE(run.Out.find("    1  set  5, 7\n    2  set  2, 5\n    3  jmp  -2, 0       -> 1\n"), std::string::npos)
+      << run.Out;
+
+  Write("p.prg", "P\nmov\njmp-1\n");
+  run = Run({"check", "--json", "p.prg"});
+  const Json warnings = run.Parsed()["warnings"];
+  ASSERT_EQ(warnings.size(), 2u) << warnings;  // the lost '-', and the jump past the end it makes
+  const std::string message = warnings[0]["message"];
+  const std::size_t at = message.find("(write '");
+  ASSERT_NE(at, std::string::npos) << message;
+  const std::string fix = message.substr(at + 8, message.size() - at - 10);
+  EXPECT_EQ(fix, "jmp -1");
+  Write("p.prg", "P\nmov\n" + fix + "\n");
+  run = Run({"check", "--strict", "p.prg"});
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  Write("empty.prg", "");
+  run = Run({"check", "--json", "--strict", "empty.prg"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Parsed()["warnings"][0]["code"], "no-instructions");
+}
+
+// A name is 10 characters as an editor counts them: code points of a UTF-8
+// line, bytes of any other; a byte-order mark is no part of it.
+TEST_F(CliTest, NamesAreTenCharactersOfTheirLine) {
+  struct Case {
+    std::string line, name;
+  };
+  const Case cases[] = {
+      {"Ёжик-победитель", "Ёжик-побед"},
+      {"\xEF\xBB\xBFЁжик-победитель", "Ёжик-побед"},
+      {"\xEF\xBB\xBFHedgehog the winner", "Hedgehog t"},
+      {"\xB8\xE6\xE8\xEA-\xEF\xEE\xE1\xE5\xE4\xE8\xF2\xE5\xEB\xFC", "ёжик-побед"},  // Windows-1251
+  };
+  for (const Case& c : cases) {
+    Write("n.prg", c.line + "\njmp 0\n");
+    const TCliRun check = Run({"check", "--json", "n.prg"});
+    ASSERT_EQ(check.Status, 0) << check.Err;
+    EXPECT_EQ(check.Parsed()["name"], c.name);
+    const TCliRun match = Run({"match", "--json", "--seed", "1", "--cycle-limit", "10", "n.prg", "n.prg"});
+    ASSERT_EQ(match.Status, 0) << match.Err;
+    EXPECT_EQ(match.Parsed()["programs"][1]["name"], c.name);
+    const TCliRun trace = Run({"trace", "--program", "n.prg", "--cycles", "0"});
+    EXPECT_NE(trace.Out.find("program 1 " + c.name + ": "), std::string::npos) << trace.Out;
+  }
+}
+
+// A program left out of --machine is named, and each slot shows its file.
+TEST_F(CliTest, TraceNamesTheFileOfEachSlotAndThoseWithoutAMachine) {
+  Write("a.prg", "A\njmp 0\n");
+  Write("b.prg", "B\njmp 0\n");
+  Write("c.prg", "C\njmp 0\n");
+  const std::vector<std::string> args = {"trace", "--program", "a.prg", "--program", "b.prg", "--program",
+                                         "c.prg", "--machine", "2,3,3,1", "--cycles", "0"};
+  TCliRun run = Run(args);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(run.Out.starts_with(
+      "note: no --machine places programs 1 (a.prg), 3 (c.prg), which have no machine\nseed "))
+      << run.Out;
+  EXPECT_NE(run.Out.find("\nprogram 2 B: live 1, max generation 1, file b.prg\n"), std::string::npos) << run.Out;
+
+  std::vector<std::string> json = args;
+  json.insert(json.end(), {"--json", "--map"});
+  run = Run(json);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const Json j = run.Parsed();
+  EXPECT_EQ(j["programs"][0]["placed"], false);
+  EXPECT_EQ(j["programs"][1]["placed"], true);
+  EXPECT_EQ(j["programs"][2]["file"], "c.prg");
+  ASSERT_EQ(j["map"].size(), 40u);
+  EXPECT_EQ(j["map"][2].get<std::string>().substr(0, 4), "..2.");
+
+  run = Run({"trace", "--program", "a.prg", "--program", "b.prg", "--cycles", "0", "--seed", "3"});
+  EXPECT_TRUE(run.Out.starts_with("seed 3,")) << run.Out;
 }
 
 TEST_F(CliTest, AnUnreadableFileIsOneLineAndStatusTwo) {

@@ -5,7 +5,7 @@
 //
 // on the line before the code block; the block must be that file, byte for
 // byte, and `tavik-cli check` must warn about exactly the listed entries (no
-// list: a clean program). Every tool session is marked <!-- output --> and
+// list: a clean program; for a settings file, the listed lines). Every tool session is marked <!-- output --> and
 // begins with "$ tavik-cli ARGS"; the rest of the block must be what the tool
 // prints for those arguments today. Any other code block is a shell command
 // (```sh) and shows no program. A block marked
@@ -196,8 +196,12 @@ TEST_F(DocsTest, EveryShownFileIsTheFileAndChecksAsTheGuideSays) {
     }
     const Json j = run.Parsed();
     if (shown.Path.ends_with(".ini")) {
-      EXPECT_TRUE(shown.Warnings.empty()) << "a settings file has no warnings to promise";
+      // A settings file has no entries: its warnings are listed by line.
       EXPECT_EQ(j["delays"].size(), 10u) << j;
+      std::vector<int> lines;
+      for (const Json& w : j["warnings"])
+        if (lines.empty() || lines.back() != w["line"].get<int>()) lines.push_back(w["line"].get<int>());
+      EXPECT_EQ(lines, shown.Warnings) << "lines with warnings; check says " << j["warnings"];
       continue;
     }
     std::vector<int> warned;  // each entry once, in order; 0 is the name line

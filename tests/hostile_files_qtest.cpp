@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/name_text.h"
+#include "view/texts.h"
 
 #include "window_fixture.h"
 
@@ -59,6 +60,46 @@ class THostileFilesTest : public QObject {
     QCOMPARE(LoadedNames(S), QStringList{"Alpha"});
     QCOMPARE(S.PickerShown, 1);
     QCOMPARE(Texts(frm.lstProgs), (QStringList{"a.prg", "b.prg"}));
+  }
+
+  // A file larger than any program is refused before it is read, with the
+  // error box, as a file that cannot be read: the window never stops for it.
+  void programLargerThan16MiB() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const TGameState& S = w.game();
+    QVERIFY(w.Write("a.prg", "Alpha", kSitterCode) && w.Write("b.prg", "Beta", kSitterCode));
+    QVERIFY(QFile::resize(w.PathOf("b.prg"), (17 << 20)));  // sparse: no disk is used
+    QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg"}));
+    ClickButton(frm.imgBtnOk);
+    QCOMPARE(w.Errors.size(), 1);
+    QVERIFY2(w.Errors[0].startsWith("larger than 16 MiB; a program has at most 100 instructions\n"),
+             qPrintable(w.Errors[0]));
+    QVERIFY2(w.Errors[0].endsWith("/b.prg"), qPrintable(w.Errors[0]));
+    QCOMPARE(LoadedNames(S), QStringList{"Alpha"});
+    QCOMPARE(S.PickerShown, 1);
+  }
+
+  // A name is 10 characters of its line as the editor that wrote it counts
+  // them, and the standings show them so: UTF-8 letters, or Windows-1251
+  // bytes, and no byte-order mark.
+  void namesOfTenCharacters() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const TGameState& S = w.game();
+    QVERIFY(w.Write("a.prg", QStringLiteral("Ёжик-победитель"), kSitterCode));
+    {
+      QFile b(w.PathOf("b.prg")), c(w.PathOf("c.prg"));
+      QVERIFY(b.open(QIODevice::WriteOnly) && c.open(QIODevice::WriteOnly));
+      b.write("\xB8\xE6\xE8\xEA-\xEF\xEE\xE1\xE5\xE4\xE8\xF2\xE5\xEB\xFC\r\ntrn 1\r\njmp -1\r\n");
+      c.write("\xEF\xBB\xBFHedgehog the winner\ntrn 1\njmp -1\n");
+    }
+    QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg", "b.prg", "c.prg"}));
+    QCOMPARE(w.Errors.size(), 0);
+    QCOMPARE(S.ProgramCount, 3);
+    QCOMPARE(ProgramNameText(S.Programs[1]), QStringLiteral("Ёжик-побед"));
+    QCOMPARE(ProgramNameText(S.Programs[2]), QStringLiteral("ёжик-побед"));
+    QCOMPARE(ProgramNameText(S.Programs[3]), QStringLiteral("Hedgehog t"));
   }
 
   // The error box names a path that is no UTF-8 with its odd bytes as \xHH,

@@ -27,5 +27,31 @@ TEST(DecodeName, Utf8WhenItIsUtf8OtherwiseWindows1251) {
   for (const Case& c : cases) EXPECT_EQ(DecodeName(c.bytes), c.shown) << c.what;
 }
 
+// The name as it is kept, and how it is shown: 10 characters of a UTF-8
+// line, 10 bytes of any other, never a byte-order mark.
+TEST(ProgramNameOf, TenCharactersOfAUtf8LineTenBytesOfAnyOther) {
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"ASCII", "Spiral walker 2", "Spiral wal", "Spiral wal"},
+      {"UTF-8 Cyrillic", "Ёжик-победитель", "Ёжик-побед", "Ёжик-побед"},
+      {"a byte-order mark", "\xEF\xBB\xBFЁжик", "Ёжик", "Ёжик"},
+      {"a byte-order mark and no UTF-8 after it", "\xEF\xBB\xBF\xC1\xEE\xF2", "\xC1\xEE\xF2", "Бот"},
+      {"Windows-1251", "\xD1\xEF\xE8\xF0\xE0\xEB\xFC\xED\xFB\xE9 \xF5\xEE\xE4\xEE\xEA",
+       "\xD1\xEF\xE8\xF0\xE0\xEB\xFC\xED\xFB\xE9", "Спиральный"},
+      {"no UTF-8 late in the line", "Ёжик-победитель\xFF", "Ёжик-\xD0", "Ёжик-"},
+      {"a mark only inside the line stays", "ab\xEF\xBB\xBF", "ab\xEF\xBB\xBF", "ab\uFEFF"},
+      {"empty", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ProgramNameOf(c.line), c.name) << c.what;
+    EXPECT_EQ(DecodeName(ProgramNameOf(c.line)), c.shown) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tavik

@@ -141,6 +141,18 @@ std::vector<LineCase> LineCases() {
       {"byte 26 at the start", "\x1AName\r\nmov 1\r\n", "", {}},
       {"byte 26 in the name line", "Spi\x1A" "ral\r\nmov 1\r\n", "Spi", {"mov 1"}},
       {"byte 26 right before a line end", "P\r\nmov 1\x1A\r\njmp 2\r\n", "P", {"mov 1", "jmp 2"}},
+      // A name is 10 characters as the editor that wrote it counts them.
+      {"a UTF-8 name line gives 10 characters", "Ёжик-победитель\r\nmov 1\r\n", "Ёжик-побед", {"mov 1"}},
+      {"four-byte characters", "\U0001F994\U0001F994\U0001F994\U0001F994\U0001F994\U0001F994"
+                               "\U0001F994\U0001F994\U0001F994\U0001F994\U0001F994\n",
+       "\U0001F994\U0001F994\U0001F994\U0001F994\U0001F994\U0001F994\U0001F994\U0001F994\U0001F994\U0001F994", {}},
+      {"a byte-order mark is no part of the name", "\xEF\xBB\xBF" "Ёж\r\nmov 1", "Ёж", {"mov 1"}},
+      {"a byte-order mark before a longer name", "\xEF\xBB\xBF" "abcdefghijkl\n", "abcdefghij", {}},
+      {"a byte-order mark alone", "\xEF\xBB\xBF\nmov 1", "", {"mov 1"}},
+      {"a Windows-1251 line gives 10 bytes", "\xB8\xE6\xE8\xEA-\xEF\xEE\xE1\xE5\xE4\xE8\xF2\xE5\n",
+       "\xB8\xE6\xE8\xEA-\xEF\xEE\xE1\xE5\xE4", {}},
+      {"UTF-8 letters with a stray byte later in the line: 10 bytes", "Ёжик-победитель\xFF\n", "Ёжик-\xD0", {}},
+      {"a UTF-8 sequence cut by the line end: 10 bytes", "Ёжик-победитель\xD0\nmov 1", "Ёжик-\xD0", {"mov 1"}},
   };
 
   // 100 instruction lines fill every entry; further lines are ignored.
@@ -161,6 +173,10 @@ std::vector<LineCase> LineCases() {
                    {"mov 1", "jmp 2"}});
   cases.push_back({"byte 26 beginning a line at a piece's start",
                    std::string(65534, 'N') + "\r\n\x1Amov 1\r\n", "NNNNNNNNNN", {}});
+  std::string yo;
+  for (int k = 0; k < 40000; ++k) yo += "Ё";
+  cases.push_back({"a UTF-8 name line across a piece boundary", yo + "\nmov 1\n", yo.substr(0, 20), {"mov 1"}});
+  cases.push_back({"a stray byte in a UTF-8 name line past a piece boundary", yo + "\xFF\n", yo.substr(0, 10), {}});
   cases.push_back({"line end split between pieces",
                    "P\r\n" + std::string(65532, ' ') + "\r\nmov 1\r\n", "P",
                    {std::string(65532, ' '), "mov 1"}});
@@ -288,10 +304,17 @@ TEST_F(LoadProgramFailureTest, UnreadableFile) {
   ExpectFailure(path, "Permission denied");
 }
 
+// A file larger than 16 MiB is refused before anything is read from it.
+TEST_F(LoadProgramFailureTest, FileLargerThan16MiB) {
+  const std::string path = Write("huge.prg", "Huge\r\nmov\r\n");
+  ASSERT_EQ(::truncate(path.c_str(), (16 << 20) + 1), 0);  // sparse: no disk is used
+  ExpectFailure(path, "larger than 16 MiB; a program has at most 100 instructions");
+}
+
 // Whatever a file holds, reading it keeps to one name and 100 lines and never
-// fails, however long the file or its lines are.
+// fails, however long its lines are, up to the 16 MiB a file may hold.
 TEST_F(LoadProgramTest, LargeBinaryFileLoads) {
-  constexpr std::size_t kSize = 50u << 20;
+  constexpr std::size_t kSize = 16u << 20;
   std::string bytes(kSize, '\0');
   std::mt19937_64 random(20240611);
   for (std::size_t i = 0; i + 8 <= kSize; i += 8) {
@@ -304,7 +327,7 @@ TEST_F(LoadProgramTest, LargeBinaryFileLoads) {
 
   ASSERT_NO_THROW(LoadProgram(*S, path));
   EXPECT_EQ(S->ProgramCount, 1);
-  EXPECT_LE(S->Programs[1].Name.View().size(), 10u);
+  EXPECT_LE(S->Programs[1].Name.View().size(), kNameBytes);
 
   TProgram P{};
   int n = -1;

@@ -105,8 +105,10 @@ class TResultBoxTest : public QObject {
     QTest::addColumn<QString>("shown");
     QTest::newRow("UTF-8") << QByteArray("\xD0\x81\xD0\xB6\xD0\xB8\xD0\xBA") << "Ёжик";
     QTest::newRow("Windows-1251") << QByteArray("\xA8\xE6\xE8\xEA") << "Ёжик";
-    QTest::newRow("UTF-8 cut by the length limit")
-        << QByteArray("\xD0\x81\xD0\xB6-\xD1\x91\xD0\xB6\xD0\xB8") << "Ёж-ёж";
+    QTest::newRow("ten UTF-8 letters") << QByteArray("Ёжик-побед") << "Ёжик-побед";
+    // A line that is no UTF-8 further on gives its first 10 bytes, which may
+    // cut a letter in two.
+    QTest::newRow("UTF-8 cut at 10 bytes") << QByteArray("\xD0\x81\xD0\xB6-\xD1\x91\xD0\xB6\xD0") << "Ёж-ёж";
   }
   void winnerName() {
     QFETCH(QByteArray, bytes);

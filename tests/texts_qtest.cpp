@@ -100,9 +100,11 @@ QList<TPlace> ResultPlaces(int Programs, int Lines) {
   return places + IdlePlaces(Programs);
 }
 
-// Long but likely names, ten bytes each as a program file allows.
+// Long but likely names, ten characters each as a program file allows: of a
+// UTF-8 line, ten letters of any alphabet.
 const char* const kNames[] = {"Terminator", "Breeder v2", "Hunter-Kil", "Phalanx 10",
-                              "FloodFill!", "\xD0\x9F\xD0\xA0\xD0\x9E\xD0\x91\xD0\x90"};
+                              "FloodFill!", "\xD0\x9F\xD0\xA0\xD0\x9E\xD0\x91\xD0\x90",
+                              "ЖУЖЖАЩИЕ Ш", "Ежик-побед"};
 
 std::unique_ptr<TGameState> BusyGame(int Programs) {
   auto S = testing::NewGame();

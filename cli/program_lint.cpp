@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/instruction_facts.h"
 #include "core/name_text.h"
 #include "files/line_reader.h"
 #include "files/number_reader.h"
@@ -13,7 +14,7 @@ namespace tavik::cli {
 
 namespace {
 
-constexpr int kEntries = 100;
+constexpr int kEntries = kCodeEntries;
 
 std::string Quoted(std::string_view text) { return "'" + EscapeNonUtf8(text) + "'"; }
 
@@ -23,26 +24,6 @@ std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   return text;
 }
-
-// Which operands an instruction uses: its first (a), and its second (b).
-struct TUse {
-  bool A, B;
-};
-TUse OperandsOf(TOpcode op) {
-  switch (op) {
-    case TOpcode::mov:
-    case TOpcode::kll:
-    case TOpcode::scn:
-      return {false, false};
-    case TOpcode::trn:
-    case TOpcode::jmp:
-      return {true, false};
-    default:
-      return {true, true};
-  }
-}
-
-bool WritesRegisterA(TOpcode op) { return op == TOpcode::set || op == TOpcode::add || op == TOpcode::rnd; }
 
 // How the number rule went through an operand's text: the value it gave and
 // where it stopped. Stop is the text's length when it read to the end.
@@ -98,7 +79,7 @@ class TLineLint {
     if (op == TOpcode::None) return Stall();
     Separator();
     SplitOperands();
-    const TUse use = OperandsOf(op);
+    const TOperandUse use = OperandsOf(op);
     const std::string name(OpcodeName(op));
     if (!use.A && First.Present && !TrimBlanks(RestText()).empty())
       Warn(5, "ignored-operand", name + " takes no operands: " + Quoted(RestText()) + " is ignored");
@@ -253,7 +234,7 @@ class TLineLint {
     auto registerRange = [&](int column, int n, const char* what) {
       Warn(column, "register-range", "there is no register " + std::to_string(n) + " (they are 1 to 12): " + what);
     };
-    const TUse use = OperandsOf(op);
+    const TOperandUse use = OperandsOf(op);
     if (!use.A) return RunsOffEnd(op, instructions);
     if (Read.AIsReg && (a < 1 || a > 12) && First.Present)
       registerRange(First.Column - 1, a, WritesRegisterA(op) ? "nothing is written" : "it reads as 0");
@@ -276,8 +257,7 @@ class TLineLint {
              "jumps to entry " + std::to_string(target) + ", past the last instruction (entry " +
                  std::to_string(instructions) + "): a machine stops there for good");
     }
-    if (op == TOpcode::crt && !Read.AIsReg && !Read.BIsReg && b >= a &&
-        (Entry + a < 1 || Entry + b > kEntries || b - a + 1 > kEntries))
+    if (op == TOpcode::crt && !Read.AIsReg && !Read.BIsReg && b >= a && CrtSlice(Entry, a, b).Count() != b - a + 1)
       Warn(First.Present ? First.Column : 1, "crt-outside",
            "the slice, entries " + std::to_string(Entry + a) + ".." + std::to_string(Entry + b) +
                ", reaches outside 1..100 or past 100 entries: that part is not copied");
@@ -289,7 +269,7 @@ class TLineLint {
   // entries and stops.
   void RunsOffEnd(TOpcode op, int instructions) {
     const bool jumps = op == TOpcode::jmp;
-    const int furthest = op == TOpcode::cmp ? Entry + 2 : Entry + 1;
+    const int furthest = FurthestNext(op, Entry);
     if (!jumps && furthest > instructions)
       Warn(1, "runs-off-end",
            "after this entry a machine " + std::string(op == TOpcode::cmp ? "can run" : "runs") +
@@ -350,14 +330,12 @@ std::vector<TLintWarning> LintProgram(const TProgramText& text, const TProgram& 
 
 std::string EntryNote(const TProgram& code, int entry) {
   const TInstruction& e = code.Code[entry];
-  if (e.Op.Opcode() == TOpcode::jmp && !e.AIsReg) return "-> " + std::to_string((entry + e.A) & 0xFF);
+  if (e.Op.Opcode() == TOpcode::jmp && !e.AIsReg) return "-> " + std::to_string(JumpTarget(entry, e.A));
   if (e.Op.Opcode() != TOpcode::crt || e.AIsReg || e.BIsReg) return {};
-  const int a = e.A, b = e.B;
-  // k runs from a to b; entry + k is copied to k - a + 1 when both lie in 1..100.
-  const int low = std::max(a, 1 - entry), high = std::min({b, kEntries - entry, a + kEntries - 1});
-  if (low > high) return "copies nothing";
-  return std::to_string(entry + low) + ".." + std::to_string(entry + high) + " -> " + std::to_string(low - a + 1) +
-         ".." + std::to_string(high - a + 1);
+  const TCrtSlice slice = CrtSlice(entry, e.A, e.B);
+  if (slice.Empty()) return "copies nothing";
+  return std::to_string(slice.FirstSource(entry)) + ".." + std::to_string(slice.LastSource(entry)) + " -> " +
+         std::to_string(slice.FirstDestination()) + ".." + std::to_string(slice.LastDestination());
 }
 
 }  // namespace tavik::cli

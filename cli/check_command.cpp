@@ -11,7 +11,7 @@
 #include "cli/output_text.h"
 #include "core/name_text.h"
 #include "cli/program_lint.h"
-#include "files/program_loader.h"
+#include "cli/source_lint.h"
 #include "files/settings_loader.h"
 
 namespace tavik::cli {
@@ -27,10 +27,12 @@ struct TFileCheck {
 };
 
 TFileCheck CheckProgram(const std::string& path) {
-  auto program = std::make_unique<TProgram>();
-  const int n = FileErrorsAsUsage([&] { return ReadProgramFile(path, *program); });
-  const TProgramText lines = FileErrorsAsUsage([&] { return ReadProgramText(path); });
-  const std::vector<TLintWarning> found = LintProgram(lines, *program, n);
+  const auto input = ReadProgramInput(path);
+  const TProgram* const program = &input->Program;
+  const int n = input->Instructions;
+  const std::vector<TLintWarning> found =
+      input->Source ? LintSource(*input->Source, *program, n)
+                    : LintProgram(FileErrorsAsUsage([&] { return ReadProgramText(path); }), *program, n);
 
   Json code = Json::array();
   std::ostringstream text;

@@ -1,5 +1,6 @@
 #include "cli/game_setup.h"
 
+#include "files/program_loader.h"
 #include "files/settings_loader.h"
 
 namespace tavik::cli {
@@ -25,6 +26,27 @@ std::string DelaysLine(const TOpcodeDelays& delays, const std::string& settingsR
   }
   if (listed.empty()) return {};
   return "delays (from " + settingsRead + "): " + listed + "\n";
+}
+
+std::string SourceErrorText(const std::string& path, const TAssembly& assembly) {
+  std::string text;
+  for (const TSourceError& e : assembly.Errors)
+    text += path + ":" + std::to_string(e.Line) + ":" + std::to_string(e.Column) + ": error: " + e.Message + "\n";
+  if (assembly.TooManyErrors)
+    text += path + ": too many errors (" + std::to_string(TAssembly::kMaxErrors) + "), the rest was not checked\n";
+  return text;
+}
+
+std::unique_ptr<TProgramInput> ReadProgramInput(const std::string& path) {
+  auto input = std::make_unique<TProgramInput>();
+  if (!IsSourcePath(path)) {
+    input->Instructions = FileErrorsAsUsage([&] { return ReadProgramFile(path, input->Program); });
+    return input;
+  }
+  input->Source = FileErrorsAsUsage([&] { return AssembleSourceFile(path); });
+  if (!input->Source->Ok()) throw TSourceErrors(SourceErrorText(path, *input->Source));
+  input->Instructions = input->Source->Fill(input->Program);
+  return input;
 }
 
 }  // namespace tavik::cli

@@ -183,8 +183,12 @@ TMatchResult RunMatch(const TMatchOptions& options) {
   TRunHeader run;
   const auto setup = NewGame(options.Game, &run.Settings);
   std::vector<TProgram> programs(options.Files.size());
-  for (std::size_t i = 0; i < options.Files.size(); ++i)
-    FileErrorsAsUsage([&] { return ReadProgramFile(options.Files[i], programs[i]); });
+  std::vector<std::string> assembled(options.Files.size());  // a source's program file
+  for (std::size_t i = 0; i < options.Files.size(); ++i) {
+    const auto input = ReadProgramInput(options.Files[i]);
+    programs[i] = input->Program;
+    if (input->Source) assembled[i] = input->Source->ProgramText();
+  }
   run.Seed = options.Seed ? *options.Seed : ClockSeed();
   run.Rounds = options.Rounds;
   run.Pairs = options.Pairs;
@@ -198,7 +202,12 @@ TMatchResult RunMatch(const TMatchOptions& options) {
 
   TRoundLog log(options.RoundsOut);
   if (log.Open()) {
-    for (const std::string& file : options.Files) run.Digests.push_back(FileErrorsAsUsage([&] { return FileDigest(file); }));
+    // A source is known by the program it stands for, as asm writes it.
+    for (std::size_t i = 0; i < options.Files.size(); ++i) {
+      const std::string& file = options.Files[i];
+      run.Digests.push_back(IsSourcePath(file) ? BytesDigest(assembled[i])
+                                               : FileErrorsAsUsage([&] { return FileDigest(file); }));
+    }
     log.Line(run.ToJson());
   }
 

@@ -239,6 +239,24 @@ std::string FormatStandings(const TRunHeader& run, const TTotals& totals, std::u
   return out.str();
 }
 
+namespace {
+
+// SHA-256 of what read(update) hands to update, piece by piece, in hex.
+template <class Read>
+std::string Sha256(Read&& read) {
+  const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
+  read([&context](const char* bytes, std::size_t size) { EVP_DigestUpdate(context.get(), bytes, size); });
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(context.get(), digest, &length);
+  std::ostringstream hex;
+  for (unsigned int i = 0; i < length; ++i) hex << std::hex << std::setw(2) << std::setfill('0') << int{digest[i]};
+  return "sha256:" + hex.str();
+}
+
+}  // namespace
+
 std::string FileDigest(const std::string& path) {
   // Only regular files, opened as the readers open them; the bytes are
   // hashed as they are, whatever their line ends.
@@ -246,22 +264,20 @@ std::string FileDigest(const std::string& path) {
     int Fd;
     ~TOpenFile() { ::close(Fd); }
   } file{OpenRegularFile(path)};
-  const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    const ssize_t got = ::read(file.Fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw TFileError(path, std::strerror(errno));
-    if (got == 0) break;
-    EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
-  }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(context.get(), digest, &length);
-  std::ostringstream hex;
-  for (unsigned int i = 0; i < length; ++i) hex << std::hex << std::setw(2) << std::setfill('0') << int{digest[i]};
-  return "sha256:" + hex.str();
+  return Sha256([&](const auto& update) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      const ssize_t got = ::read(file.Fd, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw TFileError(path, std::strerror(errno));
+      if (got == 0) break;
+      update(buffer.data(), static_cast<std::size_t>(got));
+    }
+  });
+}
+
+std::string BytesDigest(std::string_view bytes) {
+  return Sha256([bytes](const auto& update) { update(bytes.data(), bytes.size()); });
 }
 
 }  // namespace tavik::cli

@@ -117,4 +117,7 @@ std::string FormatStandings(const TRunHeader& run, const TTotals& totals, std::u
 // The SHA-256 of a file's bytes, in hex; throws TFileError.
 std::string FileDigest(const std::string& path);
 
+// The same of bytes in memory.
+std::string BytesDigest(std::string_view bytes);
+
 }  // namespace tavik::cli

@@ -182,7 +182,7 @@ void TSourceAssembler::Directive(std::string_view line, std::size_t at) {
       return;
     }
     Result.Lines.push_back(std::move(q.Text));
-    Result.Places.push_back({LineNumber, ColumnOf(at), ColumnOf(value), 0});
+    Result.Places.push_back({LineNumber, ColumnOf(at), ColumnOf(value), 0, true});
     Operands.push_back({TOpcode::None, 0, 0, false, false, 0, true});
     return;
   }
@@ -275,7 +275,7 @@ void TSourceAssembler::Statement(std::string_view line, std::size_t at) {
   if (entry > kCodeEntries) return;
 
   TOperands entryOperands{op, 0, 0, false, false, count, false};
-  TSourcePlace place{LineNumber, ColumnOf(at), 0, 0};
+  TSourcePlace place{LineNumber, ColumnOf(at), 0, 0, false};
   for (int k = 0; k < count; ++k) {
     const TRead& o = read[static_cast<std::size_t>(k)];
     (k == 0 ? entryOperands.A : entryOperands.B) = o.Value;

@@ -33,12 +33,14 @@ struct TSourceError {
 };
 
 // Where an entry was written in its source: the line, and the columns of
-// its opcode and of its operands (0 for an operand not written).
+// its opcode and of its operands (0 for an operand not written); for a .raw
+// line, of the directive and of its opening quote.
 struct TSourcePlace {
   int Line = 0;
   int Column = 0;
   int ColumnA = 0;
   int ColumnB = 0;
+  bool Raw = false;
 };
 
 // A source assembled: the program file it stands for, line by line, and

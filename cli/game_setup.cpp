@@ -28,15 +28,6 @@ std::string DelaysLine(const TOpcodeDelays& delays, const std::string& settingsR
   return "delays (from " + settingsRead + "): " + listed + "\n";
 }
 
-std::string SourceErrorText(const std::string& path, const TAssembly& assembly) {
-  std::string text;
-  for (const TSourceError& e : assembly.Errors)
-    text += path + ":" + std::to_string(e.Line) + ":" + std::to_string(e.Column) + ": error: " + e.Message + "\n";
-  if (assembly.TooManyErrors)
-    text += path + ": too many errors (" + std::to_string(TAssembly::kMaxErrors) + "), the rest was not checked\n";
-  return text;
-}
-
 std::unique_ptr<TProgramInput> ReadProgramInput(const std::string& path) {
   auto input = std::make_unique<TProgramInput>();
   if (!IsSourcePath(path)) {

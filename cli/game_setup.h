@@ -57,9 +57,6 @@ class TSourceErrors : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The lines of TSourceErrors for a source at path.
-std::string SourceErrorText(const std::string& path, const TAssembly& assembly);
-
 // A program as every command takes it: a program file read as the game
 // reads it, or a source assembled in memory.
 struct TProgramInput {

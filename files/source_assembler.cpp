@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "core/instruction_facts.h"
+#include "files/file_error.h"
 #include "files/instruction_parser.h"
 #include "files/line_reader.h"
+#include "files/program_loader.h"
 
 namespace tavik {
 
@@ -320,6 +322,23 @@ TAssembly TSourceAssembler::Finish() {
     if (!o.Raw) Result.Lines[j] = InstructionLine(o.Op, o.Count, o.A, o.AIsReg, o.B, o.BIsReg);
   }
   return std::move(Result);
+}
+
+std::string SourceErrorText(const std::string& path, const TAssembly& assembly) {
+  std::string text;
+  for (const TSourceError& e : assembly.Errors)
+    text += path + ":" + std::to_string(e.Line) + ":" + std::to_string(e.Column) + ": error: " + e.Message + "\n";
+  if (assembly.TooManyErrors)
+    text += path + ": too many errors (" + std::to_string(TAssembly::kMaxErrors) + "), the rest was not checked\n";
+  return text;
+}
+
+void LoadSource(TGameState& S, const std::string& path) {
+  const TAssembly source = AssembleSourceFile(path);
+  if (!source.Ok()) throw TFileError(path, SourceErrorText(path, source));
+  TProgram program{};
+  source.Fill(program);
+  AddProgram(S, program);
 }
 
 bool IsSourcePath(std::string_view path) {

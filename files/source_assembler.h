@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/records.h"
+#include "core/game_state.h"
 
 namespace tavik {
 
@@ -115,6 +115,16 @@ class TSourceAssembler {
 // or the file). Without .name the program is named after the file (its name
 // without ".tas"). A file-system failure throws TFileError.
 TAssembly AssembleSourceFile(const std::string& path);
+
+// A source's errors as compilers print them, "PATH:LINE:COL: error: MESSAGE",
+// one a line.
+std::string SourceErrorText(const std::string& path, const TAssembly& assembly);
+
+// Assembles the source at path into the next slot, as LoadProgram loads a
+// program file into it. A source that does not assemble throws TFileError
+// with its errors (SourceErrorText), as does a file-system failure; the slot
+// is then not taken.
+void LoadSource(TGameState& S, const std::string& path);
 
 // Whether a path names a source rather than a program file: it ends in
 // ".tas" (in any case).

@@ -125,6 +125,8 @@ void TSourceAssembler::Error(int column, std::string message) {
 void TSourceAssembler::AddLine(std::string_view line) {
   ++LineNumber;
   if (Result.TooManyErrors) return;
+  // Some editors begin a UTF-8 file with a byte-order mark; it is no text.
+  if (LineNumber == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
   if (line.size() > kMaxLineLength)
     return Error(ColumnOf(kMaxLineLength), "a line of a source holds at most " + std::to_string(kMaxLineLength) + " bytes");
   std::size_t at = SkipBlanks(line, 0);

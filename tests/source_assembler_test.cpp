@@ -64,6 +64,8 @@ TEST(SourceAssembler, SourcesBecomeProgramFiles) {
       // .raw keeps a line as the game reads it, traps included.
       {".name \"a;b \\\"q\\\" \\x01\"\n.raw \"MOV 1\"\n.raw \"\"\nL: .raw \"jmp 3,4\"\njmp L\n",
        "a;b \"q\" \x01\nMOV 1\n\njmp 3,4\njmp -1\n"},
+      // A byte-order mark before the first line is no text.
+      {"\xEF\xBB\xBF.name M\nmov\n", "M\nmov\n"},
       // No instruction at all, and a name given empty.
       {".name \"\"\n; nothing\n", "\n"},
       {"", "default\n"},
@@ -163,6 +165,24 @@ TEST(SourceAssembler, StopsAfterTwentyErrorsAndReportsThemInLineOrder) {
   EXPECT_EQ(a.Errors.size(), static_cast<std::size_t>(TAssembly::kMaxErrors));
   EXPECT_TRUE(a.TooManyErrors);
   for (std::size_t i = 1; i < a.Errors.size(); ++i) EXPECT_LT(a.Errors[i - 1].Line, a.Errors[i].Line);
+}
+
+// Every example is written as a source beside its program file, and the
+// source assembles to that file byte for byte.
+TEST(SourceAssembler, EveryExampleSourceIsItsProgramFile) {
+  int seen = 0;
+  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(TAVIK_SOURCE_DIR) / "examples")) {
+    if (file.path().extension() != ".prg") continue;
+    std::filesystem::path source = file.path();
+    source.replace_extension(".tas");
+    SCOPED_TRACE(source.string());
+    ASSERT_TRUE(std::filesystem::exists(source));
+    const TAssembly a = AssembleSourceFile(source.string());
+    ASSERT_TRUE(a.Ok()) << Errors(a);
+    EXPECT_EQ(a.ProgramText(), testing::ReadWholeFile(file.path().string()));
+    ++seen;
+  }
+  EXPECT_GE(seen, 6);
 }
 
 // A program as the game reads it from lines: name and entries.

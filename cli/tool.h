@@ -28,10 +28,11 @@ struct TToolIo {
   const std::atomic<bool>* Stop = nullptr;
 };
 
-// How a run of tavik-cli ended: status 0 with the output; 1 with the output
-// when check --strict found warnings; 130 with the partial standings of a
-// match stopped by Ctrl-C; or 2 with one line on Err (and no output, unless
-// writing the output failed after it had begun).
+// How a run of tavik-cli ended: status 0 with the output (asm puts the
+// warnings about a source on Err); 1 with the output when check --strict
+// found warnings; 130 with the partial standings of a match stopped by
+// Ctrl-C; or 2 with one line on Err, or a source's errors one a line (and no
+// output, unless writing the output failed after it had begun).
 struct TToolRun {
   int Status = 0;
   std::string Out;

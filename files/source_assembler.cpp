@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/instruction_facts.h"
+#include "core/name_text.h"
 #include "files/file_error.h"
 #include "files/instruction_parser.h"
 #include "files/line_reader.h"
@@ -37,11 +38,12 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-// A piece of a line for a message: up to the next blank, comma or comment.
+// A piece of a line for a message (UTF-8): up to the next blank, comma or
+// comment.
 std::string Token(std::string_view line, std::size_t at) {
   std::size_t end = at;
   while (end < line.size() && !IsBlank(line[end]) && line[end] != ',' && line[end] != ';') ++end;
-  return "'" + std::string(line.substr(at, std::max<std::size_t>(end - at, 1))) + "'";
+  return "'" + EscapeNonUtf8(line.substr(at, std::max<std::size_t>(end - at, 1))) + "'";
 }
 
 // Bytes that no line of a program file can hold: the line end, the dropped

@@ -102,6 +102,7 @@ TEST(SourceAssembler, Errors) {
       {"jmp nowhere", 1, 5, "unknown label 'nowhere'"},
       {"a: mov\na: mov", 2, 1, "the label 'a' is already defined at line 1"},
       {"mvo", 1, 1, "unknown instruction 'mvo'"},
+      {"  \xE6 mov", 1, 3, "not '\\xE6'"},  // the message is UTF-8 whatever the source holds
       {"loop\nmov", 1, 1, "a label is written 'loop:'"},
       {"  jmp", 1, 6, "jmp takes one operand: it is missing"},
       {"add 1", 1, 6, "add takes two operands: the second is missing"},

@@ -309,6 +309,9 @@ TAssembly TSourceAssembler::Finish() {
                             " entries away: an offset lies in -128..127");
       continue;
     }
+    // After a line in error, entries are counted but not kept: the program
+    // is not made then, and there is nothing to fill in.
+    if (!Result.Ok()) continue;
     TOperands& o = Operands[static_cast<std::size_t>(use.Entry - 1)];
     (use.IsA ? o.A : o.B) = offset;
   }

@@ -101,6 +101,8 @@ TEST(SourceAssembler, Errors) {
   } cases[] = {
       {"jmp nowhere", 1, 5, "unknown label 'nowhere'"},
       {"a: mov\na: mov", 2, 1, "the label 'a' is already defined at line 1"},
+      // A line in error still counts as an entry, and labels after it still resolve.
+      {"mov 1\nb: jmp b\njmp b\njmp c", 1, 5, "mov takes no operands"},
       {"mvo", 1, 1, "unknown instruction 'mvo'"},
       {"  \xE6 mov", 1, 3, "not '\\xE6'"},  // the message is UTF-8 whatever the source holds
       {"loop\nmov", 1, 1, "a label is written 'loop:'"},

@@ -12,6 +12,7 @@
 #include "core/name_text.h"
 #include "cli/program_lint.h"
 #include "cli/settings_lint.h"
+#include "cli/source_lint.h"
 #include "files/program_loader.h"
 #include "files/settings_loader.h"
 
@@ -46,30 +47,32 @@ struct TFileCheck {
 // the delays of a settings file.
 struct TFileRead {
   std::string Path;
-  std::unique_ptr<TProgram> Program;  // none for a settings file
-  int Entries = 0;
+  std::unique_ptr<TProgramInput> Program;  // none for a settings file
   TOpcodeDelays Delays{};
 };
 
 TFileRead ReadFile(const std::string& path) {
-  TFileRead read{path, nullptr, 0, {}};
+  TFileRead read{path, nullptr, {}};
   if (path.ends_with(".ini")) {
     auto S = std::make_unique<TGameState>();
     FileErrorsAsUsage([&] { ReadSettingsFile(*S, path); });
     read.Delays = S->OpcodeDelay;
   } else {
-    read.Program = std::make_unique<TProgram>();
-    read.Entries = FileErrorsAsUsage([&] { return ReadProgramFile(path, *read.Program); });
+    read.Program = ReadProgramInput(path);
   }
   return read;
 }
 
 TFileCheck CheckProgram(const TFileRead& read) {
   const std::string& path = read.Path;
-  const TProgram& program = *read.Program;
-  const int n = read.Entries;
-  const TProgramText lines = FileErrorsAsUsage([&] { return ReadProgramText(path); });
-  const std::vector<TLintWarning> found = LintProgram(lines, program, n);
+  const TProgramInput& input = *read.Program;
+  const TProgram& program = input.Program;
+  const int n = input.Instructions;
+  // A source's warnings are told at its own lines; a program file's text is
+  // read again for the linter, which sees what each line looks like.
+  const std::vector<TLintWarning> found =
+      input.Source ? LintSource(*input.Source, program, n)
+                   : LintProgram(FileErrorsAsUsage([&] { return ReadProgramText(path); }), program, n);
 
   Json code = Json::array();
   std::ostringstream text;

@@ -1,6 +1,7 @@
 #include "cli/game_setup.h"
 
 #include "cli/output_text.h"
+#include "files/program_loader.h"
 #include "files/settings_loader.h"
 
 namespace tavik::cli {
@@ -26,6 +27,18 @@ std::string DelaysLine(const TOpcodeDelays& delays, const std::string& settingsR
   }
   if (listed.empty()) return {};
   return "delays (from " + InlineText(settingsRead) + "): " + listed + "\n";
+}
+
+std::unique_ptr<TProgramInput> ReadProgramInput(const std::string& path) {
+  auto input = std::make_unique<TProgramInput>();
+  if (!IsSourcePath(path)) {
+    input->Instructions = FileErrorsAsUsage([&] { return ReadProgramFile(path, input->Program); });
+    return input;
+  }
+  input->Source = FileErrorsAsUsage([&] { return AssembleSourceFile(path); });
+  if (!input->Source->Ok()) throw TSourceErrors(SourceErrorText(path, *input->Source));
+  input->Instructions = input->Source->Fill(input->Program);
+  return input;
 }
 
 }  // namespace tavik::cli

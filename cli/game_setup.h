@@ -10,6 +10,7 @@
 
 #include "core/game_state.h"
 #include "files/file_error.h"
+#include "files/source_assembler.h"
 
 namespace tavik::cli {
 
@@ -48,5 +49,25 @@ decltype(auto) FileErrorsAsUsage(Read&& read) {
     throw TUsageError(e.Path() + ": " + e.what());
   }
 }
+
+// A source (.tas) that does not assemble: its errors as compilers print
+// them, "FILE:LINE:COL: error: MESSAGE", one a line. Exit status 2.
+class TSourceErrors : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A program as every command takes it: a program file read as the game
+// reads it, or a source assembled in memory.
+struct TProgramInput {
+  TProgram Program{};
+  int Instructions = 0;
+  std::optional<TAssembly> Source;  // a source's, as assembled
+};
+
+// Reads the program or source at path (a source by its name, IsSourcePath).
+// A file-system failure is a usage error naming the file; a source that does
+// not assemble throws TSourceErrors.
+std::unique_ptr<TProgramInput> ReadProgramInput(const std::string& path);
 
 }  // namespace tavik::cli

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/instruction_facts.h"
 #include "core/name_text.h"
 #include "files/instruction_parser.h"
 #include "files/line_reader.h"
@@ -16,7 +17,7 @@ namespace tavik::cli {
 
 namespace {
 
-constexpr int kEntries = 100;
+constexpr int kEntries = kCodeEntries;
 
 
 bool IsBlank(char ch) { return ch == ' '; }
@@ -26,31 +27,13 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// Which operands an instruction uses: its first (a), and its second (b).
-struct TUse {
-  bool A, B;
-};
-TUse OperandsOf(TOpcode op) {
-  switch (op) {
-    case TOpcode::mov:
-    case TOpcode::kll:
-    case TOpcode::scn:
-      return {false, false};
-    case TOpcode::trn:
-    case TOpcode::jmp:
-      return {true, false};
-    default:
-      return {true, true};
-  }
-}
-
 // Whether two readings of a line make the machine do the same: the same
 // opcode, and the same operands where the instruction uses them.
 bool SameEffect(const TInstruction& x, const TInstruction& y) {
   if (x.Op.View() != y.Op.View()) return false;
   const TOpcode op = x.Op.Opcode();
   if (op == TOpcode::None) return true;
-  const TUse use = OperandsOf(op);
+  const TOperandUse use = OperandsOf(op);
   return (!use.A || (x.A == y.A && x.AIsReg == y.AIsReg)) && (!use.B || (x.B == y.B && x.BIsReg == y.BIsReg));
 }
 
@@ -89,18 +72,6 @@ bool SliceRunsOffEnd(const std::vector<const TInstruction*>& slice) {
   }
   return false;
 }
-
-// The entries a literal crt at entry copies, from and to (empty when none).
-struct TSlice {
-  int Low = 0, High = -1;  // the k of the rule, from a to b, where both ends lie in 1..100
-};
-TSlice SliceOf(const TInstruction& e, int entry) {
-  const int a = e.A, b = e.B;
-  // k runs from a to b; entry + k is copied to k - a + 1 when both lie in 1..100.
-  return {std::max(a, 1 - entry), std::min({b, kEntries - entry, a + kEntries - 1})};
-}
-
-bool WritesRegisterA(TOpcode op) { return op == TOpcode::set || op == TOpcode::add || op == TOpcode::rnd; }
 
 }  // namespace
 
@@ -160,7 +131,7 @@ class TLineLint {
     if (op == TOpcode::None) return Stall();
     Separator();
     SplitOperands();
-    const TUse use = OperandsOf(op);
+    const TOperandUse use = OperandsOf(op);
     const std::string name(OpcodeName(op));
     if (!use.A && First.Present && !TrimBlanks(RestText()).empty())
       Warn(5, "ignored-operand", name + " takes no operands: " + Quoted(RestText()) + " is ignored");
@@ -363,7 +334,7 @@ class TLineLint {
     auto registerRange = [&](int column, int n, const char* what) {
       Warn(column, "register-range", "there is no register " + std::to_string(n) + " (they are 1 to 12): " + what);
     };
-    const TUse use = OperandsOf(op);
+    const TOperandUse use = OperandsOf(op);
     if (!use.A) return RunsOffEnd(op, instructions);
     if (Read.AIsReg && (a < 1 || a > 12) && First.Present)
       registerRange(First.Column - 1, a, WritesRegisterA(op) ? "nothing is written" : "it reads as 0");
@@ -388,8 +359,7 @@ class TLineLint {
              "jumps to entry " + std::to_string(target) + ", past the last instruction (entry " +
                  std::to_string(instructions) + "): a machine stops there for good");
     }
-    if (op == TOpcode::crt && !Read.AIsReg && !Read.BIsReg && b >= a &&
-        (Entry + a < 1 || Entry + b > kEntries || b - a + 1 > kEntries))
+    if (op == TOpcode::crt && !Read.AIsReg && !Read.BIsReg && b >= a && CrtSlice(Entry, a, b).Count() != b - a + 1)
       Warn(First.Present ? First.Column : 1, "crt-outside",
            "the slice, entries " + std::to_string(Entry + a) + ".." + std::to_string(Entry + b) +
                ", reaches outside 1..100 or past 100 entries: that part is not copied");
@@ -402,7 +372,7 @@ class TLineLint {
   // entries and stops.
   void RunsOffEnd(TOpcode op, int instructions) {
     const bool jumps = op == TOpcode::jmp;
-    const int furthest = op == TOpcode::cmp ? Entry + 2 : Entry + 1;
+    const int furthest = FurthestNext(op, Entry);
     if (!jumps && furthest > instructions)
       Warn(1, "runs-off-end",
            "after this entry a machine " + std::string(op == TOpcode::cmp ? "can run" : "runs") +
@@ -412,8 +382,8 @@ class TLineLint {
   // A literal slice copied to the new machine's entries 1 on: the new
   // machine must not run past the copy into whatever its cell held.
   void Slice() {
-    const TSlice s = SliceOf(Read, Entry);
-    if (s.Low > s.High || s.Low != Read.A) return;  // nothing copied, or entry 1 is no part of it
+    const TCrtSlice s = CrtSlice(Entry, Read.A, Read.B);
+    if (s.Empty() || s.Low != Read.A) return;  // nothing copied, or entry 1 is no part of it
     std::vector<const TInstruction*> slice;
     for (int k = s.Low; k <= s.High; ++k) slice.push_back(&Program->Code[Entry + k]);
     if (slice.size() == static_cast<std::size_t>(kEntries) || !SliceRunsOffEnd(slice)) return;
@@ -483,13 +453,12 @@ std::vector<TLintWarning> LintProgram(const TProgramText& text, const TProgram& 
 
 std::string EntryNote(const TProgram& code, int entry) {
   const TInstruction& e = code.Code[entry];
-  if (e.Op.Opcode() == TOpcode::jmp && !e.AIsReg) return "-> " + std::to_string((entry + e.A) & 0xFF);
+  if (e.Op.Opcode() == TOpcode::jmp && !e.AIsReg) return "-> " + std::to_string(JumpTarget(entry, e.A));
   if (e.Op.Opcode() != TOpcode::crt || e.AIsReg || e.BIsReg) return {};
-  const int a = e.A;
-  const auto [low, high] = SliceOf(e, entry);
-  if (low > high) return "copies nothing";
-  return std::to_string(entry + low) + ".." + std::to_string(entry + high) + " -> " + std::to_string(low - a + 1) +
-         ".." + std::to_string(high - a + 1);
+  const TCrtSlice slice = CrtSlice(entry, e.A, e.B);
+  if (slice.Empty()) return "copies nothing";
+  return std::to_string(slice.FirstSource(entry)) + ".." + std::to_string(slice.LastSource(entry)) + " -> " +
+         std::to_string(slice.FirstDestination()) + ".." + std::to_string(slice.LastDestination());
 }
 
 }  // namespace tavik::cli

@@ -14,6 +14,7 @@
 #include "cli/merge_command.h"
 #include "cli/number_option.h"
 #include "cli/output_text.h"
+#include "cli/source_commands.h"
 #include "cli/trace_command.h"
 #include "play/play_error.h"
 
@@ -135,6 +136,16 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   mergeCommand->add_flag("--json", merge.Json, "Print JSON");
   mergeCommand->add_flag("--force", merge.Force, "Merge shards that different versions of tavik-cli wrote");
 
+  TAsmOptions assemble;
+  CLI::App* asmCommand = app.add_subcommand("asm", "Assemble a source (.tas) into the program file it stands for");
+  asmCommand->add_option("SRC", assemble.Source, "Source (.tas): labels, comments, .name")->required();
+  asmCommand->add_option("-o", assemble.Out, "Write the program file here (default: standard output)");
+
+  std::string disassemble;
+  CLI::App* disasmCommand =
+      app.add_subcommand("disasm", "Write a program file as a source, with labels and the checks' warnings");
+  disasmCommand->add_option("FILE", disassemble, "Program file (.prg)")->required();
+
   if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty()) return Failure(unknown);
   try {
     app.parse(argc, argv);
@@ -166,6 +177,14 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
       RunTrace(trace, emit);
     } else if (mergeCommand->parsed()) {
       emit(RunMerge(merge));
+    } else if (asmCommand->parsed()) {
+      const TAsmResult result = RunAsm(assemble);
+      run.Err = TerminalText(result.Warnings);
+      // The program file byte for byte, to be redirected into a file.
+      if (io.Write) io.Write(result.Program);
+      else run.Out += result.Program;
+    } else if (disasmCommand->parsed()) {
+      emit(RunDisasm(disassemble));
     } else {
       const TMatchResult result = RunMatch(match);
       emit(result.Output);
@@ -176,6 +195,8 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
     return Failure(e.what());
   } catch (const play::TPlayError& e) {
     return Failure(e.what());
+  } catch (const TSourceErrors& e) {
+    return {2, "", TerminalText(e.what())};
   } catch (const TOutputError& e) {
     return OutputFailure(e);
   } catch (const std::bad_alloc&) {

@@ -28,11 +28,12 @@ struct TToolIo {
   const std::atomic<bool>* Stop = nullptr;
 };
 
-// How a run of tavik-cli ended: status 0 with the output; 1 with the output
-// when check --strict found warnings; 130 with the partial standings of a
-// match stopped by Ctrl-C; or 2 with one line on Err (and no output, unless
-// the run failed after the output had begun: writing it, or a file that
-// changed while check was reading it). Out holds what was not
+// How a run of tavik-cli ended: status 0 with the output (asm puts the
+// warnings about a source on Err); 1 with the output when check --strict
+// found warnings; 130 with the partial standings of a match stopped by
+// Ctrl-C; or 2 with one line on Err, or a source's errors one a line (and no
+// output, unless the run failed after the output had begun: writing it, or a
+// file that changed while check was reading it). Out holds what was not
 // handed to TToolIo::Write: all of it without one; help and the version with
 // one, which main() then writes.
 struct TToolRun {

@@ -167,7 +167,7 @@ void RunTrace(const TTraceOptions& options, const TEmit& emit) {
     throw TUsageError("--program: at most " + std::to_string(kMaxPrograms) + " programs");
   std::string settingsRead;
   auto S = NewGame(options.Game, &settingsRead);
-  for (const std::string& path : options.Programs) FileErrorsAsUsage([&] { LoadProgram(*S, path); });
+  for (const std::string& path : options.Programs) AddProgram(*S, ReadProgramInput(path)->Program);
 
   const std::uint64_t seed = options.Seed ? *options.Seed : ClockSeed();  // shown, so any trace can be repeated
   THeadlessHost host(seed);

@@ -4,11 +4,13 @@
 #include <bitset>
 #include <cstring>
 
+#include "core/instruction_facts.h"
+
 namespace tavik {
 
 namespace {
 
-constexpr int kEntries = 100;
+constexpr int kEntries = kCodeEntries;
 
 // What may stand at one entry of a code table, in terms that do not depend
 // on the entry's place, so that it can be copied to another entry as crt
@@ -37,31 +39,19 @@ struct TEntrySummary {
 };
 
 void Add(TEntrySummary& s, const TInstruction& e) {
-  switch (e.Op.Opcode()) {
-    case TOpcode::None:  // the machine stalls there for good
-      return;
-    case TOpcode::jmp:
-      if (e.AIsReg) s.AnyStep = true;
-      else s.Steps.set(static_cast<std::uint8_t>(e.A));
-      return;
-    case TOpcode::cmp:
-      s.Steps.set(1);
-      s.Steps.set(2);
-      return;
-    case TOpcode::kll:
-      s.Kill = true;
-      s.Steps.set(1);
-      return;
-    case TOpcode::crt:
-      s.Steps.set(1);
-      s.Creates = true;
-      if (e.AIsReg) s.AnyStart = true;
-      else if (e.BIsReg || e.B >= e.A) s.Starts.set(static_cast<std::size_t>(e.A + 128));
-      return;
-    default:  // mov, trn, rnd, set, add, scn go on to the next entry
-      s.Steps.set(1);
-      return;
+  const TOpcode op = e.Op.Opcode();
+  if (op == TOpcode::None) return;  // the machine stalls there for good
+  if (op == TOpcode::jmp) {
+    if (e.AIsReg) s.AnyStep = true;
+    else s.Steps.set(static_cast<std::uint8_t>(JumpTarget(0, e.A)));
+    return;
   }
+  for (int step = 1; step <= FurthestNext(op, 0); ++step) s.Steps.set(static_cast<std::size_t>(step));
+  s.Kill |= op == TOpcode::kll;
+  if (op != TOpcode::crt) return;
+  s.Creates = true;
+  if (e.AIsReg) s.AnyStart = true;
+  else if (e.BIsReg || e.B >= e.A) s.Starts.set(static_cast<std::size_t>(e.A + 128));
 }
 
 // The distance a crt moves the entries it copies, down the table: a crt at

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/game_state.h"
+#include "core/instruction_facts.h"
 
 namespace tavik::turn {
 
@@ -52,15 +53,14 @@ inline void WriteReg(TProgram& p, int r, int v) {
   if (static_cast<unsigned>(r - 1) < 12u) p.Regs[r] = static_cast<std::int8_t>(v);
 }
 
-// Copies the slice of the creator's code that crt asks for: entries ip + a to
-// ip + b land at entries 1 to b - a + 1. Entries that would be read or written
-// outside 1..100 are skipped; b < a copies nothing.
+// Copies the slice of the creator's code that crt asks for (CrtSlice):
+// entries ip + a to ip + b land at entries 1 to b - a + 1, but for those
+// outside 1..100.
 inline void CopySlice(const TProgram& from, int ip, int a, int b, TProgram& to) {
-  const int lo = std::max(a, 1 - ip);
-  const int hi = std::min({b, 100 - ip, a + 99});
-  if (lo > hi) return;
-  std::memcpy(&to.Code[lo - a + 1], &from.Code[ip + lo],
-              static_cast<std::size_t>(hi - lo + 1) * sizeof(TInstruction));
+  const TCrtSlice slice = CrtSlice(ip, a, b);
+  if (slice.Empty()) return;
+  std::memcpy(&to.Code[slice.FirstDestination()], &from.Code[slice.FirstSource(ip)],
+              static_cast<std::size_t>(slice.Count()) * sizeof(TInstruction));
 }
 
 // What a machine does on its turn: one of the ten opcodes, kWaits (it waits
@@ -83,7 +83,7 @@ inline void Trn(TCell& c, int a) {  // 1 clockwise, 0 anticlockwise, anything el
   Advance(c);
 }
 inline void Jmp(TCell& c, int a) {  // relative, wrapping in 8 bits
-  c.IP = static_cast<std::uint8_t>(c.IP + a);
+  c.IP = static_cast<std::uint8_t>(JumpTarget(c.IP, a));
   Done(c);
 }
 inline void Cmp(TCell& c, int a, int b) {  // skip the next entry when a and b differ

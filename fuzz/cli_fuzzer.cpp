@@ -4,7 +4,9 @@
 // choose, the tool must keep its contract: exit 0 (or 1, from check
 // --strict) with well-formed UTF-8 on standard output (JSON with --json) and
 // nothing on standard error, or exit 2 with exactly one line on standard error and nothing on
-// standard output. Values that would make a run long (many cycles, many
+// standard output. Sources are the exceptions a compiler makes: asm writes
+// the program file byte for byte and its warnings on standard error, and a
+// source that does not assemble is one error a line. Values that would make a run long (many cycles, many
 // rounds) are left out of the choices; their limits are tested elsewhere.
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -55,13 +57,13 @@ bool HasControls(std::string_view text) {
 
 // The files an input may write and name. One name is no UTF-8 and holds an
 // escape character; one is a FIFO, which must be refused, never waited on.
-const char* const kFiles[] = {"a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini", "tavik.ini", "r.jsonl"};
+const char* const kFiles[] = {"a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini", "tavik.ini", "r.jsonl", "d.tas"};
 
 const char* const kWords[] = {
     "check", "trace", "match", "merge", "bogus", "--shard", "1/2", "2/2", "r.jsonl", "--json", "--help", "--version", "--pairs", "--map", "--strict",
     "--grid", "--settings", "--seed", "--cycles", "--rounds", "--cycle-limit", "--threads",
     "--program", "--machine", "--every", "--rounds-out", "--", "-", "", "a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini",
-    "tavik.ini", "missing.prg", "fifo.prg", ".", "/dev/zero",
+    "tavik.ini", "missing.prg", "fifo.prg", ".", "/dev/zero", "asm", "disasm", "-o", "d.tas", "out.prg",
     // values
     "0", "1", "2", "3", "17", "20", "40", "-1", "+1", "0x10", " 2", "abc", "1.5",
     "2147483648", "18446744073709551616", "99999999999999999999",
@@ -128,7 +130,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   bool strict = false;
   for (const std::string& a : args) strict |= a == "--strict";
-  if (run.Status == 0 || (run.Status == 1 && strict)) {
+  // Lines of standard error that all say the same kind of thing about a
+  // source: "FILE:LINE:COL: KIND: ...", or that there were too many.
+  const auto sourceLines = [&run](const char* kind) {
+    if (run.Err.empty() || run.Err.back() != '\n' || !tavik::IsUtf8(run.Err)) return false;
+    std::size_t at = 0;
+    for (std::size_t end; (end = run.Err.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = run.Err.substr(at, end - at);
+      if (HasControls(line) || (line.find(kind) == std::string::npos && !line.ends_with("the rest was not checked")))
+        return false;
+    }
+    return true;
+  };
+  const bool assembling = args.size() > 1 && args[1] == "asm";
+  if (run.Status == 0 && assembling) {
+    // The program file, byte for byte, whatever bytes its name holds; the
+    // warnings about the source on standard error.
+    if (!run.Err.empty() && !sourceLines(": warning: ")) Fail("asm warnings that are no warning lines", args, run);
+  } else if (run.Status == 2 && run.Out.empty() && sourceLines(": error: ")) {
+    // A source that does not assemble: its errors, one a line.
+  } else if (run.Status == 0 || (run.Status == 1 && strict)) {
     if (!run.Err.empty()) Fail("exit 0 with something on standard error", args, run);
     // Every run that ends well shows something, help and the version too
     // (they once went nowhere).

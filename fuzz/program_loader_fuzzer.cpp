@@ -5,10 +5,6 @@
 // plainly as possible (whole strings instead of the readers' one character at
 // a time, chunked files), and the two must agree on every field.
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +25,7 @@
 #include "files/number_reader.h"
 #include "files/program_loader.h"
 #include "files/settings_loader.h"
+#include "scratch_file.h"
 
 namespace tavik {
 namespace {
@@ -53,49 +50,6 @@ std::string Shown(std::string_view bytes) {
   std::fprintf(stderr, "program_loader_fuzzer: %s\n", what.c_str());
   std::abort();
 }
-
-// One scratch file per process, rewritten for every input: a file in memory
-// when the system offers one (the readers open it by its /proc path, as they
-// would open any path), otherwise a file under /tmp.
-class TScratchFile {
- public:
-  TScratchFile() {
-    Fd = ::memfd_create("tavik-fuzz", MFD_CLOEXEC);
-    if (Fd >= 0) {
-      Path = "/proc/self/fd/" + std::to_string(Fd);
-      return;
-    }
-    char name[] = "/tmp/tavik-fuzz-XXXXXX";
-    Fd = ::mkstemp(name);
-    if (Fd < 0) Fail("cannot create a scratch file");
-    Path = name;
-    OnDisk = true;
-  }
-  ~TScratchFile() {
-    ::close(Fd);
-    if (OnDisk) ::unlink(Path.c_str());
-  }
-  TScratchFile(const TScratchFile&) = delete;
-  TScratchFile& operator=(const TScratchFile&) = delete;
-
-  // Replaces the file's contents; returns the path to open it by.
-  const std::string& Write(std::string_view bytes) {
-    if (::ftruncate(Fd, 0) != 0) Fail("cannot empty the scratch file");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::pwrite(Fd, bytes.data() + done, bytes.size() - done,
-                                 static_cast<off_t>(done));
-      if (n <= 0) Fail("cannot write the scratch file");
-      done += static_cast<std::size_t>(n);
-    }
-    return Path;
-  }
-
- private:
-  int Fd = -1;
-  std::string Path;
-  bool OnDisk = false;
-};
 
 // ---- The rules, a second time ----------------------------------------------
 

@@ -24,7 +24,7 @@ build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
   -DTAVIK_FUZZ=ON -DBUILD_TESTING=OFF -DTAVIK_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target program_loader_fuzzer cycle_fuzzer cli_fuzzer
+cmake --build "$build" -j "$(nproc)" --target program_loader_fuzzer cycle_fuzzer cli_fuzzer source_assembler_fuzzer
 
 mkdir -p "$build/logs" "$build/crashes"
 
@@ -45,7 +45,7 @@ run() {
   pids+=($!)
 }
 
-names=(program_loader_fuzzer cycle_fuzzer cli_fuzzer)
+names=(program_loader_fuzzer cycle_fuzzer cli_fuzzer source_assembler_fuzzer)
 echo "Fuzzing for $seconds s: ${names[*]}, side by side"
 # Programs up to two of the readers' 64 KiB chunks, so that long lines, many
 # lines and the chunk boundary are in reach (the fuzzer's own mutator
@@ -53,6 +53,9 @@ echo "Fuzzing for $seconds s: ${names[*]}, side by side"
 run program_loader_fuzzer programs 131072 -dict=fuzz/programs.dict
 run cycle_fuzzer cycle 4096
 run cli_fuzzer cli 4096
+# Sources of up to a few hundred lines: labels, comments, .raw, more than
+# 100 instructions.
+run source_assembler_fuzzer sources 16384 -dict=fuzz/sources.dict
 
 failed=0
 for i in "${!names[@]}"; do

@@ -141,6 +141,25 @@ class TCommandLineTest : public QObject {
     QVERIFY(PickerControlsVisible(broken.frm(), true));
   }
 
+  // A source on the command line is assembled as it loads; one that does
+  // not assemble stops the loading with its errors in the box.
+  void sourcesLoadAssembled() {
+    TWindowFixture w;
+    QVERIFY(w.Write("good.tas", ".name Good ; a source", {"loop: scn", "  MOV", "  jmp loop"}));
+    QVERIFY(w.Write("bad.tas", ".name Bad", {"  jmp nowhere"}));
+    QVERIFY(w.Write("one.prg", "One", kSitterCode));
+    w.frm().ChooseAndLoad({QFile::encodeName(w.PathOf("good.tas")), QFile::encodeName(w.PathOf("bad.tas")),
+                           QFile::encodeName(w.PathOf("one.prg"))});
+    QCOMPARE(LoadedNames(w.game()), QStringList{"Good"});
+    const TProgram& good = w.game().Programs[1];
+    QCOMPARE(good.Code[2].Op.Opcode(), TOpcode::mov);
+    QCOMPARE(good.Code[3].Op.Opcode(), TOpcode::jmp);
+    QCOMPARE(int{good.Code[3].A}, -2);
+    QCOMPARE(w.Errors.size(), 1);
+    QVERIFY2(w.Errors[0].contains("bad.tas:2:7: error: unknown label 'nowhere'"), qPrintable(w.Errors[0]));
+    QCOMPARE(w.game().PickerShown, 1);
+  }
+
   // Relative paths are the game's starting directory's, so the editor gets
   // a whole path.
   void relativePathsFromTheStartingDirectory() {

@@ -8,7 +8,12 @@
 // list: a clean program; for a settings file, the listed lines). Every tool session is marked <!-- output --> and
 // begins with "$ tavik-cli ARGS"; the rest of the block must be what the tool
 // prints for those arguments today. Any other code block is a shell command
-// (```sh) and shows no program. A block marked
+// (```sh) and shows no program. A source that does not assemble is marked
+//
+//   <!-- file: docs/examples/typo.tas errors -->
+//
+// and check must refuse it; a session marked <!-- errors --> shows what the
+// tool prints on standard error, exiting with status 2. A block marked
 //
 //   <!-- written: rounds.jsonl -->
 //
@@ -41,6 +46,7 @@ struct TShownFile {
   int Line = 0;               // line number of the marker in the guide
   std::string Path;           // from the top of the repository
   std::vector<int> Warnings;  // entries check must warn about
+  bool Errors = false;        // a source that does not assemble
   std::string Content;        // the block, every line ending in a line feed
 };
 
@@ -49,6 +55,7 @@ struct TShownSession {
   std::vector<std::string> Args;  // what follows "$ tavik-cli"
   std::string Output;
   std::vector<std::pair<std::string, std::string>> Written;  // file name, content
+  bool Errors = false;  // Output is standard error, and the status 2
 };
 
 struct TGuide {
@@ -57,13 +64,15 @@ struct TGuide {
   std::vector<std::string> Problems;  // malformed markers, unmarked blocks
 };
 
-// Reads "<!-- file: PATH -->" or "<!-- file: PATH warnings: 1,4 -->"; false
-// when the line is no such marker.
-bool ParseFileMarker(const std::string& line, std::string& path, std::vector<int>& warnings) {
-  const std::string head = "<!-- file: ", tail = " -->", listed = " warnings: ";
+// Reads "<!-- file: PATH -->", "<!-- file: PATH warnings: 1,4 -->" or
+// "<!-- file: PATH errors -->"; false when the line is no such marker.
+bool ParseFileMarker(const std::string& line, std::string& path, std::vector<int>& warnings, bool& errors) {
+  const std::string head = "<!-- file: ", tail = " -->", listed = " warnings: ", refused = " errors";
   if (!line.starts_with(head) || !line.ends_with(tail) || line.size() < head.size() + tail.size()) return false;
   std::string inside = line.substr(head.size(), line.size() - head.size() - tail.size());
   warnings.clear();
+  errors = inside.ends_with(refused);
+  if (errors) inside.resize(inside.size() - refused.size());
   if (const std::size_t at = inside.find(listed); at != std::string::npos) {
     const std::string list = inside.substr(at + listed.size());
     inside.resize(at);
@@ -98,16 +107,19 @@ TGuide ReadGuide() {
   std::istringstream in(ReadWholeFile(SourcePath(kGuide)));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
 
-  const std::string outputMarker = "<!-- output -->";
+  const std::string outputMarker = "<!-- output -->", errorsMarker = "<!-- errors -->";
   std::string path;
   std::vector<int> warnings;
+  bool errors = false;
   TGuide guide;
   const auto where = [](std::size_t i) { return std::string(kGuide) + ":" + std::to_string(i + 1) + ": "; };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const bool isMarker =
-        line.starts_with("<!-- file:") || line.starts_with("<!-- output") || line.starts_with("<!-- written:");
-    if (isMarker && !ParseFileMarker(line, path, warnings) && line != outputMarker && !WrittenName(line)) {
+        line.starts_with("<!-- file:") || line.starts_with("<!-- output") || line.starts_with("<!-- written:") ||
+        line.starts_with("<!-- errors");
+    if (isMarker && !ParseFileMarker(line, path, warnings, errors) && line != outputMarker && line != errorsMarker &&
+        !WrittenName(line)) {
       guide.Problems.push_back(where(i) + "malformed marker " + line);
       continue;
     }
@@ -127,9 +139,9 @@ TGuide ReadGuide() {
     std::string content;
     for (std::size_t k = i + 1; k < end; ++k) content += lines[k] + "\n";
     const std::string previous = i > 0 ? lines[i - 1] : "";
-    if (ParseFileMarker(previous, path, warnings)) {
-      guide.Files.push_back({static_cast<int>(i), path, warnings, content});
-    } else if (previous == outputMarker) {
+    if (ParseFileMarker(previous, path, warnings, errors)) {
+      guide.Files.push_back({static_cast<int>(i), path, warnings, errors, content});
+    } else if (previous == outputMarker || previous == errorsMarker) {
       const std::string prompt = "$ tavik-cli ";
       if (!content.starts_with(prompt)) {
         guide.Problems.push_back(where(i) + "a session that does not begin with \"" + prompt + "\"");
@@ -137,7 +149,7 @@ TGuide ReadGuide() {
         const std::size_t firstLineEnd = content.find('\n');
         guide.Sessions.push_back({static_cast<int>(i),
                                   SplitBlanks(content.substr(prompt.size(), firstLineEnd - prompt.size())),
-                                  content.substr(firstLineEnd + 1), {}});
+                                  content.substr(firstLineEnd + 1), {}, previous == errorsMarker});
       }
     } else if (const auto written = WrittenName(previous)) {
       if (guide.Sessions.empty()) guide.Problems.push_back(where(i) + "a written file with no session before it");
@@ -190,6 +202,10 @@ TEST_F(DocsTest, EveryShownFileIsTheFileAndChecksAsTheGuideSays) {
     EXPECT_EQ(ReadWholeFile(path), shown.Content) << "the block differs from the file";
 
     const testing::TCliRun run = Run({"check", "--json", shown.Path});
+    if (shown.Errors) {
+      EXPECT_EQ(run.Status, 2) << "check takes a source that should not assemble";
+      continue;
+    }
     if (run.Status != 0) {
       ADD_FAILURE() << "check fails with status " << run.Status << ": " << run.Err;
       continue;
@@ -224,7 +240,11 @@ TEST_F(DocsTest, ShowsEveryExampleProgramAndEveryFileOfItsOwn) {
       const std::string name = std::string(folder) + "/" + entry.path().filename().string();
       if (std::string_view(folder) == "examples" && entry.path().extension() != ".prg") continue;
       ++examples;
-      EXPECT_TRUE(shown.contains(name)) << name << " is not shown in " << kGuide;
+      // An example may be shown as its source, which assembles to it byte
+      // for byte (SourceAssembler.EveryExampleSourceIsItsProgramFile).
+      const std::string source = name.substr(0, name.size() - 4) + ".tas";
+      const bool example = std::string_view(folder) == "examples";
+      EXPECT_TRUE(shown.contains(name) || (example && shown.contains(source))) << name << " is not shown in " << kGuide;
     }
   }
   EXPECT_GE(examples, 6);
@@ -237,6 +257,12 @@ TEST_F(DocsTest, EveryShownSessionPrintsWhatTheGuideShows) {
     const std::vector<std::string>& args = session.Args;
     SCOPED_TRACE(Located(command, session.Line));
     const testing::TCliRun run = Run(args);
+    if (session.Errors) {
+      EXPECT_EQ(run.Status, 2);
+      EXPECT_EQ(run.Out, "");
+      EXPECT_EQ(run.Err, session.Output);
+      continue;
+    }
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(testing::WithoutTime(run.Out), session.Output);
     for (const auto& [name, content] : session.Written) EXPECT_EQ(ReadWholeFile(PathOf(name)), content) << name;

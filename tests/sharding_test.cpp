@@ -37,8 +37,10 @@ class ShardingTest : public testing::TempFilesTest {
     std::filesystem::create_directory(Dir / "examples");
     for (const auto& entry : std::filesystem::directory_iterator(testing::SourcePath("examples")))
       std::filesystem::copy_file(entry.path(), Dir / "examples" / entry.path().filename());
+    // The program files, as the recipes' examples/*.prg names them (their
+    // sources lie beside them).
     for (const auto& entry : std::filesystem::directory_iterator(Dir / "examples"))
-      Examples.push_back("examples/" + entry.path().filename().string());
+      if (entry.path().extension() == ".prg") Examples.push_back("examples/" + entry.path().filename().string());
     std::sort(Examples.begin(), Examples.end());
   }
 

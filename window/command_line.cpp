@@ -23,8 +23,8 @@ TCommandLine::TCommandLine() {
   Parser.addPositionalArgument(
       QStringLiteral("FILE.prg"),
       QStringLiteral("Programs to choose and load at once, in this order, as the picker's accept "
-                     "does (up to 30)."),
-      QStringLiteral("[FILE.prg ...]"));
+                     "does (up to 30). A source (FILE.tas) is assembled as it loads."),
+      QStringLiteral("[FILE.prg|FILE.tas ...]"));
 }
 
 bool TCommandLine::Read(const QStringList& Arguments, const QList<QByteArray>& RawArguments) {

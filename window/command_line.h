@@ -11,7 +11,8 @@
 namespace tavik {
 
 // The game's command line: tavik [--seed S] [FILE.prg ...]. The files are
-// chosen and loaded as the picker's accept loads them; the first match
+// chosen and loaded as the picker's accept loads them (a source, FILE.tas,
+// assembled as it loads); the first match
 // started then plays with seed S, so a round that tavik-cli match recorded
 // can be watched again: same programs in the same slots, same seed.
 class TCommandLine {

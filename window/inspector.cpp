@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/instruction_facts.h"
 #include "core/name_text.h"
 #include "view/canvas.h"
 #include "view/texts.h"
@@ -17,22 +18,9 @@ namespace tavik {
 
 namespace {
 
-// Which operands an instruction reads, as a program writes it: none for
-// mov, kll and scn, one for trn and jmp, two for the rest. An entry that is
-// no instruction shows both, since nothing tells which were written.
-int OperandsOf(TOpcode Op) {
-  switch (Op) {
-    case TOpcode::mov:
-    case TOpcode::kll:
-    case TOpcode::scn:
-      return 0;
-    case TOpcode::trn:
-    case TOpcode::jmp:
-      return 1;
-    default:
-      return 2;
-  }
-}
+// Which operands an entry shows: those its instruction takes, and both for
+// an entry that is no instruction, since nothing tells which were written.
+int OperandsShown(TOpcode Op) { return Op == TOpcode::None ? 2 : OperandsOf(Op).Count(); }
 
 QString Operand(std::int8_t Value, std::uint8_t IsReg) {
   return IsReg ? QStringLiteral("#%1").arg(int{Value}) : QString::number(int{Value});
@@ -42,7 +30,7 @@ QString Operand(std::int8_t Value, std::uint8_t IsReg) {
 // any other entry.
 int JumpTarget(const TInstruction& E, int Entry) {
   if (E.Op.Opcode() != TOpcode::jmp || E.AIsReg) return 0;
-  return (Entry + E.A) & 0xFF;
+  return tavik::JumpTarget(Entry, E.A);
 }
 
 }  // namespace
@@ -51,7 +39,7 @@ QString InstructionText(const TInstruction& Entry) {
   if (Entry.Op.Empty()) return {};
   const std::string_view op = Entry.Op.View();
   QString text = QString::fromStdString(DecodeName(op));
-  const int operands = OperandsOf(Entry.Op.Opcode());
+  const int operands = OperandsShown(Entry.Op.Opcode());
   if (operands >= 1) text += u' ' + Operand(Entry.A, Entry.AIsReg);
   if (operands == 2) text += u',' + Operand(Entry.B, Entry.BIsReg);
   return text;

@@ -7,6 +7,7 @@
 
 #include "core/name_text.h"
 #include "files/program_loader.h"
+#include "files/source_assembler.h"
 #include "window/drives.h"
 #include "window/list_row_delegate.h"
 #include "window/program_files.h"
@@ -189,7 +190,9 @@ void TfrmMain::imgBtnEditClick() {
 void TfrmMain::imgBtnOkClick() {
   S->ProgramCount = 0;
   for (int n = 1; n <= S->PathCount; ++n) {
-    LoadProgram(*S, S->ProgramPaths[n]);
+    // Only the command line chooses sources; the lists show program files.
+    if (IsSourcePath(S->ProgramPaths[n])) LoadSource(*S, S->ProgramPaths[n]);
+    else LoadProgram(*S, S->ProgramPaths[n]);
     S->Programs[n].MaxGeneration = 0;
   }
   TogglePicker();

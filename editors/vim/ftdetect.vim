@@ -1,0 +1,2 @@
+" Tavik program sources.
+autocmd BufRead,BufNewFile *.tas setfiletype tavik

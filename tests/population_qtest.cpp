@@ -103,7 +103,7 @@ class TPopulationTest : public QObject {
   }
 
   // Kept after the match is won, played on and cleared, until the next
-  // start; a tournament is no match to watch and leaves nothing.
+  // start, visible or a tournament.
   void keptUntilTheNextStart() {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
@@ -125,9 +125,17 @@ class TPopulationTest : public QObject {
     Press(frm, frm.StartButtonRect);
     QCOMPARE(h.Samples(), 1);
     QCOMPARE((QList<int>{h.Live(0, 1), h.Live(0, 2)}), (QList<int>{1, 1}));
+    // A tournament's population, from its start (one machine each) to its
+    // end, shown once it has ended.
     Press(frm, frm.ClearButtonRect);
     Press(frm, frm.TournamentButtonRect);
-    QCOMPARE(h.Programs(), 0);
+    QVERIFY(w.game().ResultShown);
+    QCOMPARE(h.Programs(), 2);
+    QCOMPARE(h.Cycle(0), 0);
+    QCOMPARE((QList<int>{h.Live(0, 1), h.Live(0, 2)}), (QList<int>{1, 1}));
+    QVERIFY(h.Samples() > 1);
+    QCOMPARE(h.Live(h.Samples() - 1, 2), 0);  // the sitter lost
+    QVERIFY(h.Live(h.Samples() - 1, 1) > 0);
   }
 
   // The window draws each program's line in its colour beside a legend;

@@ -64,7 +64,7 @@ QList<TPlace> IdlePlaces(int Programs) {
       Text("open caption", 11, 464, 56, 478),
       Text("clear caption", 59, 464, 111, 478),
       Text("start caption", 114, 464, 156, 478),
-      Text("tournament caption", 159, 464, 205, 478),  // the arena-size list begins at 208
+      Text("tournament caption", 157, 464, 205, 478),  // the arena-size list begins at 208
       Text("arena-size label", 218, 428, 307, 443),    // the list's top is 445
       Text("seconds", 310, 433, 421, 446),
       Text("cycles", 310, 448, 421, 461),

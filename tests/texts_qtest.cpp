@@ -9,11 +9,13 @@
 #include <memory>
 
 #include "game_fixture.h"
+#include "language.h"
 #include "view/scene.h"
 #include "view/texts.h"
 #include "window/untMain.h"
 
 using namespace tavik;
+using namespace tavik::testing;
 
 namespace {
 
@@ -115,23 +117,6 @@ std::unique_ptr<TGameState> BusyGame(int Programs) {
   S->CycleCount = 9999999;
   return S;
 }
-
-// The English texts, or none: the Russian ones.
-std::unique_ptr<QTranslator> Language(const QString& Name) {
-  return Name == "English" ? TranslatorFor(QLocale(QLocale::English, QLocale::UnitedStates))
-                           : nullptr;
-}
-
-// Installs a translation for a test's length.
-struct TInstalled {
-  explicit TInstalled(QTranslator* T) : Translator(T) {
-    if (Translator) QCoreApplication::installTranslator(Translator);
-  }
-  ~TInstalled() {
-    if (Translator) QCoreApplication::removeTranslator(Translator);
-  }
-  QTranslator* Translator;
-};
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "window/population_window.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPolygonF>
 #include <QSignalBlocker>
@@ -48,7 +50,21 @@ TPopulationWindow::TPopulationWindow(const TPopulationHistory& Source, QWidget* 
     LogChosen = On;
     update();
   });
-  setToolTip(TWindowTexts::LegendHint());
+}
+
+// Over the legend, what a click there does.
+bool TPopulationWindow::event(QEvent* Event) {
+  if (Event->type() != QEvent::ToolTip) return TToolWindow::event(Event);
+  const auto* help = static_cast<QHelpEvent*>(Event);
+  for (int k = 1; k <= History.Programs(); ++k) {
+    if (LegendEntry(k).contains(help->pos())) {
+      QToolTip::showText(help->globalPos(), TWindowTexts::LegendHint(), this);
+      return true;
+    }
+  }
+  QToolTip::hideText();
+  Event->ignore();
+  return true;
 }
 
 // Logarithmic until the player says otherwise when one program holds more

@@ -40,6 +40,7 @@ class TPopulationWindow : public TToolWindow {
   QSize minimumSizeHint() const override;
 
  protected:
+  bool event(QEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;

@@ -85,26 +85,27 @@ QRect PlaceBeside(const QRect& Screen, const QRect& Main, const QRect& Toolbar, 
   }
 
   // No side has the room: somewhere on the screen, off the toolbar, over as
-  // little as can be. The places tried are lined up with the edges of the
-  // screen and of the main window.
-  const QSize size = Wanted.boundedTo(Screen.size());
-  const int w = size.width(), h = size.height();
-  const int xs[] = {Screen.right() - w + 1, Main.right() + 1 + kGap, Main.right() - w + 1,
-                    Screen.left(),          Main.left() - kGap - w,  Main.left()};
-  const int ys[] = {Main.top(), Screen.top(), Screen.bottom() - h + 1, Main.bottom() + 1 + kGap,
-                    Main.top() - kGap - h, Main.bottom() - h + 1};
+  // little as can be, at the size asked for or the least one. The places
+  // tried are lined up with the edges of the screen and of the main window.
   QRect best;
   long long bestCost = std::numeric_limits<long long>::max();
-  for (const int x : xs) {
-    for (const int y : ys) {
-      const QRect place = Inside(QRect(QPoint(x, y), size), Screen);
-      long long cost = Covered(place, Main);
-      for (const QRect& o : Others) cost += Covered(place, o);
-      // Over the toolbar only when nothing else is left.
-      if (place.intersects(Toolbar)) cost += static_cast<long long>(Screen.width()) * Screen.height() * 4;
-      if (cost < bestCost) {
-        bestCost = cost;
-        best = place;
+  for (const QSize size : {Wanted.boundedTo(Screen.size()), Least.boundedTo(Screen.size())}) {
+    const int w = size.width(), h = size.height();
+    const int xs[] = {Screen.right() - w + 1, Main.right() + 1 + kGap, Main.right() - w + 1,
+                      Screen.left(),          Main.left() - kGap - w,  Main.left()};
+    const int ys[] = {Main.top(), Screen.top(), Screen.bottom() - h + 1, Main.bottom() + 1 + kGap,
+                      Main.top() - kGap - h, Main.bottom() - h + 1};
+    for (const int x : xs) {
+      for (const int y : ys) {
+        const QRect place = Inside(QRect(QPoint(x, y), size), Screen);
+        long long cost = Covered(place, Main);
+        for (const QRect& o : Others) cost += Covered(place, o);
+        // Over the toolbar only when nothing else is left.
+        if (place.intersects(Toolbar)) cost += static_cast<long long>(Screen.width()) * Screen.height() * 4;
+        if (cost < bestCost) {
+          bestCost = cost;
+          best = place;
+        }
       }
     }
   }

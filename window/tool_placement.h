@@ -16,9 +16,9 @@ enum class ESide { Right, Left, Below, Above };
 //   without covering the main window or Others (the watching windows
 //   already open), as large as Wanted or as the room there allows, never
 //   smaller than Least;
-// - where no side has the room (a small screen), at Wanted size inside the
-//   screen, never over Toolbar, covering as little of the main window and
-//   of Others as it can.
+// - where no side has the room (a small screen), inside the screen, never
+//   over Toolbar, covering as little of the main window and of Others as it
+//   can, at Wanted size or, where that covers less, at Least.
 //
 // Screen is the available part of the screen, Main the main window's frame.
 QRect PlaceBeside(const QRect& Screen, const QRect& Main, const QRect& Toolbar, const QList<QRect>& Others,

@@ -13,7 +13,13 @@ TCommandLine::TCommandLine() {
       "ten-instruction language fight on an arena.\n\n"
       "To watch a round that `tavik-cli match --rounds-out FILE` recorded, give\n"
       "its \"seed\" and, in the order of its \"slots\", the programs of the run,\n"
-      "then press start: the round plays out as it was recorded."));
+      "then press start: the round plays out as it was recorded.\n\n"
+      "Keys (F1 in the window lists them too):\n"
+      "  O open the picker      S start a match     T tournament    C clear\n"
+      "  1, 2 slow, fast        Space pause         Right or . one cycle, paused\n"
+      "  G population window    F1 help             Escape close the picker or a window\n"
+      "  In the picker: Enter add, Delete remove, F4 edit, Ctrl+Enter accept,\n"
+      "  Ctrl+Delete clear all. A click on a machine opens the inspector."));
   Parser.addHelpOption();
   Parser.addVersionOption();
   Parser.addOption({QStringLiteral("seed"),

@@ -69,6 +69,9 @@ class TCommandLineTest : public QObject {
     QStringList many;
     for (int i = 1; i <= 31; ++i) many << QStringLiteral("p%1.prg").arg(i);
     QTest::newRow("31 files") << many << "31";
+    QTest::newRow("round without records") << QStringList{"--round", "2"} << "--records";
+    QTest::newRow("round 0") << QStringList{"--records", "r.jsonl", "--round", "0"} << "0";
+    QTest::newRow("round not a number") << QStringList{"--records", "r.jsonl", "--round", "two"} << "two";
   }
   void refusesTheLine() {
     QFETCH(QStringList, args);

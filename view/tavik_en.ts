@@ -334,44 +334,81 @@
         <translation>F1	this help</translation>
     </message>
     <message>
+        <location filename="texts.cpp" line="122"/>
+        <source>Раунды</source>
+        <translation>Rounds</translation>
+    </message>
+    <message>
         <location filename="texts.cpp" line="123"/>
+        <source>Какой раунд показать?</source>
+        <translation>Which round to show?</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="125"/>
+        <source>Раунд %1: %2 победил, циклы: %3</source>
+        <translation>Round %1: %2 won, cycles: %3</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="128"/>
+        <source>Раунд %1: ничья, циклы: %2</source>
+        <translation>Round %1: draw, cycles: %2</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="131"/>
+        <source>В файле нет раунда %1</source>
+        <translation>The file has no round %1</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="133"/>
+        <source>В файле нет ни одного раунда</source>
+        <translation>The file has no rounds</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="135"/>
+        <source>Файл программы изменился с тех пор, как раунды были записаны:
+%1</source>
+        <translation>The program file has changed since the rounds were recorded:
+%1</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="139"/>
         <source>Нет приложения, чтобы открыть файл программы:
 %1</source>
         <translation>No application to open the program file:
 %1</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="126"/>
+        <location filename="texts.cpp" line="142"/>
         <source>Популяция</source>
         <translation>Population</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="127"/>
+        <location filename="texts.cpp" line="143"/>
         <source>Матча ещё не было</source>
         <translation>No match yet</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="128"/>
+        <location filename="texts.cpp" line="144"/>
         <source>циклы</source>
         <translation>cycles</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="129"/>
+        <location filename="texts.cpp" line="145"/>
         <source>машины</source>
         <translation>machines</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="130"/>
+        <location filename="texts.cpp" line="146"/>
         <source>Логарифмическая шкала</source>
         <translation>Log scale</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="131"/>
+        <location filename="texts.cpp" line="147"/>
         <source>цикл %1</source>
         <translation>cycle %1</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="132"/>
+        <location filename="texts.cpp" line="148"/>
         <source>Щелчок по программе показывает только её</source>
         <translation>Click a program to show it alone</translation>
     </message>

@@ -119,6 +119,22 @@ QStringList TWindowTexts::HelpLines() {
           tr("F1	эта справка")};
 }
 
+QString TWindowTexts::RoundsTitle() { return tr("Раунды"); }
+QString TWindowTexts::ChooseRound() { return tr("Какой раунд показать?"); }
+QString TWindowTexts::RoundWon(std::uint64_t Round, const QString& Winner, std::int32_t Cycles) {
+  return tr("Раунд %1: %2 победил, циклы: %3").arg(QString::number(Round), Winner, QString::number(Cycles));
+}
+QString TWindowTexts::RoundDrawn(std::uint64_t Round, std::int32_t Cycles) {
+  return tr("Раунд %1: ничья, циклы: %2").arg(QString::number(Round), QString::number(Cycles));
+}
+QString TWindowTexts::NoSuchRound(std::uint64_t Round) {
+  return tr("В файле нет раунда %1").arg(QString::number(Round));
+}
+QString TWindowTexts::NoRounds() { return tr("В файле нет ни одного раунда"); }
+QString TWindowTexts::ProgramChanged(const QString& Path) {
+  return tr("Файл программы изменился с тех пор, как раунды были записаны:\n%1").arg(Path);
+}
+
 QString TWindowTexts::NoEditor(const QString& Path) {
   return tr("Нет приложения, чтобы открыть файл программы:\n%1").arg(Path);
 }

@@ -101,6 +101,16 @@ class TWindowTexts {
   static QString HelpTitle();
   static QStringList HelpLines();
 
+  // A recorded round to watch again: the list to choose from, and what can
+  // go wrong.
+  static QString RoundsTitle();
+  static QString ChooseRound();
+  static QString RoundWon(std::uint64_t Round, const QString& Winner, std::int32_t Cycles);
+  static QString RoundDrawn(std::uint64_t Round, std::int32_t Cycles);
+  static QString NoSuchRound(std::uint64_t Round);
+  static QString NoRounds();
+  static QString ProgramChanged(const QString& Path);
+
   // The editor button with no application for program files.
   static QString NoEditor(const QString& Path);
 

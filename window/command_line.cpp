@@ -26,6 +26,13 @@ TCommandLine::TCommandLine() {
                     QStringLiteral("Seed of the first match started (a whole number from 0 to "
                                    "18446744073709551615); later matches are seeded from the clock."),
                     QStringLiteral("S")});
+  Parser.addOption({QStringLiteral("records"),
+                    QStringLiteral("Round records that `tavik-cli match --rounds-out` wrote: a round of them "
+                                   "is played again, with the run's programs, arena, delays and the round's "
+                                   "seed; without --round, the rounds are listed to choose from."),
+                    QStringLiteral("FILE")});
+  Parser.addOption({QStringLiteral("round"), QStringLiteral("The round of --records to play (from 1)."),
+                    QStringLiteral("N")});
   Parser.addPositionalArgument(
       QStringLiteral("FILE.prg"),
       QStringLiteral("Programs to choose and load at once, in this order, as the picker's accept "
@@ -51,6 +58,19 @@ bool TCommandLine::Read(const QStringList& Arguments, const QList<QByteArray>& R
       return false;
     }
     Seed = value;
+  }
+  Records.reset();
+  Round.reset();
+  if (Parser.isSet(QStringLiteral("records"))) Records = QFile::encodeName(Parser.value(QStringLiteral("records")));
+  if (Parser.isSet(QStringLiteral("round"))) {
+    bool ok = false;
+    const qulonglong round = Parser.value(QStringLiteral("round")).toULongLong(&ok);
+    if (!ok || round == 0 || !Records) {
+      Problem = Records ? QStringLiteral("--round: not a round number: %1").arg(Parser.value(QStringLiteral("round")))
+                        : QStringLiteral("--round goes with --records");
+      return false;
+    }
+    Round = round;
   }
   const QStringList paths = Parser.positionalArguments();
   if (paths.size() > kMaxPrograms) {

@@ -312,6 +312,14 @@ void TfrmMain::tmrMainTimer() {
   if (Inspector && Inspector->isVisible()) Inspector->BeforeStep();
   TurnLogValid = true;  // filled before the cycle's redraw asks for it
   StepCycleLogged(*S, *this, *TurnLog);
+  // A recorded round that ended in a draw at its run's limit ends so here.
+  if (MatchCycleLimit && S->CycleCount >= *MatchCycleLimit && !S->ResultShown && !S->ResultAcknowledged) {
+    S->IsDraw = 1;
+    S->Winner = 0;
+    S->ResultShown = 1;
+    SetCycleTimer(false);
+    DrawScene();
+  }
   Population.Record(*S);
   if (PopulationWindow && PopulationWindow->isVisible()) PopulationWindow->update();
 }
@@ -337,9 +345,12 @@ std::uint64_t TfrmMain::MatchSeed() {
   if (ReplaySeed) {
     LastSeed = *ReplaySeed;
     ReplaySeed.reset();
+    MatchCycleLimit = ReplayCycleLimit;
   } else {
     LastSeed = FixedSeed ? *FixedSeed : ClockSeed();
+    MatchCycleLimit.reset();
   }
+  ReplayCycleLimit.reset();
   return *LastSeed;
 }
 

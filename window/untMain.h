@@ -149,6 +149,20 @@ class TfrmMain : public QWidget, public TGameHost {
   // The seed of the first match started, and of that one only: a round
   // recorded by the command-line tool, watched again.
   std::optional<std::uint64_t> ReplaySeed;
+  // The cycles after which the first match started ends in a draw, as the
+  // run of a recorded round ended it; and that of the match now played.
+  std::optional<std::int32_t> ReplayCycleLimit;
+  std::optional<std::int32_t> MatchCycleLimit;
+  // Opens a round that tavik-cli match --rounds-out recorded, and plays it:
+  // the round numbered Round, or the one the player chooses from the list.
+  // Its programs are loaded into their slots (each checked against the
+  // digest the run took), the arena and delays are the run's, and the match
+  // starts on the round's seed. Errors go to the error box.
+  void OpenRecords(const QByteArray& Path, std::optional<std::uint64_t> Round);
+  // Asks the player to choose among lines; the index chosen, or nothing.
+  using TRoundChooser = std::function<std::optional<int>(QWidget* Parent, const QStringList& Choices)>;
+  static std::optional<int> StandardRoundChooser(QWidget* Parent, const QStringList& Choices);
+  TRoundChooser ChooseRound = StandardRoundChooser;
   // The seed of the match last started, for the title bar.
   std::optional<std::uint64_t> LastSeed;
   TEditorLauncher OpenInEditor = DesktopEditor;

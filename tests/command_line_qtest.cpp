@@ -103,8 +103,14 @@ class TCommandLineTest : public QObject {
     QVERIFY(game.waitForFinished(60000));
     QCOMPARE(game.exitCode(), 0);
     const QString help = QString::fromUtf8(game.readAllStandardOutput());
-    QVERIFY2(help.contains("--seed <S>") && help.contains("FILE.prg") && help.contains("tavik-cli match"),
+    QVERIFY2(help.contains("--seed <S>") && help.contains("FILE.prg") && help.contains("tavik-cli match") &&
+                 help.contains("--records <FILE>") && help.contains("--round <N>"),
              qPrintable(help));
+
+    game.start(GamePath(), {"--round", "2"});
+    QVERIFY(game.waitForFinished(60000));
+    QCOMPARE(game.exitCode(), 2);
+    QVERIFY(QString::fromUtf8(game.readAllStandardError()).contains("tavik: --round goes with --records"));
 
     game.start(GamePath(), {"--seed", "many"});
     QVERIFY(game.waitForFinished(60000));

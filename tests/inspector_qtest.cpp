@@ -237,6 +237,20 @@ class TInspectorTest : public QObject {
     ClickButton(inspector.btnShowCell);
     QVERIFY(!inspector.lblLost->isVisible());
     QCOMPARE(inspector.lblFree->text(), TWindowTexts::FreeCell());
+
+    // Cleared, or after a tournament, nothing is said destroyed.
+    frm.InspectCell(5, 5);
+    QVERIFY(w.game().ResultShown);  // the killer won
+    Press(frm, frm.ClearButtonRect);  // dismissed
+    Press(frm, frm.ClearButtonRect);
+    QVERIFY(!w.game().Running);
+    QVERIFY(!inspector.lblLost->isVisible());
+    QCOMPARE(inspector.lblFree->text(), TWindowTexts::FreeCell());
+    frm.InspectCell(5, 5);
+    Press(frm, frm.TournamentButtonRect);
+    QVERIFY(w.game().ResultShown);
+    QVERIFY(!inspector.lblLost->isVisible());
+    QCOMPARE(inspector.Marked(), std::nullopt);
   }
 
   // The inspector follows its machine as it moves, cycle by cycle where

@@ -188,6 +188,15 @@ std::optional<QPoint> TInspector::Marked() const {
 }
 
 void TInspector::Follow(const TTurnLog* Log) {
+  // Without a match (cleared, or a tournament over) no machine is left to
+  // follow, and none was destroyed: the cell is shown as it is.
+  if (!Game.Running) {
+    Followed.reset();
+    Destroyed = false;
+    RegsBefore.reset();
+    ShowFields(nullptr);
+    return;
+  }
   if (Destroyed) return;  // the last state stays, as it was when it went
   // A smaller arena leaves the cell inside it.
   X = std::clamp(X, 1, int{Game.GridSize});

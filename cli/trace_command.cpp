@@ -77,19 +77,6 @@ struct TShow {
   const TTurnLog& Log;    // what each machine did in the last cycle
 };
 
-// What a machine did in the last cycle: the opcode it executed, "wait",
-// "stall", or "none" (no turn yet: the match has just started, or it was
-// made in that cycle).
-std::string Did(const TTurnLog::TEntry& entry) {
-  switch (entry.Did) {
-    case TTurnLog::EDid::Executed: return std::string(OpcodeName(entry.Op));
-    case TTurnLog::EDid::Waited: return "wait";
-    case TTurnLog::EDid::Stalled: return "stall";
-    case TTurnLog::EDid::None: break;
-  }
-  return "none";
-}
-
 std::string Describe(const TGameState& S, const TShow& show) {
   Json programs = Json::array();
   Json machines = Json::array();
@@ -126,7 +113,7 @@ std::string Describe(const TGameState& S, const TShow& show) {
       const TCell& c = S.Arena(X, Y);
       if (c.Free) continue;
       Json regs = Json::array();
-      const std::string did = Did(show.Log.At(X, Y));
+      const std::string did(DidName(show.Log.At(X, Y)));
       text << "(" << X << "," << Y << ") owner " << int{c.Owner} << " dir " << int{c.Dir} << " ip "
            << int{c.IP} << " wait " << int{c.Wait} << " generation " << c.Generation << " did " << did << " regs";
       for (int r = 1; r <= 12; ++r) {

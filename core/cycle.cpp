@@ -100,6 +100,16 @@ void EndCycle(TGameState& S, TGameHost& Host, std::uint64_t turns) {
 
 }  // namespace
 
+std::string_view DidName(const TTurnLog::TEntry& Entry) {
+  switch (Entry.Did) {
+    case TTurnLog::EDid::Executed: return OpcodeName(Entry.Op);
+    case TTurnLog::EDid::Waited: return "wait";
+    case TTurnLog::EDid::Stalled: return "stall";
+    case TTurnLog::EDid::None: break;
+  }
+  return "none";
+}
+
 void StepCycleLogged(TGameState& S, TGameHost& Host, TTurnLog& Log) {
   assert(S.GridSize == kLargeGrid || S.GridSize == kSmallGrid);
   for (TTurnLog::TEntry& entry : Log.Cells) entry = {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "core/game_state.h"
 #include "core/host.h"
 
@@ -25,6 +27,11 @@ struct TTurnLog {
 
   const TEntry& At(int X, int Y) const { return Cells[TArena::Index(X, Y)]; }
 };
+
+// What a machine did in the last cycle, as traces name it: the opcode it
+// executed, "wait", "stall", or "none" (no turn yet: the match has just
+// started, or it was made in that cycle).
+std::string_view DidName(const TTurnLog::TEntry& Entry);
 
 // StepCycle, noting every turn in Log: the same game, turn for turn, in the
 // plain visiting order. For traces; the matches use StepCycle.

@@ -31,6 +31,8 @@ struct TArena {
   // crt fills one, a mov copies one, a match start empties them): while it
   // stands still, every table stands as it was.
   std::uint64_t CodeWrites;
+  // The number the next machine placed or made gets (TCell::Machine).
+  std::uint16_t NextMachine;
 
   static constexpr int Index(int X, int Y) { return (Y - 1) * Side + (X - 1); }
 

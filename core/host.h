@@ -19,6 +19,9 @@ class TGameHost {
   virtual void SetArenaSizeListVisible(bool visible) = 0;  // cboGameType
   virtual void ClearChosenList() = 0;              // lstProgs
   virtual void DrawScene() = 0;
+  // After each cycle of a tournament, which draws nothing: what the window
+  // shows of the match once it has ended (its population) is noted here.
+  virtual void TournamentCycleEnded() {}
 
   // The seed of the match about to start; a fresh clock reading by default.
   virtual std::uint64_t MatchSeed();

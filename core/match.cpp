@@ -29,6 +29,7 @@ void PlaceMachine(TGameState& S, int k, int X, int Y, int dir) {
   cell.IP = 1;
   cell.Generation = 1;
   cell.Wait = 0;
+  cell.Machine = S.Arena.NextMachine++;
 }
 
 void FinishStart(TGameState& S, TGameHost& Host) {
@@ -161,6 +162,7 @@ void RunTournament(TGameState& S, TGameHost& Host, std::int32_t cycleLimit, TDra
     } else {
       StepCycle(S, Host);
     }
+    Host.TournamentCycleEnded();
     if (S.CycleCount >= cycleLimit) {
       ClearArena(S);
       S.ResultShown = 1;

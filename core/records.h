@@ -99,8 +99,15 @@ struct TCell {
   std::uint8_t Dir;      // 1 left, 2 up, 3 right, 4 down
   std::uint8_t IP;       // entry of Prog.Code to run next; wraps in 8 bits
   std::uint8_t Wait;     // turns already spent waiting on the current entry
+  // Which machine this is, so the window can follow one as it moves: given
+  // when a machine is placed or made, carried by a mov with the rest of the
+  // cell. Numbers come round again after 65,536 machines, far more than a
+  // cycle can make, so a machine is known from one cycle to the next. It
+  // fills the bytes before Generation, so a cell stays 12 bytes.
+  std::uint16_t Machine;
   std::int32_t Generation;
 };
+static_assert(sizeof(TCell) == 12);
 
 // Directions as the machines use them.
 inline constexpr std::uint8_t kDirLeft = 1, kDirUp = 2, kDirRight = 3, kDirDown = 4;

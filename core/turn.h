@@ -179,6 +179,7 @@ template <int N>
         n.Acted = 1;  // not before the next cycle, even further on in this one
         n.Dir = c.Dir;
         n.IP = 1;
+        n.Machine = S.Arena.NextMachine++;
         n.Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.Generation) + 1u);
         std::int32_t& best = S.Programs[c.Owner].MaxGeneration;
         if (n.Generation > best) best = n.Generation;

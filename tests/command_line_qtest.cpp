@@ -69,6 +69,9 @@ class TCommandLineTest : public QObject {
     QStringList many;
     for (int i = 1; i <= 31; ++i) many << QStringLiteral("p%1.prg").arg(i);
     QTest::newRow("31 files") << many << "31";
+    QTest::newRow("round without records") << QStringList{"--round", "2"} << "--records";
+    QTest::newRow("round 0") << QStringList{"--records", "r.jsonl", "--round", "0"} << "0";
+    QTest::newRow("round not a number") << QStringList{"--records", "r.jsonl", "--round", "two"} << "two";
   }
   void refusesTheLine() {
     QFETCH(QStringList, args);
@@ -100,8 +103,14 @@ class TCommandLineTest : public QObject {
     QVERIFY(game.waitForFinished(60000));
     QCOMPARE(game.exitCode(), 0);
     const QString help = QString::fromUtf8(game.readAllStandardOutput());
-    QVERIFY2(help.contains("--seed <S>") && help.contains("FILE.prg") && help.contains("tavik-cli match"),
+    QVERIFY2(help.contains("--seed <S>") && help.contains("FILE.prg") && help.contains("tavik-cli match") &&
+                 help.contains("--records <FILE>") && help.contains("--round <N>"),
              qPrintable(help));
+
+    game.start(GamePath(), {"--round", "2"});
+    QVERIFY(game.waitForFinished(60000));
+    QCOMPARE(game.exitCode(), 2);
+    QVERIFY(QString::fromUtf8(game.readAllStandardError()).contains("tavik: --round goes with --records"));
 
     game.start(GamePath(), {"--seed", "many"});
     QVERIFY(game.waitForFinished(60000));

@@ -62,6 +62,21 @@ bool Highlighted(const TInspector& I, int Entry) {
          Row(I, Entry)->background().style() != Qt::NoBrush;
 }
 
+// The pixels of the ring's yellow inside Box.
+int RingPixels(const QImage& Image, const QRect& Box) {
+  int n = 0;
+  for (int y = Box.top(); y <= Box.bottom(); ++y) {
+    for (int x = Box.left(); x <= Box.right(); ++x) n += Image.pixel(x, y) == qRgb(255, 230, 0);
+  }
+  return n;
+}
+
+// The pixels a ring round a cell may take: 4 beyond the cell on each side.
+QRect RingBoxOf(const TGameState& S, QPoint Cell) {
+  const int x0 = 10 + (Cell.x() - 1) * S.CellSize, y0 = 10 + (Cell.y() - 1) * S.CellSize;
+  return QRect(QPoint(x0 - 4, y0 - 4), QPoint(x0 + S.CellSize + 3, y0 + S.CellSize + 3));
+}
+
 // Starts a visible match in the window with these machines placed by hand.
 void StartWithMachines(TWindowFixture& W, std::initializer_list<TPlacement> Machines) {
   StartWith(W.game(), W.frm(), Machines);
@@ -179,10 +194,11 @@ class TInspectorTest : public QObject {
     QVERIFY(w.frm().Inspector && w.frm().Inspector->isVisible());
   }
 
-  // The inspector follows its cell, not the machine, on every redraw: when
-  // the machine is destroyed the cell is "free", and what it still holds
-  // (the owner, the registers, the code) stays shown, dimmed.
-  void followsTheCell() {
+  // When the machine followed is destroyed, the inspector says in which
+  // cycle and by which program, keeps its last state (the cell's, dimmed)
+  // and stays on it through later cycles; the button shows its cell again,
+  // free now.
+  void saysWhenItsMachineIsDestroyed() {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     LoadLines(w.game(), "Killer", {"kll", "jmp -1"});
@@ -193,23 +209,105 @@ class TInspectorTest : public QObject {
     frm.InspectCell(5, 4);
     TInspector& inspector = *frm.Inspector;
     QVERIFY(inspector.lblFree->text().isEmpty());
+    QVERIFY(!inspector.lblLost->isVisible());
     QCOMPARE(inspector.lblProgram->text(), QStringLiteral("2: Victim"));
     QCOMPARE(Number(inspector.lblIP), 1);
     QCOMPARE(Number(inspector.lblRegs[2]), 0);
     QVERIFY(Highlighted(inspector, 1));
+    QCOMPARE(inspector.Marked(), std::optional<QPoint>(QPoint(5, 4)));
 
     frm.tmrMainTimer();
     QCOMPARE(w.game().CycleCount, 1);
     QVERIFY(w.game().Arena(5, 4).Free);
-    QCOMPARE(inspector.lblFree->text(), TWindowTexts::FreeCell());
+    QVERIFY(inspector.lblLost->isVisible());
+    QCOMPARE(inspector.lblLost->text(), TWindowTexts::DestroyedBy(1, QStringLiteral("1: Killer")));
+    QVERIFY(inspector.btnShowCell->isVisible());
     QVERIFY(!inspector.Fields->isEnabled());
     QCOMPARE(inspector.lblProgram->text(), QStringLiteral("2: Victim"));
     QCOMPARE(Number(inspector.lblRegs[2]), 7);
     QCOMPARE(Number(inspector.lblIP), 2);
+    QCOMPARE(inspector.lblDid->text(), QStringLiteral("set"));
     QVERIFY(Row(inspector, 2)->text().contains("trn 1"));
-    QVERIFY2(!Highlighted(inspector, 2), "a free cell has no entry to run");
+    QVERIFY2(!Highlighted(inspector, 2), "a destroyed machine has no entry to run");
     QCOMPARE(QPoint(inspector.CellX(), inspector.CellY()), QPoint(5, 4));
+    QCOMPARE(inspector.Marked(), std::nullopt);  // no ring
 
+    frm.tmrMainTimer();  // the news stays
+    QCOMPARE(inspector.lblLost->text(), TWindowTexts::DestroyedBy(1, QStringLiteral("1: Killer")));
+    ClickButton(inspector.btnShowCell);
+    QVERIFY(!inspector.lblLost->isVisible());
+    QCOMPARE(inspector.lblFree->text(), TWindowTexts::FreeCell());
+
+    // Cleared, or after a tournament, nothing is said destroyed.
+    frm.InspectCell(5, 5);
+    QVERIFY(w.game().ResultShown);  // the killer won
+    Press(frm, frm.ClearButtonRect);  // dismissed
+    Press(frm, frm.ClearButtonRect);
+    QVERIFY(!w.game().Running);
+    QVERIFY(!inspector.lblLost->isVisible());
+    QCOMPARE(inspector.lblFree->text(), TWindowTexts::FreeCell());
+    frm.InspectCell(5, 5);
+    Press(frm, frm.TournamentButtonRect);
+    QVERIFY(w.game().ResultShown);
+    QVERIFY(!inspector.lblLost->isVisible());
+    QCOMPARE(inspector.Marked(), std::nullopt);
+  }
+
+  // The inspector follows its machine as it moves, cycle by cycle where
+  // trace --json finds it, with what it did as trace names it, the
+  // registers the cycle changed highlighted, and the cell in front; the
+  // arena rings it while the inspector is open, and only then.
+  void followsTheMachine() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    const QStringList walker = {"set 2,9", "mov", "mov", "mov", "trn 1", "mov", "jmp -6"};
+    QVERIFY(w.Write("walker.prg", "Walker", walker));
+    QVERIFY(w.Write("sitter.prg", "Sitter", kSitterCode));
+    const QStringList programs = {w.PathOf("walker.prg"), w.PathOf("sitter.prg")};
+    frm.ChooseAndLoad(Bytes(programs));
+    StartWithMachines(w, {{1, 5, 5, 3}, {2, 8, 5, 2}});
+    Press(frm, frm.PauseButtonRect);
+    frm.InspectCell(5, 5);
+    TInspector& inspector = *frm.Inspector;
+    QCOMPARE(inspector.lblFront->text(), QStringLiteral("6, 5: ") + TWindowTexts::FreeCell());
+
+    const int kCycles = 7;
+    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+      QTest::keyClick(&frm, Qt::Key_Period);
+      QCOMPARE(w.game().CycleCount, cycle);
+      const QJsonObject trace = QJsonDocument::fromJson(
+          RunCli(QStringList{"trace", "--json", "--machine", "1,5,5,3", "--machine", "2,8,5,2", "--cycles",
+                             QString::number(cycle)} + ProgramArgs(programs), w.Dir.path())).object();
+      QJsonObject mine;
+      for (const QJsonValue& m : trace["machines"].toArray()) {
+        if (m["owner"].toInt() == 1) mine = m.toObject();
+      }
+      QVERIFY(!mine.isEmpty());
+      const QPoint at(mine["x"].toInt(), mine["y"].toInt());
+      const QString where = QStringLiteral("cycle %1").arg(cycle);
+      QVERIFY2(QPoint(inspector.CellX(), inspector.CellY()) == at, qPrintable(where));
+      QVERIFY2(DifferenceFrom(inspector, mine, "Walker", w.game().Palette[1]).isEmpty(), qPrintable(where));
+      QCOMPARE(inspector.lblDid->text(), mine["did"].toString());
+      QCOMPARE(inspector.Marked(), std::optional<QPoint>(at));
+      // Only the set of cycle 1 changes a register.
+      for (int r = 1; r <= 12; ++r) {
+        QVERIFY2((inspector.lblRegs[r - 1]->backgroundRole() == QPalette::Highlight) == (cycle == 1 && r == 2),
+                 qPrintable(QStringLiteral("%1, register %2").arg(where).arg(r)));
+      }
+      // The ring, round the machine where it is now.
+      QVERIFY2(RingPixels(frm.BackBuffer, RingBoxOf(w.game(), at)) > 0, qPrintable(where));
+      QCOMPARE(RingPixels(frm.BackBuffer, frm.BackBuffer.rect()), RingPixels(frm.BackBuffer, RingBoxOf(w.game(), at)));
+      if (cycle == 3) {  // stopped by the sitter in front
+        QCOMPARE(at, QPoint(7, 5));
+        QCOMPARE(inspector.lblFront->text(), QStringLiteral("8, 5: 2: Sitter"));
+      }
+    }
+    QVERIFY(QPoint(inspector.CellX(), inspector.CellY()) != QPoint(7, 5));  // it went on after turning
+
+    // Closed, the inspector takes its ring with it.
+    QTest::keyClick(&inspector, Qt::Key_Escape);
+    QVERIFY(!inspector.isVisible());
+    QCOMPARE(RingPixels(frm.BackBuffer, frm.BackBuffer.rect()), 0);
   }
 
   // With the keyboard, the arrows move to the neighbouring cell and stop

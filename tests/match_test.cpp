@@ -83,7 +83,7 @@ void LeaveAnEarlierMatchBehind(TGameState& S) {
   for (int Y = 1; Y <= TArena::Side; ++Y) {
     for (int X = 1; X <= TArena::Side; ++X) {
       TCell& c = S.Arena(X, Y);
-      c = TCell{0, 1, 9, 2, 50, 3, 9};
+      c = TCell{0, 1, 9, 2, 50, 3, 0, 9};
       TProgram& p = S.Arena.Prog(X, Y);
       for (TInstruction& e : p.Code) e = TInstruction{TOpText("mov"), 5, -6, 1, 0};
       for (std::int8_t& r : p.Regs) r = 7;

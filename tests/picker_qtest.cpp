@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "view/texts.h"
 #include "window_fixture.h"
 
 using namespace tavik;
@@ -341,6 +342,26 @@ class TPickerTest : public QObject {
     ClickButton(frm.imgBtnEdit);
     QVERIFY(focused->hasFocus());
     QCOMPARE(w.Opened, opened.isEmpty() ? QStringList() : QStringList{w.PathOf(opened)});
+  }
+
+  // A desktop with no application for program files: an error box that
+  // names the file; the picker stays as it was.
+  void editWithoutAnEditorSaysSo() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    w.EditorFound = false;
+    QVERIFY(WriteThree(w));
+    QVERIFY(Choose(frm, w.Dir.path(), {"a.prg"}));
+    QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, "b.prg")));
+    ClickButton(frm.imgBtnEdit);
+    QCOMPARE(w.Opened, QStringList{w.PathOf("b.prg")});
+    QCOMPARE(w.Errors, QStringList{TWindowTexts::NoEditor(w.PathOf("b.prg"))});
+    QVERIFY(w.game().PickerShown);
+    QCOMPARE(Texts(frm.lstProgs), QStringList{"a.prg"});
+
+    w.EditorFound = true;  // and nothing said when one opens it
+    ClickButton(frm.imgBtnEdit);
+    QCOMPARE(w.Errors.size(), 1);
   }
 
   // The editor gets the path as it is, as one argument, whatever it holds.

@@ -103,7 +103,7 @@ class TPopulationTest : public QObject {
   }
 
   // Kept after the match is won, played on and cleared, until the next
-  // start; a tournament is no match to watch and leaves nothing.
+  // start, visible or a tournament.
   void keptUntilTheNextStart() {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
@@ -125,9 +125,17 @@ class TPopulationTest : public QObject {
     Press(frm, frm.StartButtonRect);
     QCOMPARE(h.Samples(), 1);
     QCOMPARE((QList<int>{h.Live(0, 1), h.Live(0, 2)}), (QList<int>{1, 1}));
+    // A tournament's population, from its start (one machine each) to its
+    // end, shown once it has ended.
     Press(frm, frm.ClearButtonRect);
     Press(frm, frm.TournamentButtonRect);
-    QCOMPARE(h.Programs(), 0);
+    QVERIFY(w.game().ResultShown);
+    QCOMPARE(h.Programs(), 2);
+    QCOMPARE(h.Cycle(0), 0);
+    QCOMPARE((QList<int>{h.Live(0, 1), h.Live(0, 2)}), (QList<int>{1, 1}));
+    QVERIFY(h.Samples() > 1);
+    QCOMPARE(h.Live(h.Samples() - 1, 2), 0);  // the sitter lost
+    QVERIFY(h.Live(h.Samples() - 1, 1) > 0);
   }
 
   // The window draws each program's line in its colour beside a legend;
@@ -152,6 +160,143 @@ class TPopulationTest : public QObject {
     QVERIFY(PixelsOfHue(shown, blue, plot) > 50);
     QVERIFY2(PixelsOfHue(shown, red, window.width()) - PixelsOfHue(shown, red, plot) >= 100,
              "a legend square of 10 x 10");
+  }
+  // The scale: logarithmic by itself once one program holds more than half
+  // the arena, linear before; the player's choice holds from then on.
+  void logScaleWhenOneProgramFloods() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    LoadLines(w.game(), "Flood", kFloodCode);
+    LoadLines(w.game(), "Sitter", kSitterCode);
+    frm.FixedSeed = 2;
+    Press(frm, frm.StartButtonRect);
+    frm.ShowPopulation();
+    TPopulationWindow& window = *frm.PopulationWindow;
+    QVERIFY(!window.LogScale());
+    int cycles = 0;
+    while (2 * w.game().LiveCount[1] <= 1600 && cycles < 500) {
+      QVERIFY(!window.LogScale());
+      frm.tmrMainTimer();
+      ++cycles;
+    }
+    QVERIFY(window.LogScale());
+    window.grab();  // a paint shows the choice in the box
+    QVERIFY(window.chkLog->isChecked());
+    // Equal steps of ten on the logarithmic scale.
+    QVERIFY(std::abs((window.YOfCount(10) - window.YOfCount(100)) - (window.YOfCount(100) - window.YOfCount(1000))) <= 1);
+
+    ClickButton(window.chkLog);  // the player wants it linear
+    QVERIFY(!window.LogScale());
+    frm.tmrMainTimer();
+    QVERIFY(!window.LogScale());
+    QVERIFY(std::abs((window.YOfCount(0) - window.YOfCount(100)) - (window.YOfCount(100) - window.YOfCount(200))) <= 1);
+  }
+
+  // Ticks and gridlines on both axes, the line at the current cycle, the
+  // cross where a program dies out, and the counts under the pointer.
+  void readsAsAPlot() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    LoadLines(w.game(), "Phalanx", kPhalanxCode);
+    LoadLines(w.game(), "Sitter", kSitterCode);
+    frm.FixedSeed = 3;
+    Press(frm, frm.StartButtonRect);
+    for (int i = 0; i < 5000 && !w.game().ResultShown; ++i) frm.tmrMainTimer();
+    QVERIFY(w.game().ResultShown);  // the sitter died out
+    frm.ShowPopulation();
+    TPopulationWindow& window = *frm.PopulationWindow;
+    window.resize(640, 300);
+    const TPopulationHistory& h = frm.Population;
+    const QImage image = window.grab().toImage();
+    const QRect plot = window.PlotRect();
+    const QRgb grid = window.palette().color(QPalette::Midlight).rgb();
+    const QRgb ink = window.palette().color(QPalette::Text).rgb();
+
+    // A horizontal gridline at some count and a vertical one at some cycle,
+    // each with its tick outside the plot.
+    auto rowIsGrid = [&](int y) {
+      int n = 0;
+      for (int x = plot.left() + 1; x < plot.right(); ++x) n += image.pixel(x, y) == grid;
+      return n > plot.width() / 2;
+    };
+    auto columnIsGrid = [&](int x) {
+      int n = 0;
+      for (int y = plot.top(); y < plot.bottom(); ++y) n += image.pixel(x, y) == grid;
+      return n > plot.height() / 2;
+    };
+    int rows = 0, columns = 0;
+    for (int y = plot.top(); y < plot.bottom(); ++y) rows += rowIsGrid(y);
+    for (int x = plot.left() + 1; x < plot.right(); ++x) columns += columnIsGrid(x);
+    QVERIFY2(rows >= 2, qPrintable(QString::number(rows)));
+    QVERIFY2(columns >= 2, qPrintable(QString::number(columns)));
+
+    // The current cycle: a dashed line at the last sample, in ink.
+    const int now = window.XOfCycle(h.Cycle(h.Samples() - 1));
+    int dashes = 0;
+    for (int y = plot.top(); y < plot.bottom(); ++y) dashes += image.pixel(now, y) == ink;
+    QVERIFY2(dashes > plot.height() / 4 && dashes < plot.height(), qPrintable(QString::number(dashes)));
+
+    // The sitter's cross on the cycles axis where it died out.
+    const int gone = h.DiedOutAt(2);
+    QVERIFY(gone > 0);
+    const QColor sitter = QColor::fromRgb(ToQRgb(w.game().Palette[2]));
+    const QRect cross(QPoint(window.XOfCycle(h.Cycle(gone)) - 5, plot.bottom() - 5), QSize(11, 11));
+    QVERIFY(PixelsOfHue(image.copy(cross), sitter, cross.width()) >= 8);
+
+    // Under the pointer: the sample of that cycle.
+    const int sample = h.Samples() / 3;
+    auto point = [&](QPoint At) {
+      QMouseEvent move(QEvent::MouseMove, At, window.mapToGlobal(At), Qt::NoButton, {}, {});
+      QApplication::sendEvent(&window, &move);
+    };
+    point(QPoint(window.XOfCycle(h.Cycle(sample)), plot.center().y()));
+    QVERIFY(window.PointedSample());
+    QCOMPARE(window.XOfCycle(h.Cycle(*window.PointedSample())), window.XOfCycle(h.Cycle(sample)));
+    point(QPoint(plot.right() + 20, plot.center().y()));
+    QCOMPARE(window.PointedSample(), std::nullopt);
+  }
+
+  // With 30 programs, at the least size and larger, every legend entry is
+  // whole inside the window, off the plot and off the others; a click on
+  // one shows that program alone, another click shows them all.
+  void legendHoldsThirtyAndIsolates_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("least") << QSize(360, 200);
+    QTest::newRow("wide, low") << QSize(900, 200);
+    QTest::newRow("narrow, tall") << QSize(360, 700);
+    QTest::newRow("as placed") << QSize();
+  }
+  void legendHoldsThirtyAndIsolates() {
+    QFETCH(QSize, size);
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    for (int k = 1; k <= kMaxPrograms; ++k) LoadLines(w.game(), QStringLiteral("Flood %1").arg(k), kFloodCode);
+    frm.FixedSeed = 4;
+    Press(frm, frm.StartButtonRect);
+    for (int i = 0; i < 12; ++i) frm.tmrMainTimer();
+    frm.ShowPopulation();
+    TPopulationWindow& window = *frm.PopulationWindow;
+    if (size.isValid()) window.resize(size);
+    if (size.isValid()) QCOMPARE(window.size(), size);
+    const QRect plot = window.PlotRect();
+    QVERIFY(plot.width() >= 100 && plot.height() >= 60);
+    for (int k = 1; k <= kMaxPrograms; ++k) {
+      const QRect entry = window.LegendEntry(k);
+      QVERIFY2(window.rect().contains(entry), qPrintable(QString::number(k)));
+      QVERIFY2(!entry.intersects(plot), qPrintable(QString::number(k)));
+      QVERIFY2(!entry.intersects(window.chkLog->geometry()), qPrintable(QString::number(k)));
+      for (int j = 1; j < k; ++j) QVERIFY(!entry.intersects(window.LegendEntry(j)));
+    }
+
+    const QColor red = QColor::fromRgb(ToQRgb(w.game().Palette[1]));
+    auto redInPlot = [&] { return PixelsOfHue(window.grab().toImage().copy(plot), red, plot.width()); };
+    QVERIFY(redInPlot() > 0);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, window.LegendEntry(2).center());
+    QCOMPARE(window.IsolatedProgram(), 2);
+    QCOMPARE(redInPlot(), 0);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, window.LegendEntry(2).center());
+    QCOMPARE(window.IsolatedProgram(), 0);
+    QVERIFY(redInPlot() > 0);
   }
 };
 

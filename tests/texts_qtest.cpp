@@ -9,11 +9,13 @@
 #include <memory>
 
 #include "game_fixture.h"
+#include "language.h"
 #include "view/scene.h"
 #include "view/texts.h"
 #include "window/untMain.h"
 
 using namespace tavik;
+using namespace tavik::testing;
 
 namespace {
 
@@ -64,7 +66,7 @@ QList<TPlace> IdlePlaces(int Programs) {
       Text("open caption", 11, 464, 56, 478),
       Text("clear caption", 59, 464, 111, 478),
       Text("start caption", 114, 464, 156, 478),
-      Text("tournament caption", 159, 464, 205, 478),  // the arena-size list begins at 208
+      Text("tournament caption", 157, 464, 205, 478),  // the arena-size list begins at 208
       Text("arena-size label", 218, 428, 307, 443),    // the list's top is 445
       Text("seconds", 310, 433, 421, 446),
       Text("cycles", 310, 448, 421, 461),
@@ -118,23 +120,6 @@ std::unique_ptr<TGameState> BusyGame(int Programs) {
   return S;
 }
 
-// The English texts, or none: the Russian ones.
-std::unique_ptr<QTranslator> Language(const QString& Name) {
-  return Name == "English" ? TranslatorFor(QLocale(QLocale::English, QLocale::UnitedStates))
-                           : nullptr;
-}
-
-// Installs a translation for a test's length.
-struct TInstalled {
-  explicit TInstalled(QTranslator* T) : Translator(T) {
-    if (Translator) QCoreApplication::installTranslator(Translator);
-  }
-  ~TInstalled() {
-    if (Translator) QCoreApplication::removeTranslator(Translator);
-  }
-  QTranslator* Translator;
-};
-
 }  // namespace
 
 class TTextsTest : public QObject {
@@ -171,7 +156,7 @@ class TTextsTest : public QObject {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const std::unique_ptr<QTranslator> english = Language("English");
     QVERIFY(english);
-    const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    const QRegularExpression placeholder(QStringLiteral("%(\\d|n)"));
     auto placeholders = [&](const QString& text) {
       QStringList found;
       for (const auto& match : placeholder.globalMatch(text)) found << match.captured();
@@ -180,16 +165,30 @@ class TTextsTest : public QObject {
     };
     int messages = 0;
     QString source;
+    bool numerus = false;
     for (QXmlStreamReader ts(&file); !ts.atEnd();) {
       if (ts.readNext() != QXmlStreamReader::StartElement) continue;
+      if (ts.name() == u"message") numerus = ts.attributes().value("numerus") == u"yes";
       if (ts.name() == u"source") source = ts.readElementText();
       if (ts.name() != u"translation") continue;
       ++messages;
       QVERIFY2(!ts.attributes().hasAttribute("type"), qPrintable(source));  // unfinished, vanished
+      const QByteArray key = source.toUtf8();
+      if (numerus) {
+        // English has two forms: one, and more than one (or none).
+        QStringList forms;
+        while (ts.readNextStartElement()) forms << ts.readElementText();
+        QCOMPARE(forms.size(), 2);
+        for (int n = 0; n < 2; ++n) {
+          QCOMPARE(placeholders(forms[n]), placeholders(source));
+          QCOMPARE(english->translate("TWindowTexts", key.constData(), nullptr, n + 1), forms[n]);
+        }
+        continue;
+      }
       const QString translation = ts.readElementText();
       QVERIFY2(!translation.isEmpty(), qPrintable(source));
       QCOMPARE(placeholders(translation), placeholders(source));
-      QCOMPARE(english->translate("TWindowTexts", source.toUtf8().constData()), translation);
+      QCOMPARE(english->translate("TWindowTexts", key.constData()), translation);
     }
     QVERIFY(messages >= 15);
   }
@@ -275,6 +274,63 @@ class TTextsTest : public QObject {
       QCOMPARE(list->itemText(i), items[i]);
       QVERIFY2(list->fontMetrics().horizontalAdvance(items[i]) <= field.width(),
                qPrintable(QStringLiteral("%1 in %2 pixels").arg(items[i]).arg(field.width())));
+    }
+  }
+  // Seconds take the English plural; the Russian texts stay as they are
+  // written, whatever the number.
+  void secondsInBothLanguages_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("Russian 1") << "Russian" << 1 << "Время: 1 секунд" << "Общее количество времени эмуляции: 1 секунд.";
+    QTest::newRow("Russian 22") << "Russian" << 22 << "Время: 22 секунд"
+                                << "Общее количество времени эмуляции: 22 секунд.";
+    QTest::newRow("English 0") << "English" << 0 << "Time: 0 seconds" << "Total emulation time: 0 seconds.";
+    QTest::newRow("English 1") << "English" << 1 << "Time: 1 second" << "Total emulation time: 1 second.";
+    QTest::newRow("English 2") << "English" << 2 << "Time: 2 seconds" << "Total emulation time: 2 seconds.";
+    QTest::newRow("English 1001") << "English" << 1001 << "Time: 1001 seconds"
+                                  << "Total emulation time: 1001 seconds.";
+  }
+  void secondsInBothLanguages() {
+    QFETCH(QString, language);
+    QFETCH(int, seconds);
+    QFETCH(QString, line);
+    QFETCH(QString, result);
+    const std::unique_ptr<QTranslator> translator = Language(language);
+    TInstalled installed(translator.get());
+    QCOMPARE(TWindowTexts::SecondsLine(seconds), line);
+    QCOMPARE(TWindowTexts::ResultSecondsLine(seconds), result);
+  }
+
+  // The toolbar's captions are centred under their buttons in English as
+  // the Russian ones are: the middle of the ink is where the Russian's is.
+  void captionsCentredInBothLanguages() {
+    auto middles = [](const QString& language) {
+      const std::unique_ptr<QTranslator> translator = Language(language);
+      TInstalled installed(translator.get());
+      auto S = testing::NewGame();
+      QImage image(kWidth, kHeight, QImage::Format_RGB32);
+      TSceneRenderer renderer(image, BlackPictures(), Layout());
+      renderer.Draw(*S, kHeight);
+      QList<int> found;
+      for (const auto& [left, right] : {std::pair{0, 56}, {57, 111}, {112, 156}, {157, 206}}) {
+        int first = right, last = left;
+        for (int y = 464; y <= 478; ++y) {
+          for (int x = left; x <= right; ++x) {
+            if (image.pixel(x, y) == qRgb(0, 0, 0)) continue;
+            first = std::min(first, x);
+            last = std::max(last, x);
+          }
+        }
+        found << first + last;  // twice the middle
+      }
+      return found;
+    };
+    const QList<int> russian = middles("Russian"), english = middles("English");
+    for (int i = 0; i < russian.size(); ++i) {
+      QVERIFY2(std::abs(russian[i] - english[i]) <= 2,
+               qPrintable(QStringLiteral("caption %1: %2 and %3").arg(i).arg(russian[i] / 2.0).arg(english[i] / 2.0)));
     }
   }
 };

@@ -139,6 +139,23 @@ QPoint CentreOf(const TGameState& S, QPoint Cell) {
   return {10 + (Cell.x() - 1) * S.CellSize + S.CellSize / 2, 10 + (Cell.y() - 1) * S.CellSize + S.CellSize / 2};
 }
 
+// The smallest box that holds every pixel where two pictures differ.
+QRect Difference(const QImage& A, const QImage& B) {
+  QRect box;
+  for (int y = 0; y < A.height(); ++y) {
+    for (int x = 0; x < A.width(); ++x) {
+      if (A.pixel(x, y) != B.pixel(x, y)) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+// The pixels a ring round a cell may take: 4 beyond the cell on each side.
+QRect RingBox(const TGameState& S, QPoint Cell) {
+  const int x0 = 10 + (Cell.x() - 1) * S.CellSize, y0 = 10 + (Cell.y() - 1) * S.CellSize;
+  return QRect(QPoint(x0 - 4, y0 - 4), QPoint(x0 + S.CellSize + 3, y0 + S.CellSize + 3));
+}
+
 }  // namespace
 
 class TWatchCommandsTest : public QObject {
@@ -188,7 +205,7 @@ class TWatchCommandsTest : public QObject {
     QTest::addColumn<int>("key");
     for (const char* state : {"no programs", "idle", "ticking", "result shown", "tournament result",
                               "cleared after a match"}) {
-      for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Period, Qt::Key_Space, Qt::Key_Left, Qt::Key_S}) {
+      for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Period, Qt::Key_Space, Qt::Key_Left, Qt::Key_X}) {
         if (QByteArray(state) == "ticking" && key == Qt::Key_Space) continue;  // that pauses
         QTest::addRow("%s, %s", state, qPrintable(QKeySequence(key).toString())) << state << int(key);
       }
@@ -314,9 +331,9 @@ class TWatchCommandsTest : public QObject {
 
   // A window with the inspector and the population open plays exactly as
   // one without them: the same game after every tick, step, pause and
-  // press, and the same picture; and a press that opens the inspector draws
-  // nothing on the main window. Both matches are paused first, so only the
-  // test's own ticks and steps run them.
+  // press, and the same picture but for the ring round the machine the
+  // inspector follows, which goes when the inspector closes. Both matches
+  // are paused first, so only the test's own ticks and steps run them.
   void watchersLeaveTheMatchAlone() {
     TWindowFixture watched, plain;
     auto both = [&](const std::function<void(TfrmMain&)>& Do) {
@@ -335,7 +352,8 @@ class TWatchCommandsTest : public QObject {
     Press(frm, CentreOf(watched.game(), cell));
     QVERIFY(frm.Inspector && frm.Inspector->isVisible());
     QCOMPARE(QPoint(frm.Inspector->CellX(), frm.Inspector->CellY()), cell);
-    QVERIFY2(BackBufferMarked(frm), "the press draws nothing on the main window");
+    QVERIFY2(!BackBufferMarked(frm), "the press draws the ring");
+    QVERIFY(RingBox(watched.game(), cell).contains(Difference(frm.BackBuffer, plain.frm().BackBuffer)));
     Key(frm, Qt::Key_G);
     QVERIFY(frm.PopulationWindow && frm.PopulationWindow->isVisible());
 
@@ -351,11 +369,17 @@ class TWatchCommandsTest : public QObject {
           Key(f, Qt::Key_Space);
         });
       }
-      if (i % 30 == 0) frm.Inspector->ShowCell(1 + i % 40, 1 + (i * 7) % 40);
+      if (i % 30 == 0) frm.InspectCell(1 + i % 40, 1 + (i * 7) % 40);
       QVERIFY2(SameGame(watched.game(), plain.game()), qPrintable(QStringLiteral("after %1").arg(i)));
-      QVERIFY2(watched.frm().BackBuffer == plain.frm().BackBuffer, qPrintable(QStringLiteral("after %1").arg(i)));
+      const QRect difference = Difference(watched.frm().BackBuffer, plain.frm().BackBuffer);
+      const std::optional<QPoint> ringed = frm.Inspector->Marked();
+      QVERIFY2(difference.isEmpty() || (ringed && RingBox(watched.game(), *ringed).contains(difference)),
+               qPrintable(QStringLiteral("after %1").arg(i)));
     }
     QCOMPARE(watched.game().CycleCount, 120);
+    QTest::keyClick(frm.Inspector, Qt::Key_Escape);
+    QVERIFY(!frm.Inspector->isVisible());
+    QCOMPARE(watched.frm().BackBuffer, plain.frm().BackBuffer);
   }
 };
 

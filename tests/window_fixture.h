@@ -69,6 +69,7 @@ class TWindowFixture {
     Window->OpenInEditor = [this](const QByteArray& Path) {
       Opened << QFile::decodeName(Path);
       OpenedBytes << Path;
+      return EditorFound;
     };
     Window->show();
     // Focus questions are only answered for the active window.
@@ -91,6 +92,7 @@ class TWindowFixture {
   QStringList Errors;  // messages the error box would have shown
   QStringList Opened;           // paths the editor would have opened
   QList<QByteArray> OpenedBytes;  // the same, as the bytes handed over
+  bool EditorFound = true;        // whether the desktop has an application for them
   std::unique_ptr<TfrmMain> Window;
 };
 

@@ -1,5 +1,7 @@
 #include "view/canvas.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -127,6 +129,8 @@ void TCanvas::TextOut(int X, int Y, const QString& Text) {
   }
   Painter.drawStaticText(X, Y, *it);
 }
+
+int TCanvas::TextWidth(const QString& Text) const { return QFontMetrics(Font).horizontalAdvance(Text); }
 
 // QPainter rasterises the shape once, pen and brush in two marker colours;
 // the markers then say which pixels each of them covers.

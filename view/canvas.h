@@ -49,6 +49,8 @@ class TCanvas {
   void Draw(int X, int Y, const QImage& Picture);
   void StretchDraw(int X1, int Y1, int X2, int Y2, const QImage& Picture);
   void TextOut(int X, int Y, const QString& Text);
+  // The width in pixels a text takes in the canvas's font.
+  int TextWidth(const QString& Text) const;
 
  private:
   // Which pixels of a box a shape's pen and brush cover, as runs along rows.

@@ -18,6 +18,7 @@ constexpr std::uint32_t kBlack = RGB(0, 0, 0);
 constexpr std::uint32_t kGrey = RGB(180, 180, 180);
 constexpr std::uint32_t kArenaBlue = RGB(23, 52, 79);
 constexpr std::uint32_t kSlate = RGB(75, 100, 122);
+constexpr std::uint32_t kRingYellow = RGB(255, 230, 0);
 
 constexpr int kArenaOrigin = 10;  // the arena's top-left pixel, in x and y
 
@@ -36,7 +37,7 @@ TSceneRenderer::TSceneRenderer(QImage& Buffer, TScenePictures Pictures, const TS
   Canvas.SetFont(SceneFont());
 }
 
-void TSceneRenderer::Draw(const TGameState& S, int WindowHeight) {
+void TSceneRenderer::Draw(const TGameState& S, int WindowHeight, std::optional<QPoint> Ring) {
   Canvas.Begin();
   Canvas.SetFontColor(kWhite);
   Canvas.SetBrushClear();
@@ -46,6 +47,7 @@ void TSceneRenderer::Draw(const TGameState& S, int WindowHeight) {
   DrawArena(S);
   if (S.Running) {
     DrawMachines(S);
+    if (Ring) DrawRing(S, *Ring);
   } else {
     DrawIdleDiscs(S);
   }
@@ -66,20 +68,25 @@ void TSceneRenderer::DrawToolbar(const TGameState& S) {
     Canvas.Draw(rect.Left, rect.Top, picture);
   };
   draw(Layout.OpenButtonRect, S.Running ? Pics.OpenProgUS : Pics.OpenProg);
-  Canvas.TextOut(11, 464, TWindowTexts::OpenCaption());
+  DrawCaption(11, 464, TWindowTexts::kOpenCaption, TWindowTexts::OpenCaption());
   draw(Layout.ClearButtonRect, Pics.ClearList);
-  Canvas.TextOut(59, 464, TWindowTexts::ClearCaption());
+  DrawCaption(59, 464, TWindowTexts::kClearCaption, TWindowTexts::ClearCaption());
   draw(Layout.StartButtonRect, Pics.RunProg);
-  Canvas.TextOut(114, 464, TWindowTexts::StartCaption());
+  DrawCaption(114, 464, TWindowTexts::kStartCaption, TWindowTexts::StartCaption());
   if (S.Running) {
     draw(Layout.Speed1ButtonRect, Pics.Spd1);
     draw(Layout.Speed2ButtonRect, Pics.Spd2);
     draw(Layout.PauseButtonRect, Pics.Spd3);
   } else {
     draw(Layout.TournamentButtonRect, Pics.BtnTurnam);
-    Canvas.TextOut(159, 464, TWindowTexts::TournamentCaption());
+    DrawCaption(159, 464, TWindowTexts::kTournamentCaption, TWindowTexts::TournamentCaption());
     Canvas.TextOut(218, 428, TWindowTexts::ArenaSizeLabel());
   }
+}
+
+void TSceneRenderer::DrawCaption(int X, int Y, const char* Written, const QString& Shown) {
+  const QString written = QString::fromUtf8(Written);
+  Canvas.TextOut(Shown == written ? X : X + (Canvas.TextWidth(written) - Canvas.TextWidth(Shown)) / 2, Y, Shown);
 }
 
 void TSceneRenderer::DrawArena(const TGameState& S) {
@@ -160,6 +167,18 @@ void TSceneRenderer::DrawMachines(const TGameState& S) {
       }
     }
   }
+}
+
+// Two yellow circles round the cell, over its neighbours' edges: seen on
+// every colour of machine and on a crowded arena.
+void TSceneRenderer::DrawRing(const TGameState& S, QPoint Cell) {
+  if (Cell.x() < 1 || Cell.y() < 1 || Cell.x() > S.GridSize || Cell.y() > S.GridSize) return;
+  const int size = S.CellSize;
+  const int x0 = kArenaOrigin + (Cell.x() - 1) * size, y0 = kArenaOrigin + (Cell.y() - 1) * size;
+  Canvas.SetBrushClear();
+  Canvas.SetPenColor(kRingYellow);
+  Canvas.Ellipse(x0 - 4, y0 - 4, x0 + size + 4, y0 + size + 4);
+  Canvas.Ellipse(x0 - 3, y0 - 3, x0 + size + 3, y0 + size + 3);
 }
 
 void TSceneRenderer::DrawIdleDiscs(const TGameState& S) {

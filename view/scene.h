@@ -25,12 +25,17 @@ class TSceneRenderer {
   // renderer and keep its size.
   TSceneRenderer(QImage& Buffer, TScenePictures Pictures, const TSceneLayout& Layout);
 
-  void Draw(const TGameState& S, int WindowHeight);
+  // Ring: a cell whose machine is ringed (the one the inspector follows).
+  void Draw(const TGameState& S, int WindowHeight, std::optional<QPoint> Ring = std::nullopt);
 
  private:
   void DrawToolbar(const TGameState& S);
   void DrawArena(const TGameState& S);
   void DrawMachines(const TGameState& S);
+  void DrawRing(const TGameState& S, QPoint Cell);
+  // A caption written at X as the game writes it, or a translation of it
+  // centred where the written one is.
+  void DrawCaption(int X, int Y, const char* Written, const QString& Shown);
   void DrawIdleDiscs(const TGameState& S);
   void DrawBottomLines(const TGameState& S, int WindowHeight);
   void DrawPickerPanel();

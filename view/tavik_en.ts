@@ -24,151 +24,393 @@
         <translation>tourney</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="11"/>
+        <location filename="texts.cpp" line="15"/>
         <source>размер поля:</source>
         <translation>arena size:</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="13"/>
+        <location filename="texts.cpp" line="17"/>
         <source>Маленький</source>
         <translation>Small</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="14"/>
+        <location filename="texts.cpp" line="18"/>
         <source>Большой</source>
         <translation>Large</translation>
     </message>
-    <message>
-        <location filename="texts.cpp" line="17"/>
-        <source>Время: %1 секунд</source>
-        <translation>Time: %1 seconds</translation>
+    <message numerus="yes">
+        <location filename="texts.cpp" line="22"/>
+        <source>Время: %n секунд</source>
+        <translation>
+            <numerusform>Time: %n second</numerusform>
+            <numerusform>Time: %n seconds</numerusform>
+        </translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="19"/>
+        <location filename="texts.cpp" line="24"/>
         <source>Циклы: %1</source>
         <translation>Cycles: %1</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="24"/>
+        <location filename="texts.cpp" line="29"/>
         <source>Место      Имя программы      Процессы   Поколение</source>
         <extracomment>One line over the columns; the columns are placed by their own x, so the blanks set the words over them.</extracomment>
         <translation>Place       Program name          Machines     Generation</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="28"/>
+        <location filename="texts.cpp" line="33"/>
         <source>%1: %2 победил.</source>
         <translation>%1: %2 won.</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="30"/>
+        <location filename="texts.cpp" line="35"/>
         <source>Ничья!</source>
         <translation>Draw!</translation>
     </message>
-    <message>
-        <location filename="texts.cpp" line="32"/>
-        <source>Общее количество времени эмуляции: %1 секунд.</source>
-        <translation>Total emulation time: %1 seconds.</translation>
+    <message numerus="yes">
+        <location filename="texts.cpp" line="37"/>
+        <source>Общее количество времени эмуляции: %n секунд.</source>
+        <translation>
+            <numerusform>Total emulation time: %n second.</numerusform>
+            <numerusform>Total emulation time: %n seconds.</numerusform>
+        </translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="35"/>
+        <location filename="texts.cpp" line="40"/>
         <source>Общее количество циклов эмуляции: %1.</source>
         <translation>Total emulation cycles: %1.</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="38"/>
+        <location filename="texts.cpp" line="43"/>
         <source>Количество поколений процессов: %1.</source>
         <translation>Machine generations: %1.</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="41"/>
+        <location filename="texts.cpp" line="46"/>
         <source>Машина</source>
         <translation>Machine</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="42"/>
+        <location filename="texts.cpp" line="47"/>
         <source>Клетка:</source>
         <translation>Cell:</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="44"/>
+        <location filename="texts.cpp" line="49"/>
         <source>свободна</source>
         <extracomment>Said of a cell (клетка, feminine) that holds no machine.</extracomment>
         <translation>free</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="45"/>
+        <location filename="texts.cpp" line="50"/>
         <source>Программа:</source>
         <translation>Program:</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="46"/>
+        <location filename="texts.cpp" line="51"/>
         <source>Направление:</source>
         <translation>Direction:</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="49"/>
+        <location filename="texts.cpp" line="54"/>
         <source>влево</source>
         <translation>left</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="50"/>
+        <location filename="texts.cpp" line="55"/>
         <source>вверх</source>
         <translation>up</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="51"/>
+        <location filename="texts.cpp" line="56"/>
         <source>вправо</source>
         <translation>right</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="52"/>
+        <location filename="texts.cpp" line="57"/>
         <source>вниз</source>
         <translation>down</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="56"/>
+        <location filename="texts.cpp" line="61"/>
         <source>IP:</source>
         <translation>IP:</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="57"/>
+        <location filename="texts.cpp" line="62"/>
         <source>Ожидание:</source>
         <translation>Wait:</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="58"/>
+        <location filename="texts.cpp" line="63"/>
         <source>Поколение:</source>
         <translation>Generation:</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="59"/>
+        <location filename="texts.cpp" line="64"/>
         <source>Регистры:</source>
         <translation>Registers:</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="60"/>
+        <location filename="texts.cpp" line="65"/>
         <source>Код:</source>
         <translation>Code:</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="62"/>
+        <location filename="texts.cpp" line="68"/>
+        <source>Сделала:</source>
+        <extracomment>What the machine did in the last cycle: an opcode, wait, stall or none.</extracomment>
+        <translation>Did:</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="69"/>
+        <source>Впереди:</source>
+        <translation>In front:</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="70"/>
+        <source>край поля</source>
+        <translation>the arena&apos;s edge</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="72"/>
+        <source>Уничтожена в цикле %1.</source>
+        <extracomment>Said of a machine (машина, feminine).</extracomment>
+        <translation>Destroyed in cycle %1.</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="74"/>
+        <source>Уничтожена в цикле %1 программой %2.</source>
+        <translation>Destroyed in cycle %1 by %2.</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="76"/>
+        <source>Показать клетку</source>
+        <translation>Show its cell</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="79"/>
+        <source>Tavik - идёт, цикл %1, зерно %2</source>
+        <translation>Tavik - running, cycle %1, seed %2</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="82"/>
+        <source>Tavik - пауза, цикл %1, зерно %2</source>
+        <translation>Tavik - paused, cycle %1, seed %2</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="85"/>
+        <source>Tavik - окончен, цикл %1, зерно %2</source>
+        <translation>Tavik - over, cycle %1, seed %2</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="88"/>
+        <source>Tavik - турнир, цикл %1, зерно %2</source>
+        <translation>Tavik - tournament, cycle %1, seed %2</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="91"/>
+        <source>Tavik - следующий матч: зерно %1</source>
+        <translation>Tavik - next match: seed %1</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="94"/>
+        <source>Выбрать программы (O)</source>
+        <translation>Choose the programs (O)</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="95"/>
+        <source>Убрать программы и матч (C)</source>
+        <translation>Clear the programs and the match (C)</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="96"/>
+        <source>Начать новый матч (S)</source>
+        <translation>Start a new match (S)</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="97"/>
+        <source>Турнир: весь матч сразу, без показа (T)</source>
+        <translation>Tournament: a whole match at once, not shown (T)</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="98"/>
+        <source>Медленно: цикл за 200 мс (1)</source>
+        <translation>Slow: a cycle every 200 ms (1)</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="99"/>
+        <source>Быстро: цикл за 10 мс (2)</source>
+        <translation>Fast: a cycle every 10 ms (2)</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="100"/>
+        <source>Пауза и продолжение (пробел)</source>
+        <translation>Pause and resume (Space)</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="101"/>
+        <source>Добавить выбранный файл (Enter)</source>
+        <translation>Add the selected file (Enter)</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="102"/>
+        <source>Убрать выбранную программу из списка (Delete)</source>
+        <translation>Take the selected program off the list (Delete)</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="103"/>
+        <source>Открыть выбранный файл в редакторе (F4)</source>
+        <translation>Open the selected file in the editor (F4)</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="104"/>
+        <source>Загрузить выбранные программы (Ctrl+Enter)</source>
+        <translation>Load the chosen programs (Ctrl+Enter)</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="105"/>
+        <source>Убрать все программы (Ctrl+Delete)</source>
+        <translation>Clear all programs (Ctrl+Delete)</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="107"/>
+        <source>Клавиши</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="109"/>
+        <source>O	выбрать программы</source>
+        <translation>O	choose the programs</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="110"/>
+        <source>S	начать новый матч</source>
+        <translation>S	start a new match</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="111"/>
+        <source>T	турнир: весь матч сразу</source>
+        <translation>T	tournament: a whole match at once</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="112"/>
+        <source>C	убрать программы и матч</source>
+        <translation>C	clear the programs and the match</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="113"/>
+        <source>1, 2	медленно, быстро</source>
+        <translation>1, 2	slow, fast</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="114"/>
+        <source>Пробел	пауза и продолжение</source>
+        <translation>Space	pause and resume</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="115"/>
+        <source>→ или .	один цикл, на паузе</source>
+        <translation>→ or .	one cycle, while paused</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="116"/>
+        <source>G	показать или скрыть популяцию</source>
+        <translation>G	show or hide the population</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="117"/>
+        <source>Щелчок по машине	инспектор; стрелки в нём: соседние клетки</source>
+        <translation>Click on a machine	the inspector; in it, the arrows: the next cells</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="118"/>
+        <source>Escape	закрыть панель выбора, инспектор, популяцию</source>
+        <translation>Escape	close the picker, the inspector, the population</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="119"/>
+        <source>F1	эта справка</source>
+        <translation>F1	this help</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="122"/>
+        <source>Раунды</source>
+        <translation>Rounds</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="123"/>
+        <source>Какой раунд показать?</source>
+        <translation>Which round to show?</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="125"/>
+        <source>Раунд %1: %2 победил, циклы: %3</source>
+        <translation>Round %1: %2 won, cycles: %3</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="128"/>
+        <source>Раунд %1: ничья, циклы: %2</source>
+        <translation>Round %1: draw, cycles: %2</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="131"/>
+        <source>В файле нет раунда %1</source>
+        <translation>The file has no round %1</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="133"/>
+        <source>В файле нет ни одного раунда</source>
+        <translation>The file has no rounds</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="135"/>
+        <source>Файл программы изменился с тех пор, как раунды были записаны:
+%1</source>
+        <translation>The program file has changed since the rounds were recorded:
+%1</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="139"/>
+        <source>Нет приложения, чтобы открыть файл программы:
+%1</source>
+        <translation>No application to open the program file:
+%1</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="142"/>
         <source>Популяция</source>
         <translation>Population</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="63"/>
+        <location filename="texts.cpp" line="143"/>
         <source>Матча ещё не было</source>
         <translation>No match yet</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="64"/>
+        <location filename="texts.cpp" line="144"/>
         <source>циклы</source>
         <translation>cycles</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="65"/>
+        <location filename="texts.cpp" line="145"/>
         <source>машины</source>
         <translation>machines</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="146"/>
+        <source>Логарифмическая шкала</source>
+        <translation>Log scale</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="147"/>
+        <source>цикл %1</source>
+        <translation>cycle %1</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="148"/>
+        <source>Щелчок по программе показывает только её</source>
+        <translation>Click a program to show it alone</translation>
     </message>
 </context>
 </TS>

@@ -4,17 +4,22 @@
 
 namespace tavik {
 
-QString TWindowTexts::OpenCaption() { return tr("открыть"); }
-QString TWindowTexts::ClearCaption() { return tr("удалить"); }
-QString TWindowTexts::StartCaption() { return tr("старт"); }
-QString TWindowTexts::TournamentCaption() { return tr("турнир"); }
+const char* const TWindowTexts::kOpenCaption = QT_TRANSLATE_NOOP("TWindowTexts", "открыть");
+const char* const TWindowTexts::kClearCaption = QT_TRANSLATE_NOOP("TWindowTexts", "удалить");
+const char* const TWindowTexts::kStartCaption = QT_TRANSLATE_NOOP("TWindowTexts", "старт");
+const char* const TWindowTexts::kTournamentCaption = QT_TRANSLATE_NOOP("TWindowTexts", "турнир");
+QString TWindowTexts::OpenCaption() { return tr(kOpenCaption); }
+QString TWindowTexts::ClearCaption() { return tr(kClearCaption); }
+QString TWindowTexts::StartCaption() { return tr(kStartCaption); }
+QString TWindowTexts::TournamentCaption() { return tr(kTournamentCaption); }
 QString TWindowTexts::ArenaSizeLabel() { return tr("размер поля:"); }
 
 QString TWindowTexts::SmallArena() { return tr("Маленький"); }
 QString TWindowTexts::LargeArena() { return tr("Большой"); }
 
 QString TWindowTexts::SecondsLine(std::int32_t Seconds) {
-  return tr("Время: %1 секунд").arg(Seconds);
+  // %n: the English says "1 second", "2 seconds"; the Russian stays as it is.
+  return tr("Время: %n секунд", nullptr, Seconds);
 }
 QString TWindowTexts::CyclesLine(std::int32_t Cycles) { return tr("Циклы: %1").arg(Cycles); }
 
@@ -29,7 +34,7 @@ QString TWindowTexts::WinnerLine(int Winner, const QString& Name) {
 }
 QString TWindowTexts::DrawLine() { return tr("Ничья!"); }
 QString TWindowTexts::ResultSecondsLine(std::int32_t Seconds) {
-  return tr("Общее количество времени эмуляции: %1 секунд.").arg(Seconds);
+  return tr("Общее количество времени эмуляции: %n секунд.", nullptr, Seconds);
 }
 QString TWindowTexts::ResultCyclesLine(std::int32_t Cycles) {
   return tr("Общее количество циклов эмуляции: %1.").arg(Cycles);
@@ -59,10 +64,88 @@ QString TWindowTexts::GenerationField() { return tr("Поколение:"); }
 QString TWindowTexts::RegistersField() { return tr("Регистры:"); }
 QString TWindowTexts::CodeField() { return tr("Код:"); }
 
+//: What the machine did in the last cycle: an opcode, wait, stall or none.
+QString TWindowTexts::DidField() { return tr("Сделала:"); }
+QString TWindowTexts::FrontField() { return tr("Впереди:"); }
+QString TWindowTexts::ArenaEdge() { return tr("край поля"); }
+//: Said of a machine (машина, feminine).
+QString TWindowTexts::Destroyed(std::int32_t Cycle) { return tr("Уничтожена в цикле %1.").arg(Cycle); }
+QString TWindowTexts::DestroyedBy(std::int32_t Cycle, const QString& Killer) {
+  return tr("Уничтожена в цикле %1 программой %2.").arg(QString::number(Cycle), Killer);
+}
+QString TWindowTexts::ShowItsCell() { return tr("Показать клетку"); }
+
+QString TWindowTexts::TitleRunning(std::int32_t Cycle, std::uint64_t Seed) {
+  return tr("Tavik - идёт, цикл %1, зерно %2").arg(QString::number(Cycle), QString::number(Seed));
+}
+QString TWindowTexts::TitlePaused(std::int32_t Cycle, std::uint64_t Seed) {
+  return tr("Tavik - пауза, цикл %1, зерно %2").arg(QString::number(Cycle), QString::number(Seed));
+}
+QString TWindowTexts::TitleOver(std::int32_t Cycle, std::uint64_t Seed) {
+  return tr("Tavik - окончен, цикл %1, зерно %2").arg(QString::number(Cycle), QString::number(Seed));
+}
+QString TWindowTexts::TitleTournament(std::int32_t Cycle, std::uint64_t Seed) {
+  return tr("Tavik - турнир, цикл %1, зерно %2").arg(QString::number(Cycle), QString::number(Seed));
+}
+QString TWindowTexts::TitleNextSeed(std::uint64_t Seed) {
+  return tr("Tavik - следующий матч: зерно %1").arg(QString::number(Seed));
+}
+
+QString TWindowTexts::OpenTip() { return tr("Выбрать программы (O)"); }
+QString TWindowTexts::ClearTip() { return tr("Убрать программы и матч (C)"); }
+QString TWindowTexts::StartTip() { return tr("Начать новый матч (S)"); }
+QString TWindowTexts::TournamentTip() { return tr("Турнир: весь матч сразу, без показа (T)"); }
+QString TWindowTexts::Speed1Tip() { return tr("Медленно: цикл за 200 мс (1)"); }
+QString TWindowTexts::Speed2Tip() { return tr("Быстро: цикл за 10 мс (2)"); }
+QString TWindowTexts::PauseTip() { return tr("Пауза и продолжение (пробел)"); }
+QString TWindowTexts::AddTip() { return tr("Добавить выбранный файл (Enter)"); }
+QString TWindowTexts::DelTip() { return tr("Убрать выбранную программу из списка (Delete)"); }
+QString TWindowTexts::EditTip() { return tr("Открыть выбранный файл в редакторе (F4)"); }
+QString TWindowTexts::OkTip() { return tr("Загрузить выбранные программы (Ctrl+Enter)"); }
+QString TWindowTexts::DelAllTip() { return tr("Убрать все программы (Ctrl+Delete)"); }
+
+QString TWindowTexts::HelpTitle() { return tr("Клавиши"); }
+QStringList TWindowTexts::HelpLines() {
+  return {tr("O	выбрать программы"),
+          tr("S	начать новый матч"),
+          tr("T	турнир: весь матч сразу"),
+          tr("C	убрать программы и матч"),
+          tr("1, 2	медленно, быстро"),
+          tr("Пробел	пауза и продолжение"),
+          tr("→ или .	один цикл, на паузе"),
+          tr("G	показать или скрыть популяцию"),
+          tr("Щелчок по машине	инспектор; стрелки в нём: соседние клетки"),
+          tr("Escape	закрыть панель выбора, инспектор, популяцию"),
+          tr("F1	эта справка")};
+}
+
+QString TWindowTexts::RoundsTitle() { return tr("Раунды"); }
+QString TWindowTexts::ChooseRound() { return tr("Какой раунд показать?"); }
+QString TWindowTexts::RoundWon(std::uint64_t Round, const QString& Winner, std::int32_t Cycles) {
+  return tr("Раунд %1: %2 победил, циклы: %3").arg(QString::number(Round), Winner, QString::number(Cycles));
+}
+QString TWindowTexts::RoundDrawn(std::uint64_t Round, std::int32_t Cycles) {
+  return tr("Раунд %1: ничья, циклы: %2").arg(QString::number(Round), QString::number(Cycles));
+}
+QString TWindowTexts::NoSuchRound(std::uint64_t Round) {
+  return tr("В файле нет раунда %1").arg(QString::number(Round));
+}
+QString TWindowTexts::NoRounds() { return tr("В файле нет ни одного раунда"); }
+QString TWindowTexts::ProgramChanged(const QString& Path) {
+  return tr("Файл программы изменился с тех пор, как раунды были записаны:\n%1").arg(Path);
+}
+
+QString TWindowTexts::NoEditor(const QString& Path) {
+  return tr("Нет приложения, чтобы открыть файл программы:\n%1").arg(Path);
+}
+
 QString TWindowTexts::PopulationTitle() { return tr("Популяция"); }
 QString TWindowTexts::NoMatchYet() { return tr("Матча ещё не было"); }
 QString TWindowTexts::CyclesAxis() { return tr("циклы"); }
 QString TWindowTexts::MachinesAxis() { return tr("машины"); }
+QString TWindowTexts::LogScale() { return tr("Логарифмическая шкала"); }
+QString TWindowTexts::CycleAt(std::int32_t Cycle) { return tr("цикл %1").arg(Cycle); }
+QString TWindowTexts::LegendHint() { return tr("Щелчок по программе показывает только её"); }
 
 std::unique_ptr<QTranslator> TranslatorFor(const QLocale& Locale) {
   if (Locale.language() == QLocale::Russian || Locale.language() == QLocale::C) return nullptr;

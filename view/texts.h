@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTranslator>
 #include <memory>
 
@@ -23,6 +24,12 @@ class TWindowTexts {
 
  public:
   // Captions of the toolbar and the label of the arena-size list.
+  // The captions as the game writes them: a translated caption is centred
+  // where the written one is.
+  static const char* const kOpenCaption;
+  static const char* const kClearCaption;
+  static const char* const kStartCaption;
+  static const char* const kTournamentCaption;
   static QString OpenCaption();
   static QString ClearCaption();
   static QString StartCaption();
@@ -61,12 +68,60 @@ class TWindowTexts {
   static QString GenerationField();
   static QString RegistersField();
   static QString CodeField();
+  static QString DidField();
+  static QString FrontField();
+  static QString ArenaEdge();
+  // The machine followed is gone: in which cycle, and by whom ("slot: name").
+  static QString Destroyed(std::int32_t Cycle);
+  static QString DestroyedBy(std::int32_t Cycle, const QString& Killer);
+  static QString ShowItsCell();
+
+  // The title bar: the game's name, the match's state, cycle and seed.
+  static QString TitleRunning(std::int32_t Cycle, std::uint64_t Seed);
+  static QString TitlePaused(std::int32_t Cycle, std::uint64_t Seed);
+  static QString TitleOver(std::int32_t Cycle, std::uint64_t Seed);
+  static QString TitleTournament(std::int32_t Cycle, std::uint64_t Seed);
+  static QString TitleNextSeed(std::uint64_t Seed);  // a replay seed not yet used
+
+  // What the picture buttons do, and their keys.
+  static QString OpenTip();
+  static QString ClearTip();
+  static QString StartTip();
+  static QString TournamentTip();
+  static QString Speed1Tip();
+  static QString Speed2Tip();
+  static QString PauseTip();
+  static QString AddTip();
+  static QString DelTip();
+  static QString EditTip();
+  static QString OkTip();
+  static QString DelAllTip();
+
+  // The help window (F1): its title and one line a key.
+  static QString HelpTitle();
+  static QStringList HelpLines();
+
+  // A recorded round to watch again: the list to choose from, and what can
+  // go wrong.
+  static QString RoundsTitle();
+  static QString ChooseRound();
+  static QString RoundWon(std::uint64_t Round, const QString& Winner, std::int32_t Cycles);
+  static QString RoundDrawn(std::uint64_t Round, std::int32_t Cycles);
+  static QString NoSuchRound(std::uint64_t Round);
+  static QString NoRounds();
+  static QString ProgramChanged(const QString& Path);
+
+  // The editor button with no application for program files.
+  static QString NoEditor(const QString& Path);
 
   // The population window, and the inspector's button that opens it.
   static QString PopulationTitle();
   static QString NoMatchYet();
   static QString CyclesAxis();
   static QString MachinesAxis();
+  static QString LogScale();
+  static QString CycleAt(std::int32_t Cycle);  // over the counts under the pointer
+  static QString LegendHint();
 };
 
 // The translation of the window's texts for a locale, for the application to

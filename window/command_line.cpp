@@ -13,13 +13,26 @@ TCommandLine::TCommandLine() {
       "ten-instruction language fight on an arena.\n\n"
       "To watch a round that `tavik-cli match --rounds-out FILE` recorded, give\n"
       "its \"seed\" and, in the order of its \"slots\", the programs of the run,\n"
-      "then press start: the round plays out as it was recorded."));
+      "then press start: the round plays out as it was recorded.\n\n"
+      "Keys (F1 in the window lists them too):\n"
+      "  O open the picker      S start a match     T tournament    C clear\n"
+      "  1, 2 slow, fast        Space pause         Right or . one cycle, paused\n"
+      "  G population window    F1 help             Escape close the picker or a window\n"
+      "  In the picker: Enter add, Delete remove, F4 edit, Ctrl+Enter accept,\n"
+      "  Ctrl+Delete clear all. A click on a machine opens the inspector."));
   Parser.addHelpOption();
   Parser.addVersionOption();
   Parser.addOption({QStringLiteral("seed"),
                     QStringLiteral("Seed of the first match started (a whole number from 0 to "
                                    "18446744073709551615); later matches are seeded from the clock."),
                     QStringLiteral("S")});
+  Parser.addOption({QStringLiteral("records"),
+                    QStringLiteral("Round records that `tavik-cli match --rounds-out` wrote: a round of them "
+                                   "is played again, with the run's programs, arena, delays and the round's "
+                                   "seed; without --round, the rounds are listed to choose from."),
+                    QStringLiteral("FILE")});
+  Parser.addOption({QStringLiteral("round"), QStringLiteral("The round of --records to play (from 1)."),
+                    QStringLiteral("N")});
   Parser.addPositionalArgument(
       QStringLiteral("FILE.prg"),
       QStringLiteral("Programs to choose and load at once, in this order, as the picker's accept "
@@ -45,6 +58,19 @@ bool TCommandLine::Read(const QStringList& Arguments, const QList<QByteArray>& R
       return false;
     }
     Seed = value;
+  }
+  Records.reset();
+  Round.reset();
+  if (Parser.isSet(QStringLiteral("records"))) Records = QFile::encodeName(Parser.value(QStringLiteral("records")));
+  if (Parser.isSet(QStringLiteral("round"))) {
+    bool ok = false;
+    const qulonglong round = Parser.value(QStringLiteral("round")).toULongLong(&ok);
+    if (!ok || round == 0 || !Records) {
+      Problem = Records ? QStringLiteral("--round: not a round number: %1").arg(Parser.value(QStringLiteral("round")))
+                        : QStringLiteral("--round goes with --records");
+      return false;
+    }
+    Round = round;
   }
   const QStringList paths = Parser.positionalArguments();
   if (paths.size() > kMaxPrograms) {

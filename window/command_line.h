@@ -33,6 +33,9 @@ class TCommandLine {
   [[noreturn]] void ShowVersion() { Parser.showVersion(); }
 
   std::optional<std::uint64_t> Seed;
+  // --records FILE [--round N]: a round of a run's records to watch again.
+  std::optional<QByteArray> Records;
+  std::optional<std::uint64_t> Round;
   QList<QByteArray> Files;  // the bytes of each path, in the order given
 
  private:

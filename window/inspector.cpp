@@ -5,10 +5,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
 
+#include "core/cycle.h"
 #include "core/instruction_facts.h"
 #include "core/name_text.h"
 #include "view/canvas.h"
@@ -33,6 +35,22 @@ int JumpTarget(const TInstruction& E, int Entry) {
   return tavik::JumpTarget(Entry, E.A);
 }
 
+// The cell one step from (X, Y) in direction Dir; nullopt past the edge.
+std::optional<QPoint> FrontOf(int X, int Y, int Dir, int GridSize) {
+  static constexpr int dx[] = {0, -1, 0, 1, 0}, dy[] = {0, 0, -1, 0, 1};
+  if (Dir < 1 || Dir > 4) return std::nullopt;
+  const QPoint at(X + dx[Dir], Y + dy[Dir]);
+  if (at.x() < 1 || at.y() < 1 || at.x() > GridSize || at.y() > GridSize) return std::nullopt;
+  return at;
+}
+
+// Highlights a register's value, or gives it back the window's colours.
+void MarkChanged(QLabel* Label, bool Changed) {
+  Label->setAutoFillBackground(Changed);
+  Label->setBackgroundRole(Changed ? QPalette::Highlight : QPalette::Window);
+  Label->setForegroundRole(Changed ? QPalette::HighlightedText : QPalette::WindowText);
+}
+
 }  // namespace
 
 QString InstructionText(const TInstruction& Entry) {
@@ -45,12 +63,8 @@ QString InstructionText(const TInstruction& Entry) {
   return text;
 }
 
-TInspector::TInspector(const TGameState& State, QWidget* Parent)
-    : QWidget(Parent, Qt::Tool), Game(State) {
-  setAttribute(Qt::WA_WindowPropagation);  // the main window's face
+TInspector::TInspector(const TGameState& State, QWidget* Parent) : TToolWindow(Parent), Game(State) {
   setWindowTitle(TWindowTexts::InspectorTitle());
-  // The window itself takes the keys: arrows move to the next cell.
-  setFocusPolicy(Qt::StrongFocus);
 
   lblCell = new QLabel;
   lblFree = new QLabel;
@@ -58,6 +72,15 @@ TInspector::TInspector(const TGameState& State, QWidget* Parent)
   cellRow->addWidget(new QLabel(TWindowTexts::CellField()));
   cellRow->addWidget(lblCell);
   cellRow->addWidget(lblFree, 1);
+
+  // Said when the machine followed is destroyed, with a way to its cell.
+  lblLost = new QLabel;
+  lblLost->setWordWrap(true);
+  lblLost->hide();
+  btnShowCell = new QPushButton(TWindowTexts::ShowItsCell());
+  btnShowCell->setFocusPolicy(Qt::NoFocus);
+  btnShowCell->hide();
+  connect(btnShowCell, &QPushButton::clicked, this, [this] { ShowCell(X, Y); });
 
   Fields = new QWidget;
   auto* form = new QFormLayout(Fields);
@@ -74,30 +97,44 @@ TInspector::TInspector(const TGameState& State, QWidget* Parent)
   lblIP = new QLabel;
   lblWait = new QLabel;
   lblGeneration = new QLabel;
+  lblDid = new QLabel;
+  lblFront = new QLabel;
   form->addRow(TWindowTexts::DirField(), lblDir);
   form->addRow(TWindowTexts::IpField(), lblIP);
   form->addRow(TWindowTexts::WaitField(), lblWait);
   form->addRow(TWindowTexts::GenerationField(), lblGeneration);
+  form->addRow(TWindowTexts::DidField(), lblDid);
+  form->addRow(TWindowTexts::FrontField(), lblFront);
   auto* registers = new QGridLayout;
   for (int r = 1; r <= 12; ++r) {
     const int row = (r - 1) / 4, column = 2 * ((r - 1) % 4);
     auto* name = new QLabel(QStringLiteral("#%1").arg(r));
     name->setForegroundRole(QPalette::PlaceholderText);
     lblRegs[r - 1] = new QLabel;
-    lblRegs[r - 1]->setMinimumWidth(lblRegs[r - 1]->fontMetrics().horizontalAdvance(QStringLiteral("-128")));
+    lblRegs[r - 1]->setMinimumWidth(lblRegs[r - 1]->fontMetrics().horizontalAdvance(QStringLiteral("-128")) + 4);
+    lblRegs[r - 1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     registers->addWidget(name, row, column);
     registers->addWidget(lblRegs[r - 1], row, column + 1);
   }
-  form->addRow(TWindowTexts::RegistersField(), registers);
+  // Under their label, across the window, which keeps the window narrow.
+  form->addRow(new QLabel(TWindowTexts::RegistersField()));
+  form->addRow(registers);
 
   // The code in a fixed face, so the columns line up; a list to look at,
-  // never to choose from, and never in the way of the arrow keys.
+  // never to choose from, and never in the way of the arrow keys. Wide
+  // enough for the longest entry, and tall enough for a loop or two.
   lstCode = new QListWidget;
   lstCode->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   lstCode->setSelectionMode(QAbstractItemView::NoSelection);
   lstCode->setFocusPolicy(Qt::NoFocus);
   lstCode->setUniformItemSizes(true);
+  lstCode->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (int entry = 1; entry <= 100; ++entry) lstCode->addItem(QString());
+  const QFontMetrics code(lstCode->font());
+  lstCode->setMinimumWidth(code.horizontalAdvance(QStringLiteral(">100  crt -128,-128  \u2192 255")) +
+                           lstCode->verticalScrollBar()->sizeHint().width() + 2 * lstCode->frameWidth() + 8);
+  lstCode->setMinimumHeight(8 * code.height());
+  lstCode->setFixedHeight(14 * (code.height() + 2) + 2 * lstCode->frameWidth());
   form->addRow(new QLabel(TWindowTexts::CodeField()));
   form->addRow(lstCode);
 
@@ -109,23 +146,119 @@ TInspector::TInspector(const TGameState& State, QWidget* Parent)
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(cellRow);
+  layout->addWidget(lblLost);
+  layout->addWidget(btnShowCell, 0, Qt::AlignLeft);
   layout->addWidget(Fields, 1);
   layout->addWidget(btnPopulation, 0, Qt::AlignLeft);
-  resize(300, 560);
 }
 
 void TInspector::ShowCell(int CellX, int CellY) {
-  X = CellX;
-  Y = CellY;
+  X = std::clamp(CellX, 1, int{Game.GridSize});
+  Y = std::clamp(CellY, 1, int{Game.GridSize});
+  Followed.reset();
+  Destroyed = false;
+  RegsBefore.reset();
   Follow();
 }
 
-void TInspector::Follow() {
+void TInspector::BeforeStep() {
+  if (Followed) {
+    RegsBefore = Game.Arena.Prog(X, Y).Regs;
+  } else {
+    RegsBefore.reset();
+  }
+}
+
+std::optional<QPoint> TInspector::Marked() const {
+  if (!isVisible() || !Followed || !Game.Running) return std::nullopt;
+  return QPoint(X, Y);
+}
+
+void TInspector::Follow(const TTurnLog* Log) {
+  // Without a match (cleared, or a tournament over) no machine is left to
+  // follow, and none was destroyed: the cell is shown as it is.
+  if (!Game.Running) {
+    Followed.reset();
+    Destroyed = false;
+    RegsBefore.reset();
+    ShowFields(nullptr);
+    return;
+  }
+  if (Destroyed) return;  // the last state stays, as it was when it went
   // A smaller arena leaves the cell inside it.
   X = std::clamp(X, 1, int{Game.GridSize});
   Y = std::clamp(Y, 1, int{Game.GridSize});
+  if (Followed) {
+    // A machine moves at most one cell a cycle, and only straight ahead.
+    auto holds = [this](QPoint at) {
+      const TCell& c = Game.Arena(at.x(), at.y());
+      return !c.Free && c.Machine == *Followed;
+    };
+    if (!holds({X, Y})) {
+      const std::optional<QPoint> ahead = FrontOf(X, Y, FollowedDir, Game.GridSize);
+      if (ahead && holds(*ahead)) {
+        X = ahead->x();
+        Y = ahead->y();
+      } else {
+        Lose(Log);
+        return;
+      }
+    }
+  } else if (!Game.Arena(X, Y).Free && Game.Running) {
+    Followed = Game.Arena(X, Y).Machine;  // a machine has come to the cell shown
+    RegsBefore.reset();
+  }
+  ShowFields(Log);
+}
+
+void TInspector::Lose(const TTurnLog* Log) {
+  // It died where it stood, or one step on, having moved there first in
+  // this cycle: a freed cell keeps the number of the machine that left it
+  // until another machine comes.
+  QPoint died(X, Y);
+  const std::optional<QPoint> ahead = FrontOf(X, Y, FollowedDir, Game.GridSize);
+  if (ahead && Log) {
+    const TTurnLog::TEntry& there = Log->At(ahead->x(), ahead->y());
+    if (Game.Arena(ahead->x(), ahead->y()).Machine == *Followed && there.Did == TTurnLog::EDid::Executed &&
+        there.Op == TOpcode::mov)
+      died = *ahead;
+  }
+  X = died.x();
+  Y = died.y();
+  // The killer faces the cell and executed kll in this cycle.
+  int killer = 0;
+  if (Log) {
+    for (int dir = 1; dir <= 4 && killer == 0; ++dir) {
+      const std::optional<QPoint> from = FrontOf(X, Y, dir, Game.GridSize);
+      if (!from) continue;
+      const TTurnLog::TEntry& did = Log->At(from->x(), from->y());
+      const TCell& c = Game.Arena(from->x(), from->y());
+      if (did.Did == TTurnLog::EDid::Executed && did.Op == TOpcode::kll && c.Dir == OppositeDir(dir)) killer = c.Owner;
+    }
+  }
+  // Its last state, as the cell still holds it, dimmed under the news.
+  Followed.reset();
+  RegsBefore.reset();
+  Destroyed = true;
+  ShowFields(Log);
+  lblLost->setText(killer > 0 && killer <= Game.ProgramCount
+                       ? TWindowTexts::DestroyedBy(Game.CycleCount, ProgramText(killer, Game.Programs[killer]))
+                       : TWindowTexts::Destroyed(Game.CycleCount));
+  lblLost->show();
+  btnShowCell->show();
+  Fields->setEnabled(false);
+}
+
+QString TInspector::ProgramText(int Slot, const TProgram& Program) const {
+  return QStringLiteral("%1: %2").arg(QString::number(Slot), ProgramNameText(Program));
+}
+
+void TInspector::ShowFields(const TTurnLog* Log) {
   const TCell& cell = Game.Arena(X, Y);
   const TProgram& program = Game.Arena.Prog(X, Y);
+  lblLost->hide();
+  btnShowCell->hide();
+  if (Followed) FollowedDir = cell.Dir;
 
   lblCell->setText(QStringLiteral("%1, %2").arg(X).arg(Y));
   lblFree->setText(cell.Free ? TWindowTexts::FreeCell() : QString());
@@ -135,8 +268,7 @@ void TInspector::Follow() {
     lblColor->setBackgroundRole(QPalette::Window);
   } else {
     // A machine made by crt carries its program's colour but not its name.
-    const TProgram& owner = cell.Owner <= Game.ProgramCount ? Game.Programs[cell.Owner] : program;
-    lblProgram->setText(QStringLiteral("%1: %2").arg(QString::number(cell.Owner), ProgramNameText(owner)));
+    lblProgram->setText(ProgramText(cell.Owner, cell.Owner <= Game.ProgramCount ? Game.Programs[cell.Owner] : program));
     const QColor color = QColor::fromRgb(ToQRgb(program.Color));
     if (lblColor->palette().color(QPalette::Base) != color) {
       QPalette palette = lblColor->palette();
@@ -151,7 +283,23 @@ void TInspector::Follow() {
   lblIP->setText(QString::number(cell.IP));
   lblWait->setText(QString::number(cell.Wait));
   lblGeneration->setText(QString::number(cell.Generation));
-  for (int r = 1; r <= 12; ++r) lblRegs[r - 1]->setText(QString::number(int{program.Regs[r]}));
+  // What the machine did; a free cell has no machine to have done anything.
+  const bool machine = !cell.Free || Destroyed;
+  lblDid->setText(Log && machine ? QString::fromLatin1(DidName(Log->At(X, Y))) : QStringLiteral("-"));
+  if (const std::optional<QPoint> ahead = FrontOf(X, Y, cell.Dir, Game.GridSize)) {
+    const TCell& there = Game.Arena(ahead->x(), ahead->y());
+    const QString what = there.Free ? TWindowTexts::FreeCell()
+                                    : ProgramText(there.Owner, there.Owner <= Game.ProgramCount
+                                                                   ? Game.Programs[there.Owner]
+                                                                   : Game.Arena.Prog(ahead->x(), ahead->y()));
+    lblFront->setText(QStringLiteral("%1, %2: %3").arg(ahead->x()).arg(ahead->y()).arg(what));
+  } else {
+    lblFront->setText(TWindowTexts::ArenaEdge());
+  }
+  for (int r = 1; r <= 12; ++r) {
+    lblRegs[r - 1]->setText(QString::number(int{program.Regs[r]}));
+    MarkChanged(lblRegs[r - 1], Followed && RegsBefore && (*RegsBefore)[r] != program.Regs[r]);
+  }
   ShowCode(program, cell.Free ? 0 : cell.IP);
 }
 
@@ -206,11 +354,7 @@ void TInspector::keyPressEvent(QKeyEvent* Event) {
       ShowCell(X, Y + 1);
       break;
     default:
-      if (OnGameKey) {
-        OnGameKey(Event->key());
-      } else {
-        QWidget::keyPressEvent(Event);
-      }
+      TToolWindow::keyPressEvent(Event);
   }
 }
 

@@ -3,41 +3,54 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QWidget>
-#include <functional>
+#include <optional>
 
+#include "core/cycle.h"
 #include "core/game_state.h"
+#include "window/tool_window.h"
 
 namespace tavik {
 
-// A small window of its own that shows one cell of the arena: its column and
-// row, the owner's slot, its program's name and the machine's colour, Dir,
-// IP, Wait, Generation, the
-// twelve registers and the machine's own copy of the code (empty entries
-// greyed, the entry at IP highlighted, where each literal jmp lands). It
-// follows the cell, not the machine: when the machine is gone the cell is
-// shown "free", with what it still holds for a later crt dimmed.
+// A small window of its own that shows one machine: its cell, the owner's
+// slot, its program's name and the machine's colour, Dir, IP, Wait,
+// Generation, what it did in the last cycle, the cell in front of it and
+// what stands there, the twelve registers (those the last cycle changed
+// highlighted) and the machine's own copy of the code (empty entries greyed,
+// the entry at IP highlighted, where each literal jmp lands).
+//
+// It follows the machine, not the cell: as the machine moves, so does the
+// inspector. When the machine is destroyed, the inspector says so (in which
+// cycle, and by which program) and keeps its last state, dimmed, with a
+// button to show its cell. A cell without a machine is shown "free", with
+// what it still holds for a later crt dimmed; a machine that comes to it is
+// followed from then on.
 //
 // It reads the game and never changes it; it reads it only when told to
 // (ShowCell, Follow), so it costs nothing while it is closed.
-class TInspector : public QWidget {
+class TInspector : public TToolWindow {
  public:
   TInspector(const TGameState& Game, QWidget* Parent);
 
-  // Shows cell (X, Y) from now on.
+  // Shows cell (X, Y) from now on, and follows the machine there, if any.
   void ShowCell(int X, int Y);
-  // Reads the cell again; the main window calls it after every redraw.
-  void Follow();
+  // Notes the registers of the machine followed, before a cycle runs.
+  void BeforeStep();
+  // Reads the game again; the main window calls it on every redraw, after
+  // every cycle of a visible match. Log, when given, is what every machine
+  // did in the cycle just run.
+  void Follow(const TTurnLog* Log = nullptr);
   int CellX() const { return X; }
   int CellY() const { return Y; }
+  // The cell of the machine followed, while it lives and the window is open.
+  std::optional<QPoint> Marked() const;
 
   std::function<void()> OnPopulation;  // the population button
-  // Keys this window has no use for go to the game (step, pause...).
-  std::function<void(int Key)> OnGameKey;
 
   // Controls, each value in a label of its own.
   QLabel* lblCell = nullptr;        // "X, Y"
   QLabel* lblFree = nullptr;        // "free", or nothing
+  QLabel* lblLost = nullptr;        // when and by whom the machine was destroyed
+  QPushButton* btnShowCell = nullptr;  // shows the destroyed machine's cell
   QWidget* Fields = nullptr;        // everything the cell holds; dimmed when free
   QLabel* lblColor = nullptr;       // the owner's colour
   QLabel* lblProgram = nullptr;     // "slot: name"
@@ -45,6 +58,8 @@ class TInspector : public QWidget {
   QLabel* lblIP = nullptr;
   QLabel* lblWait = nullptr;
   QLabel* lblGeneration = nullptr;
+  QLabel* lblDid = nullptr;         // as trace names it: an opcode, wait, stall, none
+  QLabel* lblFront = nullptr;       // the cell in front and what is there
   QLabel* lblRegs[12] = {};         // registers 1 to 12
   QListWidget* lstCode = nullptr;   // entries 1 to 100
   QPushButton* btnPopulation = nullptr;
@@ -53,10 +68,19 @@ class TInspector : public QWidget {
   void keyPressEvent(QKeyEvent* Event) override;
 
  private:
+  void ShowFields(const TTurnLog* Log);
   void ShowCode(const TProgram& Program, int IP);
+  // The machine followed is gone in the cycle just run: where and by whom.
+  void Lose(const TTurnLog* Log);
+  QString ProgramText(int Slot, const TProgram& Program) const;
 
   const TGameState& Game;
   int X = 1, Y = 1;
+  std::optional<std::uint16_t> Followed;  // TCell::Machine of the machine followed
+  std::uint8_t FollowedDir = 0;           // its Dir when last seen
+  bool Destroyed = false;
+  // The registers before the last cycle, to mark what it changed.
+  std::optional<TTable<std::int8_t, 12>> RegsBefore;
   // What the code list shows, so an unchanged machine costs no update.
   TTable<TInstruction, 100> ShownCode{};
   int ShownIP = -1;

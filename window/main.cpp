@@ -65,5 +65,6 @@ int main(int argc, char** argv) {
   frmMain.ReplaySeed = line.Seed;
   frmMain.show();
   frmMain.ChooseAndLoad(line.Files);
+  if (line.Records) frmMain.OpenRecords(*line.Records, line.Round);
   return QApplication::exec();
 }

@@ -4,6 +4,8 @@
 #include <QScopeGuard>
 
 #include "core/match.h"
+#include "window/inspector.h"
+#include "window/population_window.h"
 #include "window/untMain.h"
 
 namespace tavik {
@@ -14,6 +16,7 @@ namespace tavik {
 void TfrmMain::FormMouseDown(Qt::MouseButton /*Button*/, int X, int Y) {
   if (S->ResultShown) {
     DismissResult(*S, *this);
+    UpdateTitle();
     return;  // this press does nothing else, wherever it landed
   }
   if (!S->Running && OpenButtonRect.Contains(X, Y)) TogglePicker();
@@ -38,13 +41,27 @@ void TfrmMain::SetCycleInterval(int Milliseconds) {
 // the programs under a running match.
 void TfrmMain::StartMatch() {
   if (S->PickerShown) TogglePicker();
+  TournamentCycles.reset();
+  for (TTurnLog::TEntry& entry : TurnLog->Cells) entry = {};  // no machine has had a turn
+  TurnLogValid = true;
   tavik::StartMatch(*S, *this);
   Population.Start(*S);
+  // An open inspector stays on its cell, and follows the machine placed there.
+  if (Inspector && Inspector->isVisible()) Inspector->ShowCell(Inspector->CellX(), Inspector->CellY());
+  UpdateTitle();  // the picture waits for the first cycle, as it always has
 }
 
-void TfrmMain::ResetGame() { tavik::ResetGame(*S, *this); }
+void TfrmMain::ResetGame() {
+  TournamentCycles.reset();
+  TurnLogValid = false;
+  tavik::ResetGame(*S, *this);
+  UpdateTitle();
+}
 
-void TfrmMain::TogglePause() { tavik::TogglePause(*S, *this); }
+void TfrmMain::TogglePause() {
+  tavik::TogglePause(*S, *this);
+  UpdateTitle();  // the timers have changed since the redraw
+}
 
 // The whole match runs inside the press; the window does not answer until
 // it has ended, so the pointer says so. The picker closes first, as for a
@@ -55,8 +72,13 @@ void TfrmMain::RunTournament() {
   if (S->PickerShown) TogglePicker();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-  Population.Clear();  // a tournament is no match to watch
+  TurnLogValid = false;  // the tournament's cycles note nothing
+  // Its population is noted as it runs, and shown when it has ended.
+  Population.StartBefore(*S);
+  TournamentCycles = 0;
   tavik::RunTournament(*S, *this);
+  if (PopulationWindow && PopulationWindow->isVisible()) PopulationWindow->update();
+  UpdateTitle();
 }
 
 void TfrmMain::cboGameTypeChange() {

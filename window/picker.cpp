@@ -6,6 +6,7 @@
 #include <QStyle>
 
 #include "core/name_text.h"
+#include "view/texts.h"
 #include "files/program_loader.h"
 #include "files/source_assembler.h"
 #include "window/drives.h"
@@ -171,16 +172,21 @@ void TfrmMain::imgBtnDelClick() {
   --S->PathCount;
 }
 
+// A desktop with no application for program files says nothing by itself.
+void TfrmMain::Edit(const QByteArray& Path) {
+  if (!OpenInEditor(Path)) ShowError(this, TWindowTexts::NoEditor(QString::fromStdString(EscapeNonUtf8(Path.toStdString()))));
+}
+
 // By the list that has the keyboard focus; the picture buttons never take it.
 void TfrmMain::imgBtnEditClick() {
   if (fileBox->hasFocus()) {
-    if (const QByteArray path = SelectedFilePath(); !path.isEmpty()) OpenInEditor(path);
+    if (const QByteArray path = SelectedFilePath(); !path.isEmpty()) Edit(path);
     return;
   }
   if (lstProgs->hasFocus()) {
     const QListWidgetItem* item = lstProgs->currentItem();
     if (!item || !item->isSelected()) return;
-    OpenInEditor(QByteArray::fromStdString(S->ProgramPaths[lstProgs->row(item) + 1]));
+    Edit(QByteArray::fromStdString(S->ProgramPaths[lstProgs->row(item) + 1]));
   }
 }
 

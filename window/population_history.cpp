@@ -13,8 +13,16 @@ TPopulationHistory::TPopulationHistory()
   Names.reserve(kMaxPrograms);
 }
 
+void TPopulationHistory::StartBefore(const TGameState& S) {
+  Start(S);
+  Cycles[0] = 0;
+  std::fill_n(Counts.begin(), ProgramCount, 1);
+  Highest = ProgramCount > 0 ? 1 : 0;
+}
+
 void TPopulationHistory::Start(const TGameState& S) {
   ProgramCount = S.ProgramCount;
+  Cells = S.GridSize * S.GridSize;
   Names.clear();
   for (int k = 1; k <= ProgramCount; ++k) {
     Names << ProgramNameText(S.Programs[k]);
@@ -49,6 +57,13 @@ void TPopulationHistory::Put(const TGameState& S) {
     Highest = std::max(Highest, S.LiveCount[k]);
   }
   ++Count;
+}
+
+int TPopulationHistory::DiedOutAt(int Program) const {
+  for (int i = 0; i < Count; ++i) {
+    if (Live(i, Program) == 0) return i;
+  }
+  return -1;
 }
 
 // Keeps the samples on the doubled stride, in place.

@@ -9,9 +9,9 @@
 
 namespace tavik {
 
-// The live machines of every program over the cycles of one visible match,
-// for the population window. It is kept from the match's start until the
-// next start, also after the match has ended or been cleared.
+// The live machines of every program over the cycles of one match, visible
+// or a tournament, for the population window. It is kept from the match's
+// start until the next start, also after the match has ended or been cleared.
 //
 // The memory is taken once: at most Capacity samples. When they are used up,
 // every other one is dropped and from then on only every second cycle is
@@ -25,6 +25,9 @@ class TPopulationHistory {
 
   // A new match: its programs, names and colours, and its first sample.
   void Start(const TGameState& S);
+  // A match about to start (a tournament, which shows nothing until it has
+  // ended): its programs, and the first sample, one machine each at cycle 0.
+  void StartBefore(const TGameState& S);
   // No match to show.
   void Clear();
   // The counts after a cycle; nothing when no match has been started.
@@ -37,6 +40,10 @@ class TPopulationHistory {
     return Counts[static_cast<std::size_t>(Sample) * kMaxPrograms + static_cast<std::size_t>(Program - 1)];
   }
   std::int32_t MaxLive() const { return Highest; }
+  int ArenaCells() const { return Cells; }  // of the match's arena
+  // The first sample in which the program has no machine left; -1 while it
+  // has (a program that has died out never comes back).
+  int DiedOutAt(int Program) const;
   const QString& Name(int Program) const { return Names[Program - 1]; }
   std::uint32_t Color(int Program) const { return Colors[static_cast<std::size_t>(Program - 1)]; }
 
@@ -45,6 +52,7 @@ class TPopulationHistory {
   void Thin();
 
   int ProgramCount = 0;
+  int Cells = 0;
   QList<QString> Names;
   std::vector<std::uint32_t> Colors;
   std::vector<std::int32_t> Cycles;  // Capacity entries, Count in use

@@ -20,6 +20,7 @@
 #include "window/inspector.h"
 #include "window/list_row_delegate.h"
 #include "window/population_window.h"
+#include "window/tool_window.h"
 
 namespace tavik {
 
@@ -72,6 +73,7 @@ TfrmMain::TfrmMain(TErrorBox ErrorBox, QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
+      TurnLog(std::make_unique<TTurnLog>()),
       S(std::make_unique<TGameState>()),
       ShowError(std::move(ErrorBox)) {
   setWindowTitle(QStringLiteral("Tavik"));
@@ -92,8 +94,10 @@ TfrmMain::TfrmMain(TErrorBox ErrorBox, QWidget* Parent)
 
 // The windows that watch the game read it: they go before it does.
 TfrmMain::~TfrmMain() {
+  if (Inspector) Inspector->OnHidden = nullptr;  // nothing left to redraw
   delete Inspector;
   delete PopulationWindow;
+  delete HelpWindow;
 }
 
 void TfrmMain::StandardErrorBox(QWidget* Parent, const QString& Message) {
@@ -104,8 +108,8 @@ void TfrmMain::StandardErrorBox(QWidget* Parent, const QString& Message) {
 // path travels as a file URL, whatever blanks, quotes or dashes it holds.
 // The URL is built from the path's bytes, so a name that is no UTF-8 (a
 // Windows-1251 one, say) still names its own file.
-void TfrmMain::DesktopEditor(const QByteArray& Path) {
-  QDesktopServices::openUrl(
+bool TfrmMain::DesktopEditor(const QByteArray& Path) {
+  return QDesktopServices::openUrl(
       QUrl::fromEncoded("file://" + Path.toPercentEncoding("/"), QUrl::StrictMode));
 }
 
@@ -113,6 +117,8 @@ void TfrmMain::CreateControls(const TScenePictures& Pictures) {
   cboGameType = new QComboBox(this);
   cboGameType->addItems({TWindowTexts::SmallArena(), TWindowTexts::LargeArena()});
   cboGameType->setGeometry(208, 445, 89, 21);
+  // The game's keys reach the window also while the list has the keyboard.
+  cboGameType->installEventFilter(this);
   // Only a choice of the player's runs the handler, never one made from code.
   connect(cboGameType, &QComboBox::activated, this, [this] { Guard([this] { cboGameTypeChange(); }); });
 
@@ -160,6 +166,11 @@ void TfrmMain::CreateControls(const TScenePictures& Pictures) {
   imgBtnEdit = pictureButton(Pictures.BtnEdit, {416, 136}, &TfrmMain::imgBtnEditClick);
   imgBtnOk = pictureButton(Pictures.BtnOk, {416, 176}, &TfrmMain::imgBtnOkClick);
   imgBtnDelAll = pictureButton(Pictures.BtnDelAll, {416, 216}, &TfrmMain::imgBtnDelAllClick);
+  imgBtnAdd->setToolTip(TWindowTexts::AddTip());
+  imgBtnDel->setToolTip(TWindowTexts::DelTip());
+  imgBtnEdit->setToolTip(TWindowTexts::EditTip());
+  imgBtnOk->setToolTip(TWindowTexts::OkTip());
+  imgBtnDelAll->setToolTip(TWindowTexts::DelAllTip());
 
   connect(&FolderWatcher, &QFileSystemWatcher::directoryChanged, this,
           [this] { Guard([this] { RefreshPicker(); }); });
@@ -212,15 +223,38 @@ void TfrmMain::Guard(const std::function<void()>& Handler) {
   }
 }
 
-void TfrmMain::RenderScene() { Renderer->Draw(*S, Height()); }
+// The machine the inspector follows is ringed while the inspector is open.
+void TfrmMain::RenderScene() {
+  Renderer->Draw(*S, Height(), Inspector ? Inspector->Marked() : std::nullopt);
+}
 
-// The whole picture is built in the back buffer, then copied at once.
+// The whole picture is built in the back buffer, then copied at once. The
+// inspector finds its machine first, so the ring is drawn where it is now.
 void TfrmMain::DrawScene() {
+  if (Inspector && Inspector->isVisible()) Inspector->Follow(TurnLogValid ? TurnLog.get() : nullptr);
   RenderScene();
   CopyingBuffer = true;
   repaint();
   CopyingBuffer = false;
-  if (Inspector && Inspector->isVisible()) Inspector->Follow();
+  UpdateTitle();
+}
+
+void TfrmMain::UpdateTitle() {
+  QString title = QStringLiteral("Tavik");
+  if (S->Running && LastSeed) {
+    if (S->ResultShown) {
+      title = TWindowTexts::TitleOver(S->CycleCount, *LastSeed);
+    } else if (tmrMain.isActive()) {
+      title = TWindowTexts::TitleRunning(S->CycleCount, *LastSeed);
+    } else {
+      title = TWindowTexts::TitlePaused(S->CycleCount, *LastSeed);
+    }
+  } else if (TournamentCycles && LastSeed) {
+    title = TWindowTexts::TitleTournament(*TournamentCycles, *LastSeed);
+  } else if (ReplaySeed) {
+    title = TWindowTexts::TitleNextSeed(*ReplaySeed);
+  }
+  if (windowTitle() != title) setWindowTitle(title);
 }
 
 void TfrmMain::paintEvent(QPaintEvent*) {
@@ -238,11 +272,21 @@ void TfrmMain::mousePressEvent(QMouseEvent* Event) {
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent* Event) {
-  Guard([&] { FormKeyDown(Event->key()); });
+  bool used = false;
+  Guard([&] { used = FormKeyDown(Event->key(), Event->modifiers()); });
+  if (!used) QWidget::keyPressEvent(Event);
 }
 
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
   const QEvent::Type type = Event->type();
+  // The arena-size list keeps its arrows; the game's keys are the game's.
+  if (Watched == cboGameType && type == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(Event);
+    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) return false;
+    bool used = false;
+    Guard([&] { used = FormKeyDown(key->key(), key->modifiers()); });
+    return used;
+  }
   if (fileBox && Watched == fileBox->viewport() &&
       (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
     if (type == QEvent::MouseButtonDblClick) Guard([this] { fileBoxDblClick(); });
@@ -262,8 +306,20 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
   return QWidget::eventFilter(Watched, Event);
 }
 
+// Each cycle notes what every machine did, for the inspector; the game is
+// the same, turn for turn, as without the notes.
 void TfrmMain::tmrMainTimer() {
-  StepCycle(*S, *this);
+  if (Inspector && Inspector->isVisible()) Inspector->BeforeStep();
+  TurnLogValid = true;  // filled before the cycle's redraw asks for it
+  StepCycleLogged(*S, *this, *TurnLog);
+  // A recorded round that ended in a draw at its run's limit ends so here.
+  if (MatchCycleLimit && S->CycleCount >= *MatchCycleLimit && !S->ResultShown && !S->ResultAcknowledged) {
+    S->IsDraw = 1;
+    S->Winner = 0;
+    S->ResultShown = 1;
+    SetCycleTimer(false);
+    DrawScene();
+  }
   Population.Record(*S);
   if (PopulationWindow && PopulationWindow->isVisible()) PopulationWindow->update();
 }
@@ -287,11 +343,22 @@ void TfrmMain::ClearChosenList() { lstProgs->clear(); }
 
 std::uint64_t TfrmMain::MatchSeed() {
   if (ReplaySeed) {
-    const std::uint64_t seed = *ReplaySeed;
+    LastSeed = *ReplaySeed;
     ReplaySeed.reset();
-    return seed;
+    MatchCycleLimit = ReplayCycleLimit;
+  } else {
+    LastSeed = FixedSeed ? *FixedSeed : ClockSeed();
+    MatchCycleLimit.reset();
   }
-  return FixedSeed ? *FixedSeed : ClockSeed();
+  ReplayCycleLimit.reset();
+  return *LastSeed;
+}
+
+// A tournament draws nothing until it ends; its population is noted as it
+// goes, for the population window to show afterwards.
+void TfrmMain::TournamentCycleEnded() {
+  Population.Record(*S);
+  TournamentCycles = S->CycleCount;
 }
 
 }  // namespace tavik

@@ -10,17 +10,20 @@
 #include <memory>
 #include <optional>
 
+#include "core/cycle.h"
 #include "core/game_state.h"
 #include "core/host.h"
 #include "view/scene.h"
 #include "view/scene_layout.h"
 #include "window/picture_button.h"
 #include "window/population_history.h"
+#include "window/tool_placement.h"
 
 namespace tavik {
 
 class TInspector;
 class TPopulationWindow;
+class TToolWindow;
 
 // The game's one window. It owns the one game state, draws it through its
 // back buffer and turns presses, picker actions and timer ticks into the
@@ -35,8 +38,8 @@ class TfrmMain : public QWidget, public TGameHost {
   // test puts something else in its place.
   using TErrorBox = std::function<void(QWidget* Parent, const QString& Message)>;
   // Opens a program file, given by the bytes of its path, in the player's
-  // editor.
-  using TEditorLauncher = std::function<void(const QByteArray& Path)>;
+  // editor; false when the desktop has no application for it.
+  using TEditorLauncher = std::function<bool(const QByteArray& Path)>;
 
   static constexpr int kClientWidth = 710, kClientHeight = 504;
 
@@ -44,7 +47,7 @@ class TfrmMain : public QWidget, public TGameHost {
   ~TfrmMain() override;
 
   static void StandardErrorBox(QWidget* Parent, const QString& Message);
-  static void DesktopEditor(const QByteArray& Path);
+  static bool DesktopEditor(const QByteArray& Path);
 
   // The game and what the window shows of it.
   TGameState& Game() { return *S; }
@@ -84,10 +87,16 @@ class TfrmMain : public QWidget, public TGameHost {
   void imgBtnEditClick();
   void imgBtnOkClick();
   void imgBtnDelAllClick();
-  // Keys: step a paused match (Right, '.'), pause (Space), the population
-  // window (G). The match keys do nothing without a match, and nothing
-  // while a result box shows.
-  void FormKeyDown(int Key);
+  // Keys, the same whichever of the game's windows has the keyboard: the
+  // toolbar's (O open, C clear, S start, T tournament, 1 and 2 the speeds,
+  // Space pause; each as a press on its button where the button is shown),
+  // step a paused match (Right, '.'), the population window (G), the help
+  // (F1), Escape (closes the picker, or else the inspector and the
+  // population window); with the picker open, Enter adds the file selected,
+  // Delete removes the program selected, F4 edits, Ctrl+Enter accepts and
+  // Ctrl+Delete clears all. The match keys do nothing without a match, and
+  // nothing while a result box shows. False when the key is none of these.
+  bool FormKeyDown(int Key, Qt::KeyboardModifiers Modifiers = {});
 
   // The game's commands, as the window runs them.
   void StartMatch();
@@ -103,8 +112,21 @@ class TfrmMain : public QWidget, public TGameHost {
   // window. Each is one window, made when it is first asked for and reused.
   void InspectCell(int X, int Y);
   void ShowPopulation();
+  void ShowHelp();
   TInspector* Inspector = nullptr;
   TPopulationWindow* PopulationWindow = nullptr;
+  TToolWindow* HelpWindow = nullptr;
+  // What every machine did in the last cycle of the visible match; a
+  // tournament keeps no log.
+  std::unique_ptr<TTurnLog> TurnLog;
+  bool TurnLogValid = false;
+
+  // What a picture button of the toolbar under (X) does, with its key; ""
+  // where no button is shown.
+  QString ToolTipAt(QPoint At) const;
+  // The toolbar and the counters beside it, in screen coordinates: no
+  // window of the game's ever covers them.
+  QRect ToolbarOnScreen() const;
   // The live machines of each program over the visible match last started.
   TPopulationHistory Population;
 
@@ -127,6 +149,22 @@ class TfrmMain : public QWidget, public TGameHost {
   // The seed of the first match started, and of that one only: a round
   // recorded by the command-line tool, watched again.
   std::optional<std::uint64_t> ReplaySeed;
+  // The cycles after which the first match started ends in a draw, as the
+  // run of a recorded round ended it; and that of the match now played.
+  std::optional<std::int32_t> ReplayCycleLimit;
+  std::optional<std::int32_t> MatchCycleLimit;
+  // Opens a round that tavik-cli match --rounds-out recorded, and plays it:
+  // the round numbered Round, or the one the player chooses from the list.
+  // Its programs are loaded into their slots (each checked against the
+  // digest the run took), the arena and delays are the run's, and the match
+  // starts on the round's seed. Errors go to the error box.
+  void OpenRecords(const QByteArray& Path, std::optional<std::uint64_t> Round);
+  // Asks the player to choose among lines; the index chosen, or nothing.
+  using TRoundChooser = std::function<std::optional<int>(QWidget* Parent, const QStringList& Choices)>;
+  static std::optional<int> StandardRoundChooser(QWidget* Parent, const QStringList& Choices);
+  TRoundChooser ChooseRound = StandardRoundChooser;
+  // The seed of the match last started, for the title bar.
+  std::optional<std::uint64_t> LastSeed;
   TEditorLauncher OpenInEditor = DesktopEditor;
 
   // TGameHost.
@@ -137,17 +175,23 @@ class TfrmMain : public QWidget, public TGameHost {
   void ClearChosenList() override;
   void DrawScene() override;
   std::uint64_t MatchSeed() override;
+  void TournamentCycleEnded() override;
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  bool event(QEvent* Event) override;
 
  private:
   void CreateControls(const TScenePictures& Pictures);
   void FormCreate(TScenePictures Pictures);
   void RenderScene();
+  // The game's name, and during a match its state, cycle and seed.
+  void UpdateTitle();
+  // Shows a watching window beside the main one, clear of the others.
+  void ShowTool(TToolWindow* Tool, const QList<ESide>& Sides);
   // A press on a machine in the arena, where no button lies, opens the
   // inspector on its cell.
   void ArenaMouseDown(int X, int Y);
@@ -157,6 +201,8 @@ class TfrmMain : public QWidget, public TGameHost {
   void FillFileList(const QByteArray& Selected);
   // Runs a handler; an error it lets escape goes to the error box.
   void Guard(const std::function<void()>& Handler);
+  // Opens a program file in the editor, or says there is none.
+  void Edit(const QByteArray& Path);
   // The bytes of the path of the file selected in fileBox; empty when none is.
   QByteArray SelectedFilePath() const;
 
@@ -165,6 +211,9 @@ class TfrmMain : public QWidget, public TGameHost {
   TErrorBox ShowError;
   QString CurrentDirectory;
   bool CopyingBuffer = false;  // a paint asked for by DrawScene, which has just drawn
+  // The last tournament, while nothing else has been started or cleared:
+  // the cycles it counted, for the title bar.
+  std::optional<std::int32_t> TournamentCycles;
 };
 
 }  // namespace tavik

@@ -1,9 +1,7 @@
 // Watching a match: stepping it, looking into a machine, following the
 // population. None of it is a command of the toolbar: it lives in the keys,
-// in presses on the arena, and in windows of its own.
-#include <QGuiApplication>
-#include <QScreen>
-#include <algorithm>
+// in presses on the arena, and in windows of their own beside the main one.
+#include <initializer_list>
 
 #include "window/inspector.h"
 #include "window/population_window.h"
@@ -15,51 +13,11 @@ namespace {
 
 // The arena's top-left pixel; its square is GridSize cells of CellSize.
 constexpr int kArenaLeft = 10, kArenaTop = 10;
-// The gap between the windows set side by side.
-constexpr int kGap = 8;
-
-// A window of the game's beside the main one, inside the screen.
-void PlaceAt(QWidget* Window, QPoint Wanted) {
-  QRect place(Wanted, Window->size());
-  const QScreen* screen = QGuiApplication::screenAt(Wanted);
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (screen) {
-    const QRect room = screen->availableGeometry();
-    place.moveRight(std::min(place.right(), room.right()));
-    place.moveBottom(std::min(place.bottom(), room.bottom()));
-    place.moveTopLeft(QPoint(std::max(place.left(), room.left()), std::max(place.top(), room.top())));
-  }
-  Window->move(place.topLeft());
-}
-
-// The windows that watch a match leave the keyboard where it was, so the
-// step keys go on stepping; a click on one gives it the keys.
-void ShowBeside(QWidget* Window) {
-  Window->setAttribute(Qt::WA_ShowWithoutActivating);
-  Window->show();
-  Window->raise();
-}
+// The toolbar's buttons and captions, the arena-size list and the counters:
+// the bottom strip of the window up to the end of the counters' texts.
+constexpr int kToolbarTop = 425, kToolbarRight = 460;
 
 }  // namespace
-
-void TfrmMain::FormKeyDown(int Key) {
-  if (Key == Qt::Key_G) {
-    ShowPopulation();
-    return;
-  }
-  if (!S->Running || S->ResultShown) return;
-  switch (Key) {
-    case Qt::Key_Space:
-      TogglePause();
-      break;
-    case Qt::Key_Right:
-    case Qt::Key_Period:
-      if (!tmrMain.isActive()) StepOnce();  // paused
-      break;
-    default:
-      break;
-  }
-}
 
 void TfrmMain::StepOnce() {
   tmrMainTimer();
@@ -77,26 +35,40 @@ void TfrmMain::ArenaMouseDown(int X, int Y) {
   if (!S->Arena(column, row).Free) InspectCell(column, row);
 }
 
+QRect TfrmMain::ToolbarOnScreen() const {
+  return {mapToGlobal(QPoint(0, kToolbarTop)), QSize(kToolbarRight, kClientHeight - kToolbarTop)};
+}
+
+void TfrmMain::ShowTool(TToolWindow* Tool, const QList<ESide>& Sides) {
+  QList<QRect> others;
+  for (QWidget* window : std::initializer_list<QWidget*>{Inspector, PopulationWindow, HelpWindow}) {
+    if (window && window != Tool && window->isVisible()) others << window->frameGeometry();
+  }
+  Tool->ShowBeside(frameGeometry(), ToolbarOnScreen(), others, Sides);
+}
+
 void TfrmMain::InspectCell(int X, int Y) {
   if (!Inspector) {
     Inspector = new TInspector(*S, this);
     Inspector->OnPopulation = [this] { ShowPopulation(); };
     Inspector->OnGameKey = [this](int Key) { Guard([this, Key] { FormKeyDown(Key); }); };
-    PlaceAt(Inspector, frameGeometry().topRight() + QPoint(kGap, 0));
+    Inspector->OnHidden = [this] { DrawScene(); };  // the ring goes
   }
   Inspector->ShowCell(X, Y);
-  ShowBeside(Inspector);
+  // Beside the arena, on the side of the standings.
+  if (!Inspector->isVisible()) ShowTool(Inspector, {ESide::Right, ESide::Left, ESide::Below, ESide::Above});
+  DrawScene();  // the ring
 }
 
 void TfrmMain::ShowPopulation() {
   if (!PopulationWindow) {
     PopulationWindow = new TPopulationWindow(Population, this);
     PopulationWindow->OnGameKey = [this](int Key) { Guard([this, Key] { FormKeyDown(Key); }); };
-    // On the main window's other side from the inspector.
-    const int width = PopulationWindow->frameGeometry().width();
-    PlaceAt(PopulationWindow, frameGeometry().topLeft() - QPoint(kGap + width, 0));
   }
-  ShowBeside(PopulationWindow);
+  // A wide plot: below the main window, where a screen has the most room.
+  if (!PopulationWindow->isVisible()) {
+    ShowTool(PopulationWindow, {ESide::Below, ESide::Left, ESide::Right, ESide::Above});
+  }
   PopulationWindow->update();
 }
 

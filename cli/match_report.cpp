@@ -1,10 +1,7 @@
 #include "cli/match_report.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iomanip>
-#include <memory>
 #include <sstream>
 
 #include "cli/game_setup.h"
@@ -14,16 +11,11 @@ namespace tavik::cli {
 
 namespace {
 
+using play::DelaysJson;
 using play::TPairTally;
 using play::TRunHeader;
 using play::TTally;
 using play::TTotals;
-
-Json DelaysJson(const TOpcodeDelays& delays) {
-  Json json = Json::object();
-  for (const TOpcode op : kAllOpcodes) json[std::string(OpcodeName(op))] = delays[op];
-  return json;
-}
 
 // The head-to-head table: each row a program, each column an opponent, each
 // cell the row's wins-draws-losses against it.

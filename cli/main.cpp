@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "cli/tool.h"
+#include "files/output_file.h"
 
 namespace {
 
@@ -38,12 +39,20 @@ int main(int argc, char** argv) {
     if (!WriteAll(STDOUT_FILENO, text)) throw tavik::cli::TOutputError(std::strerror(errno));
   };
   if (isatty(STDERR_FILENO)) io.Progress = [](std::string_view line) { WriteAll(STDERR_FILENO, line); };
-  // Ctrl-C during a match ends it after the rounds being played, with the
-  // standings so far; a second Ctrl-C ends the program at once.
+  // Ctrl-C during a match ends it within moments, with the standings of
+  // the rounds played to the end; a second Ctrl-C ends the program at once,
+  // saying so, since nothing is printed then. Round records not yet complete
+  // are removed, leaving any earlier file.
   if (argc > 1 && std::string_view(argv[1]) == "match") {
     struct sigaction action {};
-    action.sa_handler = [](int) { Interrupted = true; };
-    action.sa_flags = SA_RESETHAND;
+    action.sa_handler = [](int signal) {
+      if (!Interrupted.exchange(true)) return;
+      constexpr std::string_view kGone = "tavik-cli: stopped at once: nothing was printed\n";
+      [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, kGone.data(), kGone.size());
+      tavik::RemoveUncommittedOutputs();
+      ::signal(signal, SIG_DFL);
+      ::raise(signal);
+    };
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     io.Stop = &Interrupted;

@@ -25,8 +25,8 @@ struct TMatchOptions {
   int Shard = 1, Shards = 1;             // play only the rounds r with (r - 1) mod Shards = Shard - 1
   // Called now and then from the playing threads with a progress line.
   std::function<void(std::string_view)> Progress;
-  // When set, no further round starts; the standings are those of the
-  // rounds played.
+  // When set, no further round starts and those being played are cut
+  // short; the standings are those of the rounds played to the end.
   const std::atomic<bool>* Stop = nullptr;
 };
 

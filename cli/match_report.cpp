@@ -1,10 +1,7 @@
 #include "cli/match_report.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iomanip>
-#include <memory>
 #include <sstream>
 
 #include "cli/game_setup.h"
@@ -14,16 +11,11 @@ namespace tavik::cli {
 
 namespace {
 
+using play::DelaysJson;
 using play::TPairTally;
 using play::TRunHeader;
 using play::TTally;
 using play::TTotals;
-
-Json DelaysJson(const TOpcodeDelays& delays) {
-  Json json = Json::object();
-  for (const TOpcode op : kAllOpcodes) json[std::string(OpcodeName(op))] = delays[op];
-  return json;
-}
 
 // The head-to-head table: each row a program, each column an opponent, each
 // cell the row's wins-draws-losses against it.
@@ -88,7 +80,11 @@ std::string FormatStandings(const TRunHeader& run, const TTotals& totals, std::u
                          {"cycles_skipped", totals.Stats.CyclesSkipped},
                          {"machine_turns", totals.Stats.MachineTurns},
                          {"seconds", seconds}};
-    if (partial) document["partial"] = true;
+    if (run.Shards > 1) document["shard"] = {run.Shard, run.Shards};
+    if (partial) {
+      document["partial"] = true;
+      document["stats"]["rounds_cut_short"] = totals.RoundsCutShort;
+    }
     return Dump(document);
   }
 
@@ -101,20 +97,32 @@ std::string FormatStandings(const TRunHeader& run, const TTotals& totals, std::u
   out << std::left << std::setw(6) << "place" << std::setw(6) << "slot" << std::setw(12) << "name" << std::right
       << std::setw(6) << "wins" << std::setw(7) << "draws" << std::setw(8) << "losses" << std::setw(7) << "score"
       << "  file\n";
-  int place = 0;
-  for (const std::size_t i : order) {
+  // Equal scores share a place, and the next place is counted past them
+  // (1, 2, 2, 4).
+  std::size_t place = 0;
+  for (std::size_t rank = 0; rank < n; ++rank) {
+    const std::size_t i = order[rank];
     const TTally& t = totals.Tally[i];
-    out << std::left << std::setw(6) << ++place << std::setw(6) << i + 1 << PadRight(InlineText(run.Names[i]), 12)
+    if (rank == 0 || t.Score() != totals.Tally[order[rank - 1]].Score()) place = rank + 1;
+    out << std::left << std::setw(6) << place << std::setw(6) << i + 1 << PadRight(InlineText(run.Names[i]), 12)
         << std::right << std::setw(6) << t.Wins << std::setw(7) << t.Draws << std::setw(8) << t.Losses
         << std::setw(7) << t.Score() << "  " << InlineText(run.Files[i]) << '\n';
   }
   if (run.Pairs) out << HeadToHead(totals, run.Names);
+  // A shard's standings are of its own rounds only.
+  if (run.Shards > 1) out << "shard " << run.Shard << "/" << run.Shards << ": ";
   out << "seed " << run.Seed << ", " << totals.Rounds << " rounds, " << totals.Stats.Cycles << " cycles";
   // A draw that is certain early is not played out; its cycles count all the same.
   if (totals.Stats.CyclesSkipped > 0) out << " (" << totals.Stats.CyclesSkipped << " skipped as certain draws)";
   out << ", " << totals.Stats.MachineTurns << " machine turns, " << std::fixed << std::setprecision(3) << seconds
       << " s\n";
-  if (partial) out << "partial: stopped after " << totals.Rounds << " of " << planned << " rounds\n";
+  if (partial) {
+    out << "partial: stopped after " << totals.Rounds << " of " << planned << " rounds";
+    if (totals.RoundsCutShort > 0)
+      out << "; " << totals.RoundsCutShort << (totals.RoundsCutShort == 1 ? " round" : " rounds")
+          << " cut short and not counted";
+    out << "\n";
+  }
   return out.str();
 }
 

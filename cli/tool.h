@@ -23,8 +23,9 @@ struct TToolIo {
   std::function<void(std::string_view)> Write;
   // Receives a progress line now and then during long runs, for a terminal.
   std::function<void(std::string_view)> Progress;
-  // Set (by Ctrl-C) to stop a long match early: the rounds being played
-  // finish and the standings of the rounds played are shown, marked partial.
+  // Set (by Ctrl-C) to stop a long match early: the rounds being played are
+  // cut short within moments, and the standings of the rounds played to the
+  // end are shown, marked partial.
   const std::atomic<bool>* Stop = nullptr;
 };
 

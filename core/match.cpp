@@ -147,13 +147,24 @@ void TogglePause(TGameState& /*S*/, TGameHost& Host) {
   Host.SetSecondsTimer(resume);
 }
 
-void RunTournament(TGameState& S, TGameHost& Host, std::int32_t cycleLimit, TDrawRule draws) {
-  if (S.ProgramCount < 2) return;
+bool RunTournament(TGameState& S, TGameHost& Host, std::int32_t cycleLimit, TDrawRule draws,
+                   const std::atomic<bool>* stop) {
+  if (S.ProgramCount < 2) return true;
   S.TournamentMode = 1;
   S.IsDraw = 0;
   StartMatch(S, Host);
   TDrawWatch watch;
+  bool finished = true;
+  // A count down, not a load of the flag every cycle.
+  std::int32_t untilLook = kStopLookEvery;
   while (!S.TournamentOver) {
+    if (stop != nullptr && --untilLook == 0) {
+      untilLook = kStopLookEvery;
+      if (stop->load(std::memory_order_relaxed)) {
+        finished = false;
+        break;
+      }
+    }
     if (draws == TDrawRule::AsSoonAsCertain && S.CycleCount < cycleLimit && watch.Certain(S)) {
       const auto skipped = static_cast<std::uint64_t>(cycleLimit - S.CycleCount);
       S.Stats.Cycles += skipped;
@@ -175,6 +186,7 @@ void RunTournament(TGameState& S, TGameHost& Host, std::int32_t cycleLimit, TDra
   S.CycleCount = 0;
   S.ElapsedSeconds = 0;
   S.TournamentMode = 0;
+  return finished;
 }
 
 }  // namespace tavik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -55,10 +56,17 @@ enum class TDrawRule : std::uint8_t {
   AsSoonAsCertain,
 };
 
+// How many cycles a tournament runs between looks at its stop flag: often
+// enough to stop within a blink, seldom enough to cost nothing.
+inline constexpr std::int32_t kStopLookEvery = 4096;
+
 // Plays a whole match at once with two or more programs, without drawing,
 // until one program is left (a win) or cycleLimit cycles have run (a draw).
-void RunTournament(TGameState& S, TGameHost& Host,
+// With stop, it also ends, cut short, within kStopLookEvery cycles of stop
+// being set: it returns false then, and the state says nothing of a result.
+bool RunTournament(TGameState& S, TGameHost& Host,
                    std::int32_t cycleLimit = kTournamentCycleLimit,
-                   TDrawRule draws = TDrawRule::AtTheLimit);
+                   TDrawRule draws = TDrawRule::AtTheLimit,
+                   const std::atomic<bool>* stop = nullptr);
 
 }  // namespace tavik

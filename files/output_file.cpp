@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <random>
@@ -36,7 +37,33 @@ int CreateBeside(const std::string& final, std::string& temporary) {
   return -1;
 }
 
+// The temporaries not yet committed, for RemoveUncommittedOutputs. Whoever
+// takes a name out (the file, or the signal handler) removes the file.
+constexpr int kMostPending = 16;
+std::atomic<const char*> Pending[kMostPending];
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+void Register(const std::string& temporary) {
+  for (std::atomic<const char*>& slot : Pending) {
+    const char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, temporary.c_str())) return;
+  }
+  // More at once than a run writes: such a one is left behind by a kill.
+}
+
+void Unregister(const std::string& temporary) {
+  for (std::atomic<const char*>& slot : Pending) {
+    const char* mine = temporary.c_str();
+    if (slot.compare_exchange_strong(mine, nullptr)) return;
+  }
+}
+
 }  // namespace
+
+void RemoveUncommittedOutputs() noexcept {
+  for (std::atomic<const char*>& slot : Pending)
+    if (const char* path = slot.exchange(nullptr)) ::unlink(path);
+}
 
 TOutputFile::TOutputFile(const std::string& path) : Target(path), Final(path) {
   if (path.empty()) throw TFileError(path, "no file name given");
@@ -63,6 +90,7 @@ TOutputFile::TOutputFile(const std::string& path) : Target(path), Final(path) {
     Temporary.clear();
     Fail(error);
   }
+  Register(Temporary);
 }
 
 TOutputFile::~TOutputFile() { Discard(); }
@@ -70,7 +98,9 @@ TOutputFile::~TOutputFile() { Discard(); }
 void TOutputFile::Discard() {
   if (Fd >= 0) ::close(Fd);
   Fd = -1;
-  if (!Temporary.empty()) ::unlink(Temporary.c_str());
+  if (Temporary.empty()) return;
+  Unregister(Temporary);
+  ::unlink(Temporary.c_str());
   Temporary.clear();
 }
 
@@ -97,6 +127,7 @@ void TOutputFile::Commit() {
   if (::close(fd) != 0) Fail(errno);
   if (Temporary.empty()) return;
   if (::rename(Temporary.c_str(), Final.c_str()) != 0) Fail(errno);
+  Unregister(Temporary);
   Temporary.clear();
 }
 

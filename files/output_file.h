@@ -45,6 +45,11 @@ class TOutputFile {
   int Fd = -1;
 };
 
+// Removes the temporaries of every TOutputFile not yet committed, for a
+// program that is about to end at once (a second Ctrl-C): safe to call from
+// a signal handler. The outputs' targets are left as they were.
+void RemoveUncommittedOutputs() noexcept;
+
 // An output must never be one of the run's inputs: a forgotten file name
 // (match --rounds-out mine.prg other.prg) would otherwise replace a program
 // with the records. Files are compared by identity (device and inode, links

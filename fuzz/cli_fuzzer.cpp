@@ -1,6 +1,7 @@
 // The whole command line of tavik-cli, run in this process: the bytes choose
 // a command, its options and their values, and write the small files they
-// name (programs, settings, a tavik.ini, odd file names). Whatever they
+// name (programs, settings, a tavik.ini, odd file names, round records
+// for merge, right or wrong in every field). Whatever they
 // choose, the tool must keep its contract: exit 0 (or 1, from check
 // --strict) with well-formed UTF-8 on standard output (JSON with --json) and
 // nothing on standard error, or exit 2 with exactly one line on standard error and nothing on
@@ -25,6 +26,8 @@
 
 #include "cli/tool.h"
 #include "core/name_text.h"
+#include "core/random.h"
+#include "play/round_records.h"
 
 namespace {
 
@@ -57,10 +60,11 @@ bool HasControls(std::string_view text) {
 
 // The files an input may write and name. One name is no UTF-8 and holds an
 // escape character; one is a FIFO, which must be refused, never waited on.
-const char* const kFiles[] = {"a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini", "tavik.ini", "r.jsonl", "d.tas"};
+const char* const kFiles[] = {"a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini", "tavik.ini", "r.jsonl", "q.jsonl", "d.tas"};
 
 const char* const kWords[] = {
-    "check", "trace", "match", "merge", "bogus", "--shard", "1/2", "2/2", "r.jsonl", "--json", "--help", "--version", "--pairs", "--map", "--strict",
+    "check", "trace", "match", "merge", "bogus", "--shard", "1/2", "2/2", "3/3", "r.jsonl", "q.jsonl", "--force",
+    "--json", "--help", "--version", "--pairs", "--map", "--strict",
     "--grid", "--settings", "--seed", "--cycles", "--rounds", "--cycle-limit", "--threads",
     "--program", "--machine", "--every", "--rounds-out", "--", "-", "", "a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini",
     "tavik.ini", "missing.prg", "fifo.prg", ".", "/dev/zero", "asm", "disasm", "-o", "d.tas", "out.prg",
@@ -69,6 +73,51 @@ const char* const kWords[] = {
     "2147483648", "18446744073709551616", "99999999999999999999",
     "1,1,1,1", "2,3,4,2", "1,20,20,3", "1,41,1,1", "1,1,1,5", "3,1,1,1", "1,1,1", "1,1,1,1,",
 };
+
+// Values a field of round records may be given: right ones, and ones of
+// every wrong type and range that merge must refuse without narrowing.
+const char* const kRecordValues[] = {
+    "0", "1", "2", "3", "-1", "1.5", "2.0", "true", "false", "null", "\"1\"", "[]", "[1]", "[1,2]", "[2,1]", "[1,1]",
+    "[1,2,3]", "{}", "49", "50", "51", "4294967298", "2147483648", "18446744073709551615", "18446744073709551616",
+    "-9223372036854775808", "1e300", "-1e300", "[4294967297]"};
+
+// A field's value: mostly the right one, now and then one of the table.
+std::string Value(FuzzedDataProvider& input, const std::string& right) {
+  if (input.ConsumeIntegralInRange(0, 7) != 0) return right;
+  return kRecordValues[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kRecordValues) - 1)];
+}
+
+// A file of round records of a run of a.prg and b.prg (cycle limit 50),
+// shard I/N: a header and the shard's rounds, right in the main and with
+// fields that are wrong in type, range or outcome; some rounds are left out
+// or given twice. Shards beyond the rounds have none.
+std::string RecordsFile(FuzzedDataProvider& input) {
+  const int shards = input.ConsumeIntegralInRange(1, 3), shard = input.ConsumeIntegralInRange(1, shards);
+  const int rounds = input.ConsumeIntegralInRange(1, 3);
+  const std::string digest = "\"sha256:" + std::string(64, '0') + "\"";
+  std::string text = "{\"tavik_match\":" + Value(input, "1") + ",\"version\":\"" +
+                     std::string(tavik::play::ToolVersion()) + "\",\"seed\":" + Value(input, "1") +
+                     ",\"rounds\":" + Value(input, std::to_string(rounds)) + ",\"pairs\":" + Value(input, "false") +
+                     ",\"grid\":" + Value(input, "40") + ",\"cycle_limit\":" + Value(input, "50") +
+                     ",\"delays\":{\"mov\":" + Value(input, "0") +
+                     ",\"trn\":0,\"jmp\":0,\"scn\":0,\"crt\":0,\"cmp\":0,\"set\":0,\"add\":0,\"kll\":0,\"rnd\":0}"
+                     ",\"settings\":" + Value(input, "null") + ",\"programs\":[{\"slot\":" + Value(input, "1") +
+                     ",\"file\":\"a.prg\",\"name\":\"A\",\"digest\":" + digest + "},{\"slot\":2,\"file\":\"b.prg\""
+                     ",\"name\":\"B\",\"digest\":" + digest + "}],\"shard\":[" + Value(input, std::to_string(shard)) + "," +
+                     std::to_string(shards) + "]}\n";
+  for (int r = shard; r <= rounds; r += shards) {
+    const int copies = input.ConsumeIntegralInRange(0, 7) == 0 ? input.ConsumeIntegralInRange(0, 2) : 1;
+    const bool draw = input.ConsumeBool();
+    for (int c = 0; c < copies; ++c)
+      text += "{\"round\":" + Value(input, std::to_string(r)) + ",\"seed\":" +
+              Value(input, std::to_string(tavik::MixSeed(1, static_cast<std::uint64_t>(r - 1)))) +
+              ",\"slots\":" + Value(input, "[1,2]") + ",\"winner\":" + Value(input, draw ? "0" : "1") +
+              ",\"alive\":" + Value(input, draw ? "[1,2]" : "[1]") + ",\"cycles\":" + Value(input, draw ? "50" : "10") +
+              ",\"cycles_skipped\":" + Value(input, draw ? "40" : "0") + ",\"machine_turns\":" +
+              Value(input, "20") + "}\n";
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -97,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char* name : kFiles) ::unlink(name);
   for (const char* name : kFiles) {
     if (!input.ConsumeBool()) continue;
-    const std::string bytes = input.ConsumeRandomLengthString(400);
+    const bool records = std::string_view(name).ends_with(".jsonl") && input.ConsumeBool();
+    const std::string bytes = records ? RecordsFile(input) : input.ConsumeRandomLengthString(400);
     if (std::FILE* file = std::fopen(name, "wb")) {
       std::fwrite(bytes.data(), 1, bytes.size(), file);
       std::fclose(file);

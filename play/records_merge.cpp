@@ -66,6 +66,7 @@ void TRecordsMerge::Finish() const {
   const std::string round = "round " + std::to_string(*missing + 1);
   const int shard = static_cast<int>(*missing % static_cast<std::uint64_t>(First->Shards)) + 1;
   const std::string name = "shard " + std::to_string(shard) + "/" + std::to_string(First->Shards);
+  if (First->Shards == 1) throw TPlayError("merge: " + round + " is in none of the files");
   const auto file = ShardFiles.find(shard);
   if (file == ShardFiles.end())
     throw TPlayError("merge: " + name + " is missing: " + round + " is in none of the files");

@@ -22,7 +22,7 @@ TRoundPlayer::TRoundPlayer(const TRoundSetup& setup, const std::vector<TProgram>
   Fresh->OpcodeDelay = setup.Delays;
 }
 
-TRoundRecord TRoundPlayer::Play(const TRound& round) {
+std::optional<TRoundRecord> TRoundPlayer::Play(const TRound& round, const std::atomic<bool>* stop) {
   TGameState& S = *Game;
   S = *Fresh;
   for (const int player : round.Players) AddProgram(S, Programs[static_cast<std::size_t>(player)]);
@@ -31,7 +31,7 @@ TRoundRecord TRoundPlayer::Play(const TRound& round) {
   record.Round = round.Number;
   record.Seed = round.Seed;
   THeadlessHost host(round.Seed);
-  RunTournament(S, host, CycleLimit, TDrawRule::AsSoonAsCertain);
+  if (!RunTournament(S, host, CycleLimit, TDrawRule::AsSoonAsCertain, stop)) return std::nullopt;
   record.Stats = S.Stats;
   for (const int player : round.Players) record.Slots.push_back(player + 1);
   if (!S.IsDraw) record.Winner = round.Players[static_cast<std::size_t>(S.Winner - 1)] + 1;
@@ -64,7 +64,12 @@ TTotals PlayRounds(const TRoundSource& rounds, const TRoundSetup& setup, const s
       const std::uint64_t k = next++;
       if (k >= count) return;
       rounds.Get(k, round);
-      const TRoundRecord record = player.Play(round);
+      const std::optional<TRoundRecord> played = player.Play(round, options.Stop);
+      if (!played) {
+        ++share.RoundsCutShort;
+        return;
+      }
+      const TRoundRecord& record = *played;
       share.Add(record);
       const std::uint64_t finished = ++done;
       const std::uint64_t turnsSoFar = turns += record.Stats.MachineTurns;

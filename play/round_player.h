@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/game_state.h"
@@ -29,8 +30,9 @@ class TRoundPlayer {
   TRoundPlayer(const TRoundSetup& setup, const std::vector<TProgram>& programs);
 
   // Plays round as the window's tournament button plays it, to the cycle
-  // limit (a draw as soon as it is certain).
-  TRoundRecord Play(const TRound& round);
+  // limit (a draw as soon as it is certain). With stop set while it plays,
+  // the round is cut short within a few thousand cycles: nothing then.
+  std::optional<TRoundRecord> Play(const TRound& round, const std::atomic<bool>* stop = nullptr);
 
  private:
   const std::vector<TProgram>& Programs;
@@ -49,7 +51,9 @@ struct TPlayOptions {
   unsigned Threads = 0;  // 0: one per core
   // Tally each two-program round for its pair as well (TTotals::Pair).
   bool PairTallies = false;
-  // When set, no further round starts; the rounds played are tallied.
+  // When set, no further round starts and the rounds being played are cut
+  // short (within a few thousand cycles): the rounds played to the end are
+  // tallied, those cut short are counted in TTotals::RoundsCutShort only.
   const std::atomic<bool>* Stop = nullptr;
   // Each round as it finishes, one call at a time, in any order. It may
   // throw (a record that cannot be written): no round starts after that,

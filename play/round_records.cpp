@@ -85,12 +85,6 @@ Json SlotList(const std::vector<int>& slots) {
   return list;
 }
 
-Json DelaysJson(const TOpcodeDelays& delays) {
-  Json json = Json::object();
-  for (const TOpcode op : kAllOpcodes) json[std::string(OpcodeName(op))] = delays[op];
-  return json;
-}
-
 bool Contains(const std::vector<int>& slots, int slot) {
   return std::find(slots.begin(), slots.end(), slot) != slots.end();
 }
@@ -98,6 +92,12 @@ bool Contains(const std::vector<int>& slots, int slot) {
 }  // namespace
 
 std::string_view ToolVersion() { return TAVIK_VERSION; }
+
+Json DelaysJson(const TOpcodeDelays& delays) {
+  Json json = Json::object();
+  for (const TOpcode op : kAllOpcodes) json[std::string(OpcodeName(op))] = delays[op];
+  return json;
+}
 
 Json TRunHeader::ToJson() const {
   Json programs = Json::array();

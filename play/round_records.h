@@ -15,6 +15,9 @@ using Json = nlohmann::ordered_json;
 // The version of the tool that writes records (the project's version).
 std::string_view ToolVersion();
 
+// The delays as the records and the tool's JSON give them: {"mov": n, ...}.
+Json DelaysJson(const TOpcodeDelays& delays);
+
 // How a file of round records begins: with its header's first key.
 inline constexpr std::string_view kRecordsStart = "{\"tavik_match\":";
 

@@ -41,6 +41,7 @@ void TTotals::Add(const TTotals& other) {
   Stats.MachineTurns += other.Stats.MachineTurns;
   Stats.CyclesSkipped += other.Stats.CyclesSkipped;
   Rounds += other.Rounds;
+  RoundsCutShort += other.RoundsCutShort;
 }
 
 TPairTally TTotals::Pair(std::size_t a, std::size_t b) const {

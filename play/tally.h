@@ -42,6 +42,7 @@ class TTotals {
   std::vector<TTally> Tally;  // per program index
   TRunStats Stats{};
   std::uint64_t Rounds = 0;
+  std::uint64_t RoundsCutShort = 0;  // by a stop, and not counted above
 
  private:
   bool CountPairs;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -487,6 +488,46 @@ TEST(RunTournament, AWinInTheLastAllowedCycleIsAWinOneCycleLessADraw) {
     EXPECT_EQ(S->ResultShown, 1);
     EXPECT_EQ(host.DrawnCycleCounts, std::vector<std::int32_t>{static_cast<std::int32_t>(W - 1)});
   }
+}
+
+// Two walkers that could kill (their kll only ever faces the edge) but never
+// do: no draw is certain early, so only the limit or a stop ends them.
+std::unique_ptr<TGameState> Walkers() {
+  auto S = NewGame();
+  for (int i = 0; i < 2; ++i)
+    AddProgram(*S, {"scn", "cmp #1,3", "kll", "rnd 2,4", "trn #2", "scn", "cmp #1,0", "mov", "jmp -8"}, "walker");
+  return S;
+}
+
+// A stop is looked at every kStopLookEvery cycles: a tournament ends there,
+// cut short, with no result; a flag that is never set changes nothing, and
+// a round that ends before the first look ends as it would.
+TEST(RunTournament, AStopEndsItBetweenCycles) {
+  const std::atomic<bool> stop{true}, never{false};
+  {
+    auto S = Walkers();
+    TRecordingHost host(*S, 5);
+    EXPECT_FALSE(RunTournament(*S, host, 1000000, TDrawRule::AsSoonAsCertain, &stop));
+    EXPECT_EQ(S->Stats.Cycles, static_cast<std::uint64_t>(kStopLookEvery - 1));
+    EXPECT_EQ(S->Winner, 0);
+    EXPECT_EQ(S->IsDraw, 0);
+    EXPECT_EQ(S->ResultShown, 0);
+    EXPECT_EQ(S->TournamentMode, 0);
+    EXPECT_TRUE(host.DrawnCycleCounts.empty());
+  }
+  auto free = Walkers(), watched = Walkers();
+  THeadlessHost freeHost(5), watchedHost(5);
+  EXPECT_TRUE(RunTournament(*free, freeHost, 3 * kStopLookEvery, TDrawRule::AsSoonAsCertain));
+  EXPECT_TRUE(RunTournament(*watched, watchedHost, 3 * kStopLookEvery, TDrawRule::AsSoonAsCertain, &never));
+  EXPECT_EQ(free->IsDraw, 1);
+  EXPECT_EQ(free->Stats.CyclesSkipped, 0u);
+  EXPECT_EQ(watched->Stats.Cycles, free->Stats.Cycles);
+  EXPECT_EQ(watched->Stats.MachineTurns, free->Stats.MachineTurns);
+
+  auto S = BreederAgainstSitter();
+  THeadlessHost host(kDuelSeed);
+  EXPECT_TRUE(RunTournament(*S, host, kTournamentCycleLimit, TDrawRule::AtTheLimit, &stop));
+  EXPECT_EQ(S->Winner, 1);
 }
 
 }  // namespace

@@ -145,6 +145,22 @@ TEST_F(OutputFileTest, AnOutputThatIsAnInputIsRefused) {
   EXPECT_NO_THROW(RefuseInputAsOutput(other, {program}));
 }
 
+// A program ended at once (a second Ctrl-C) removes what it had not
+// committed; the earlier file stays, and what was committed stays too.
+TEST_F(OutputFileTest, UncommittedOutputsCanBeRemovedAtOnce) {
+  const std::string path = Write("out.txt", "earlier\n");
+  TOutputFile committed(PathOf("done.txt"));
+  committed.Write("done\n");
+  committed.Commit();
+  TOutputFile pending(path);
+  pending.Write("half");
+  ASSERT_EQ(Names().size(), 3u) << "the temporary is beside the target";
+  RemoveUncommittedOutputs();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"done.txt", "out.txt"}));
+  EXPECT_EQ(ReadWholeFile(path), "earlier\n");
+  EXPECT_EQ(ReadWholeFile(PathOf("done.txt")), "done\n");
+}
+
 // Only what an earlier output of the kind wrote may be replaced; a program
 // there (its name taken for the output's) is kept. A device has no content
 // to keep and is never read.

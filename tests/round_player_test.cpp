@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cli_runner.h"
+#include "files/instruction_parser.h"
 #include "files/program_loader.h"
 
 namespace tavik::play {
@@ -56,10 +59,10 @@ TEST_F(PlayRoundsTest, ARoundsRecordDependsOnTheRoundAlone) {
   TRound other;
   for (std::uint64_t k = 0; k < 17; ++k) {
     rounds.Get(k, other);
-    reused.Play(other);
+    ASSERT_TRUE(reused.Play(other));
   }
-  EXPECT_EQ(reused.Play(last).ToJson(), fresh.Play(last).ToJson());
-  EXPECT_EQ(fresh.Play(last).ToJson(), one.at(18));
+  EXPECT_EQ(reused.Play(last)->ToJson(), fresh.Play(last)->ToJson());
+  EXPECT_EQ(fresh.Play(last)->ToJson(), one.at(18));
 }
 
 // A list of rounds given one by one plays as the plan's own rounds do.
@@ -131,6 +134,42 @@ TEST_F(PlayRoundsTest, EmptyStoppedAndFailedRuns) {
   };
   EXPECT_THROW(PlayRounds(TMatchRounds(Plan, 1), Setup, Programs, options), std::runtime_error);
   EXPECT_EQ(played, 2);
+}
+
+// A stop while rounds are played cuts them short: they are neither recorded
+// nor tallied, only counted as cut short.
+TEST_F(PlayRoundsTest, AStopCutsTheRoundsBeingPlayedShort) {
+  TProgram walker{};
+  walker.Name.Assign("walker");
+  int n = 0;
+  for (const char* line : {"scn", "cmp #1,3", "kll", "rnd 2,4", "trn #2", "scn", "cmp #1,0", "mov", "jmp -8"})
+    ParseInstruction(line, walker.Code[++n]);
+  const std::vector<TProgram> walkers = {walker, walker};
+  const TRoundSetup endless{kLargeGrid, {}, 2147483647};
+  std::atomic<bool> stop{false};
+
+  TRound round;
+  TMatchRounds(TRoundPlan(2, 1, false), 3).Get(0, round);
+  stop = true;
+  EXPECT_FALSE(TRoundPlayer(endless, walkers).Play(round, &stop).has_value());
+
+  stop = false;
+  TPlayOptions options;
+  options.Threads = 2;
+  options.Stop = &stop;
+  int played = 0;
+  options.Played = [&](const TRoundRecord&) { ++played; };
+  // Each round would take minutes: the stop comes while they are played.
+  std::jthread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop = true;
+  });
+  const TTotals totals = PlayRounds(TMatchRounds(TRoundPlan(2, 10, false), 3), endless, walkers, options);
+  EXPECT_EQ(totals.Rounds, 0u);
+  // Both threads' rounds, unless one had not begun its round by then.
+  EXPECT_GE(totals.RoundsCutShort, 1u);
+  EXPECT_LE(totals.RoundsCutShort, 2u);
+  EXPECT_EQ(played, 0);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // interrupted run's records are the rounds its partial standings count.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -141,6 +143,81 @@ TEST_F(RoundsOutTest, AnInterruptedRunRecordsTheRoundsItCounted) {
   EXPECT_EQ(result["programs"][0]["wins"], wins);
   EXPECT_EQ(result["stats"]["cycles"], cycles);
   EXPECT_EQ(Names(), (std::vector<std::string>{"mine.prg", "other.prg", "rounds.jsonl", "third.prg"}));
+}
+
+// Ctrl-C in the middle of rounds that would run for minutes: the match ends
+// within moments, the rounds cut short are not counted and the standings
+// say so; the records hold the rounds counted, none.
+TEST_F(RoundsOutTest, ControlCCutsALongRoundShort) {
+  // Walkers that never kill (their kll only ever faces the edge), yet could:
+  // no draw is certain early, so a round runs to its limit.
+  Write("walker.prg", "Walker\nscn\ncmp #1,3\nkll\nrnd 2,4\ntrn #2\nscn\ncmp #1,0\nmov\njmp -8\n");
+  const auto interruptSoon = [] {
+    if (fork() == 0) {
+      usleep(500000);
+      kill(getppid(), SIGINT);
+      _exit(0);
+    }
+  };
+  const TCliRun run = testing::RunCli({"match", "--rounds", "4", "--threads", "2", "--cycle-limit", "2147483647",
+                                       "--rounds-out", "rounds.jsonl", "walker.prg", "walker.prg"},
+                                      Dir.string(), std::nullopt, interruptSoon, 30);
+  ASSERT_EQ(run.Status, 130) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_NE(run.Out.find(", 0 rounds, 0 cycles"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("partial: stopped after 0 of 4 rounds; 2 rounds cut short and not counted\n"),
+            std::string::npos)
+      << run.Out;
+  const std::string records = ReadWholeFile(PathOf("rounds.jsonl"));
+  EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), 1) << records;
+}
+
+// A second Ctrl-C ends the tool at once and says that nothing was printed.
+// Here the first one cannot end it: the standings it would print meet a
+// pipe that nobody reads. The records were complete by then (the round cut
+// short is not among them), and no temporary is left beside them.
+TEST_F(RoundsOutTest, ASecondControlCEndsAtOnceAndSaysSo) {
+  Write("walker.prg", "Walker\nscn\ncmp #1,3\nkll\nrnd 2,4\ntrn #2\nscn\ncmp #1,0\nmov\njmp -8\n");
+  Write("rounds.jsonl", "{\"tavik_match\":1}\n");
+  const auto blockedAndInterruptedTwice = [] {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) _exit(126);
+    fcntl(pipeEnds[1], F_SETFL, O_NONBLOCK);
+    const std::string filler(4096, 'x');
+    while (write(pipeEnds[1], filler.data(), filler.size()) > 0) {
+    }
+    while (write(pipeEnds[1], "x", 1) > 0) {
+    }
+    fcntl(pipeEnds[1], F_SETFL, 0);
+    dup2(pipeEnds[1], STDOUT_FILENO);  // full, and its reading end is never read
+    if (fork() == 0) {
+      usleep(500000);
+      kill(getppid(), SIGINT);
+      usleep(500000);
+      kill(getppid(), SIGINT);
+      _exit(0);
+    }
+  };
+  const TCliRun run = testing::RunCli({"match", "--cycle-limit", "2147483647", "--rounds-out", "rounds.jsonl",
+                                       "walker.prg", "walker.prg"},
+                                      Dir.string(), std::nullopt, blockedAndInterruptedTwice, 30);
+  EXPECT_EQ(run.Status, 128 + SIGINT);
+  EXPECT_EQ(run.Err, "tavik-cli: stopped at once: nothing was printed\n");
+  const std::string records = ReadWholeFile(PathOf("rounds.jsonl"));
+  EXPECT_TRUE(records.starts_with("{\"tavik_match\":1,\"version\"")) << records;
+  EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), 1) << records;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"mine.prg", "other.prg", "rounds.jsonl", "third.prg", "walker.prg"}));
+}
+
+// A full disk under the records (here /dev/full, written straight through):
+// the first record that cannot be written ends the run, in one line.
+TEST_F(RoundsOutTest, AFullDiskEndsTheRunAtTheFirstRecord) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  const TCliRun run = Run({"match", "--rounds", "1000000", "--cycle-limit", "100", "--rounds-out", "/dev/full",
+                           "mine.prg", "other.prg"});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "tavik-cli: --rounds-out /dev/full: No space left on device\n");
 }
 
 }  // namespace

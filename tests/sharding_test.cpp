@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -139,6 +140,109 @@ TEST_F(ShardingTest, MergeRefusesWhatIsNotOneWholeRun) {
   }
   const TCliRun whole = testing::RunCli({"merge", "a2.jsonl", "a1.jsonl"}, Dir.string());
   EXPECT_EQ(whole.Status, 0) << whole.Err;
+}
+
+// A record that no round of the run could have left is refused, field by
+// field, in one line naming the file and line; so are shards of another
+// version, unless forced. What is missing is named by its shard.
+TEST_F(ShardingTest, MergeRefusesRecordsNoRoundOfTheRunCouldLeave) {
+  for (const std::string shard : {"1/2", "2/2"}) {
+    std::vector<std::string> args = {"match", "--rounds", "3", "--seed", "4", "--cycle-limit", "400", "--shard", shard,
+                                     "--rounds-out", "s" + shard.substr(0, 1) + ".jsonl"};
+    args.insert(args.end(), Examples.begin(), Examples.begin() + 3);
+    ASSERT_EQ(testing::RunCli(args, Dir.string()).Status, 0);
+  }
+  const std::string s1 = testing::ReadWholeFile(PathOf("s1.jsonl"));
+  const std::size_t headerEnd = s1.find('\n') + 1;
+  const nlohmann::json header = nlohmann::json::parse(s1.substr(0, headerEnd));
+  const nlohmann::json round = nlohmann::json::parse(s1.substr(headerEnd, s1.find('\n', headerEnd) - headerEnd));
+  const int winner = round["winner"].get<int>();
+  const int other = round["slots"][winner == 1 ? 1 : 0].get<int>();
+
+  // Each case: a field of the first round record, given a value as text.
+  struct Case {
+    std::string field, value, error;
+  };
+  const Case cases[] = {
+      {"winner", "4294967298", "\"winner\": must be a whole number from 0 to 3, not 4294967298"},
+      {"winner", "2.0", "\"winner\": must be a whole number"},
+      {"winner", "true", "\"winner\": must be a whole number"},
+      {"winner", "-1", "\"winner\": must be a whole number"},
+      {"cycles", "-5", "\"cycles\": must be a whole number from 0 to 400"},
+      {"cycles", "1e300", "\"cycles\": must be a whole number from 0 to 400, not 1e+300"},
+      {"cycles", "401", "\"cycles\": must be a whole number from 0 to 400, not 401"},
+      {"seed", "1.5", "\"seed\": must be a whole number"},
+      {"round", "4294967297", "there is no round 4294967297"},
+      {"slots", "[1,2,4294967299]", "\"slots\": must be a whole number from 1 to 3"},
+      {"alive", "[" + std::to_string(other) + "]",
+       winner == 0 ? "a draw with fewer than two programs alive" : "the winner is not the only program alive"},
+      {"cycles_skipped", "1", winner == 0 ? "" : "a round that was won skipped cycles"},
+      {"machine_turns", "\"5\"", "\"machine_turns\": must be a whole number"},
+  };
+  for (const Case& c : cases) {
+    if (c.error.empty()) continue;
+    nlohmann::ordered_json changed = nlohmann::ordered_json::parse(s1.substr(headerEnd, s1.find('\n', headerEnd) - headerEnd));
+    std::string line = changed.dump();
+    const std::string key = "\"" + c.field + "\":";
+    const std::size_t start = line.find(key) + key.size();
+    std::size_t end = start;
+    for (int depth = 0; end < line.size() && (depth > 0 || (line[end] != ',' && line[end] != '}')); ++end)
+      depth += line[end] == '[' ? 1 : line[end] == ']' ? -1 : 0;
+    line.replace(start, end - start, c.value);
+    Write("bad.jsonl", s1.substr(0, headerEnd) + line + "\n" + s1.substr(s1.find('\n', headerEnd) + 1));
+    const TCliRun run = testing::RunCli({"merge", "bad.jsonl", "s2.jsonl"}, Dir.string());
+    EXPECT_EQ(run.Status, 2) << line;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_TRUE(run.Err.starts_with("tavik-cli: bad.jsonl:2: " + c.error)) << line << "\n" << run.Err;
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+  }
+
+  // A header of a run match could never have played, and one of another
+  // version of the tool.
+  nlohmann::ordered_json crowded = nlohmann::ordered_json::parse(s1.substr(0, headerEnd));
+  for (int i = 4; i <= 31; ++i) {
+    nlohmann::ordered_json program = crowded["programs"][0];
+    program["slot"] = i;
+    crowded["programs"].push_back(program);
+  }
+  Write("crowded.jsonl", crowded.dump() + "\n");
+  const TCliRun crowd = testing::RunCli({"merge", "crowded.jsonl"}, Dir.string());
+  EXPECT_EQ(crowd.Err, "tavik-cli: crowded.jsonl:1: \"programs\": at most 30 share one arena, not 31\n");
+  const std::string s2 = testing::ReadWholeFile(PathOf("s2.jsonl"));
+  nlohmann::ordered_json older = nlohmann::ordered_json::parse(s2.substr(0, s2.find('\n')));
+  older["version"] = "0.0.9";
+  Write("older.jsonl", older.dump() + s2.substr(s2.find('\n')));
+  EXPECT_EQ(testing::RunCli({"merge", "s1.jsonl", "older.jsonl"}, Dir.string()).Err,
+            "tavik-cli: older.jsonl:1: written by tavik-cli 0.0.9, s1.jsonl by " + header["version"].get<std::string>() +
+                " (merge --force merges them all the same)\n");
+  const TCliRun forced = testing::RunCli({"merge", "--force", "s1.jsonl", "older.jsonl"}, Dir.string());
+  EXPECT_EQ(forced.Status, 0) << forced.Err;
+  EXPECT_EQ(testing::WithoutTime(forced.Out), testing::WithoutTime(testing::RunCli({"merge", "s2.jsonl", "s1.jsonl"},
+                                                                                   Dir.string()).Out));
+  EXPECT_EQ(testing::RunCli({"merge", "s1.jsonl"}, Dir.string()).Err,
+            "tavik-cli: merge: shard 2/2 is missing: round 2 is in none of the files\n");
+}
+
+// More shards than rounds: a shard with none plays nothing, says it is a
+// shard, and merges with the others into the whole run.
+TEST_F(ShardingTest, AShardWithNoRoundsMergesAsTheOthers) {
+  std::vector<std::string> args = {"match", "--rounds", "1", "--seed", "3", "--cycle-limit", "300"};
+  args.insert(args.end(), Examples.begin(), Examples.begin() + 2);
+  const TCliRun single = testing::RunCli(args, Dir.string());
+  ASSERT_EQ(single.Status, 0) << single.Err;
+  for (const std::string shard : {"1", "2", "3"}) {
+    std::vector<std::string> sharded = args;
+    sharded.insert(sharded.end(), {"--shard", shard + "/3", "--rounds-out", "s" + shard + ".jsonl"});
+    const TCliRun run = testing::RunCli(sharded, Dir.string());
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string summary = "shard " + shard + "/3: seed 3, " + (shard == "1" ? "1 rounds" : "0 rounds");
+    EXPECT_NE(run.Out.find("\n" + summary), std::string::npos) << run.Out;
+  }
+  const std::string empty = testing::ReadWholeFile(PathOf("s3.jsonl"));
+  EXPECT_EQ(std::count(empty.begin(), empty.end(), '\n'), 1) << "the header alone";
+  const TCliRun merged = testing::RunCli({"merge", "s3.jsonl", "s2.jsonl", "s1.jsonl"}, Dir.string());
+  EXPECT_EQ(merged.Status, 0) << merged.Err;
+  EXPECT_EQ(testing::WithoutTime(merged.Out), testing::WithoutTime(single.Out));
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
   };
   if (isatty(STDERR_FILENO)) io.Progress = [](std::string_view line) { WriteAll(STDERR_FILENO, line); };
   // Ctrl-C during a match ends it after the rounds being played, with the
-  // standings so far; a second Ctrl-C ends the program at once.
-  if (argc > 1 && std::string_view(argv[1]) == "match") {
+  // standings so far; during a hill's challenge, it abandons the challenge
+  // and leaves the hill as it was. A second Ctrl-C ends the program at once.
+  if (argc > 1 && (std::string_view(argv[1]) == "match" || std::string_view(argv[1]) == "hill")) {
     struct sigaction action {};
     action.sa_handler = [](int) { Interrupted = true; };
     action.sa_flags = SA_RESETHAND;

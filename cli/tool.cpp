@@ -10,6 +10,7 @@
 
 #include "cli/check_command.h"
 #include "cli/game_setup.h"
+#include "cli/hill_command.h"
 #include "cli/match_command.h"
 #include "cli/merge_command.h"
 #include "cli/number_option.h"
@@ -128,6 +129,40 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   mergeCommand->add_option("FILE", merge.Files, "Round records written by match --shard I/N --rounds-out")->required();
   mergeCommand->add_flag("--json", merge.Json, "Print JSON");
 
+  // The hill: a standing field that programs challenge, kept in one file.
+  THillOptions hill;
+  CLI::App* hillCommand = app.add_subcommand("hill", "Keep a hill: a ranked field that new programs challenge");
+  hillCommand->require_subcommand(1);
+  std::vector<std::pair<CLI::App*, std::string>> hillVerbs;
+  const auto hillVerb = [&](const std::string& verb, const std::string& help) {
+    CLI::App* command = hillCommand->add_subcommand(verb, help);
+    command->add_option("HILL", hill.Hill, "The hill's file")->required();
+    hillVerbs.emplace_back(command, verb);
+    return command;
+  };
+  CLI::App* hillNew = hillVerb("new", "Make a new hill with its rules, fixed from then on");
+  AddGameOptions(*hillNew, hill.Game);
+  AddSeedOption(*hillNew, hill.Seed, "Seed of every pair's rounds, with the programs' digests");
+  hillNew->add_flag("--melee", hill.Melee, "Every challenge puts the whole field in one arena");
+  AddNumberOption(*hillNew, "--size", 2, 1000, [&](int n) { hill.Size = n; }, "Members it holds (default 20)");
+  AddNumberOption(*hillNew, "--rounds", 1, 1'000'000, [&](int n) { hill.Rounds = n; },
+                  "Rounds per pair (default 100)");
+  AddNumberOption(*hillNew, "--cycle-limit", 1, kIntMax, [&](int n) { hill.CycleLimit = n; },
+                  "Cycles before a draw (default 50000)");
+  for (const auto& [verb, help] : {std::pair<std::string, std::string>{"add", "Challenge the hill: get on, push the last off"},
+                                   {"score", "Play the hill as a challenge would, changing nothing"}}) {
+    CLI::App* command = hillVerb(verb, help);
+    command->add_option("FILES", hill.Files, "Program files, each challenging in turn")->required();
+    AddNumberOption(*command, "--threads", 1, static_cast<int>(MaxThreads()), [&](int n) { hill.Threads = n; },
+                    "Threads (default: all cores; at most 4 per core)");
+    if (verb == "add") command->add_option("--author", hill.Author, "Who wrote the programs");
+  }
+  hillVerb("show", "Show the standings");
+  hillVerb("history", "Show every challenge: who came, the place taken, who left");
+  hillVerb("export", "Write the members as .prg files into a folder")->add_option("DIR", hill.Dir, "Folder")->required();
+  hillVerb("site", "Write the hill's web pages into a folder")->add_option("DIR", hill.Dir, "Folder")->required();
+  for (const auto& [command, verb] : hillVerbs) command->add_flag("--json", hill.Json, "Print JSON");
+
   if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty()) return Failure(unknown);
   try {
     app.parse(argc, argv);
@@ -139,13 +174,15 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
     return Failure(e.what());
   }
 
-  match.Progress = io.Progress;
-  match.Stop = io.Stop;
+  match.Progress = hill.Progress = io.Progress;
+  match.Stop = hill.Stop = io.Stop;
+  for (const auto& [command, verb] : hillVerbs)
+    if (command->parsed()) hill.Verb = verb;
 
   // Everything printed goes through here: text made safe for a terminal,
   // and straight on, or kept, as it comes.
   TToolRun run;
-  const bool json = check.Json || trace.Json || match.Json || merge.Json;
+  const bool json = check.Json || trace.Json || match.Json || merge.Json || hill.Json;
   const TEmit emit = [&](std::string_view piece) {
     const std::string shown = json ? std::string(piece) : TerminalText(piece);
     if (io.Write) io.Write(shown);
@@ -160,6 +197,8 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
       RunTrace(trace, emit);
     } else if (mergeCommand->parsed()) {
       emit(RunMerge(merge));
+    } else if (hillCommand->parsed()) {
+      run.Status = RunHill(hill, emit).Stopped ? 130 : 0;
     } else {
       const TMatchResult result = RunMatch(match);
       emit(result.Output);

@@ -7,9 +7,9 @@
 
 namespace tavik {
 
-int ReadProgramFile(const std::string& Path, TProgram& Program) {
-  TLineReader file(Path);
+namespace {
 
+int ReadProgram(TLineReader& file, TProgram& Program) {
   char name[sizeof Program.Name.Bytes];
   std::size_t nameLength = 0;
   if (!file.AtEnd()) {
@@ -32,6 +32,18 @@ int ReadProgramFile(const std::string& Path, TProgram& Program) {
   }
   for (int j = n + 1; j <= 100; ++j) Program.Code[j].Op.Clear();
   return n;
+}
+
+}  // namespace
+
+int ReadProgramFile(const std::string& Path, TProgram& Program) {
+  TLineReader file(Path);
+  return ReadProgram(file, Program);
+}
+
+int ReadProgramBytes(std::string_view Bytes, TProgram& Program) {
+  TLineReader text(Bytes);
+  return ReadProgram(text, Program);
 }
 
 namespace {

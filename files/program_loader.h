@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/game_state.h"
 
@@ -20,5 +21,9 @@ void AddProgram(TGameState& S, const TProgram& Program);
 // Reads a program file the same way into a record of its own, without any
 // game; returns the number of instruction lines read (0 to 100).
 int ReadProgramFile(const std::string& Path, TProgram& Program);
+
+// Reads a program's file bytes held in memory (as a hill stores them) the
+// same way.
+int ReadProgramBytes(std::string_view Bytes, TProgram& Program);
 
 }  // namespace tavik

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/records.h"
+#include "hill/rules.h"
+
+namespace tavik::hill {
+
+// Programs that play a number of rounds together: game slot 1 first. Round
+// r (from 0) of the line-up is seeded with MixSeed(Seed, r), so a line-up's
+// result depends on nothing but its programs, their order and its seed.
+struct TLineUp {
+  std::vector<const TProgram*> Players;
+  std::uint64_t Seed = 0;
+};
+
+// How a line-up's rounds went, per player in slot order: wins, draws (a
+// drawn round with machines left), losses; and the drawn rounds.
+struct TLineUpResult {
+  struct TTally {
+    std::int64_t Wins = 0, Draws = 0, Losses = 0;
+  };
+  std::vector<TTally> Players;
+  std::int64_t DrawnRounds = 0;
+};
+
+// How rounds are played: on how many threads, what a terminal is told, and
+// what stops them.
+struct TPlayControl {
+  std::optional<int> Threads;  // all cores when not given
+  // A progress line now and then: line-ups finished, rounds per second.
+  std::function<void(std::string_view)> Progress;
+  const char* Unit = "pairs";  // what the progress line counts
+  const std::atomic<bool>* Stop = nullptr;
+};
+
+// Plays rules.Rounds rounds of every line-up by the hill's rules, the rounds
+// of all line-ups shared over the threads; the same results for any number
+// of threads. Empty when stopped before the last round.
+std::optional<std::vector<TLineUpResult>> PlayLineUps(const THillRules& rules, const std::vector<TLineUp>& lineUps,
+                                                      const TPlayControl& control);
+
+}  // namespace tavik::hill

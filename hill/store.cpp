@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -94,8 +96,31 @@ std::string Problem(int code, sqlite3* db) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return "the hill is busy: another command holds it too long";
     case SQLITE_CANTOPEN: return "cannot open the hill (" + std::string(sqlite3_errstr(code)) + ")";
-    default: return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    default: break;
   }
+  // A write refused for want of room (a quota, a file size limit) reaches
+  // SQLite as a failed write, not as a full disk; to the player it is one.
+  const int error = db != nullptr ? sqlite3_system_errno(db) : 0;
+  if (code == SQLITE_IOERR_WRITE || error == ENOSPC || error == EFBIG || error == EDQUOT)
+    return "cannot write the hill: the disk is full (or failing)";
+  return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+}
+
+// A path as a URI's path: every byte but the unreserved ones escaped.
+std::string UriPath(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri;
+  for (const char ch : path) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (std::isalnum(byte) || ch == '/' || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
+      uri += ch;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 15];
+    }
+  }
+  return uri;
 }
 
 }  // namespace
@@ -216,9 +241,19 @@ THillStore::THillStore(const std::string& path, TAccess access) : FilePath(path)
   if (::stat(path.c_str(), &info) != 0)
     throw THillError(path + ": " + (errno == ENOENT ? std::string("no such hill") : std::strerror(errno)));
   if (!S_ISREG(info.st_mode)) throw THillError(path + ": not a hill (not a regular file)");
-  const int flags = (access == TAccess::Write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
-                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  const int code = sqlite3_open_v2(path.c_str(), &Handle, flags, nullptr);
+  // Reading opens for writing all the same when it may, so that closing
+  // tidies the write-ahead log away as a writer's close does. A hill that
+  // this user cannot write (a file served read-only) is read as it lies
+  // on the disk, with no log or lock files beside it.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+  std::string name = path;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  if (access == TAccess::Read && !writable) {
+    name = "file:" + UriPath(path) + "?immutable=1";
+    flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  }
+  const int code = sqlite3_open_v2(name.c_str(), &Handle, flags, nullptr);
   if (code != SQLITE_OK) {
     sqlite3_close(Handle);
     Handle = nullptr;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iomanip>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "core/match.h"
 #include "core/name_text.h"
 #include "core/random.h"
+#include "files/output_file.h"
 #include "files/program_loader.h"
 
 namespace tavik::cli {
@@ -48,45 +50,38 @@ TRoundRecord PlayRound(const std::vector<int>& players, std::uint64_t index, con
   return round;
 }
 
+// Runs action on the records' file; its errors name the option.
+template <class Action>
+void Checked(Action&& action) {
+  try {
+    action();
+  } catch (const TFileError& e) {
+    throw TUsageError("--rounds-out " + e.Path() + ": " + e.what());
+  }
+}
+
 // The round records of --rounds-out: a header, then a line per round as it
-// finishes. Writes are serialised by the caller.
+// finishes, each written at once so a full disk stops the run at the first
+// record it loses. Writes are serialised by the caller. Kept under a
+// temporary name until Finish(), so a failed run leaves any earlier file.
 class TRoundLog {
  public:
-  explicit TRoundLog(const std::optional<std::string>& path) : Path(path.value_or("")) {
-    if (!path) return;
-    File = std::fopen(path->c_str(), "w");
-    if (File == nullptr) Fail(errno);
+  explicit TRoundLog(const std::optional<std::string>& path) {
+    if (path) Checked([&] { File.emplace(*path); });
   }
-  ~TRoundLog() {
-    if (File != nullptr) std::fclose(File);
-  }
-  TRoundLog(const TRoundLog&) = delete;
-  TRoundLog& operator=(const TRoundLog&) = delete;
 
-  bool Open() const { return File != nullptr; }
+  bool Open() const { return File.has_value(); }
 
   void Line(const Json& record) {
-    const std::string line = DumpLine(record);
-    if (File != nullptr && std::fwrite(line.data(), 1, line.size(), File) != line.size()) Error = errno;
+    Checked([&] { File->Write(DumpLine(record)); });
   }
 
-  // Flushes and closes; a write that failed on the way is an error now.
   void Finish() {
-    if (File == nullptr) return;
-    if (std::fflush(File) != 0 && Error == 0) Error = errno;
-    if (std::fclose(File) != 0 && Error == 0) Error = errno;
-    File = nullptr;
-    if (Error != 0) Fail(Error);
+    if (File) Checked([&] { File->Commit(); });
   }
 
  private:
-  [[noreturn]] void Fail(int error) const {
-    throw TUsageError("--rounds-out " + Path + ": " + std::strerror(error));
-  }
-
-  std::string Path;
-  std::FILE* File = nullptr;
-  int Error = 0;
+  std::optional<TOutputFile> File;
 };
 
 struct TRun {
@@ -133,11 +128,13 @@ TTotals PlayAll(const TRun& run, TRoundLog& log) {
       run.Options.Threads ? static_cast<std::uint64_t>(*run.Options.Threads) : cores, count));
   std::vector<TTotals> shares(threads, TTotals(files, run.Options.Pairs));
   const std::atomic<bool>* stop = run.Options.Stop;
+  std::exception_ptr failure;  // the first record that could not be written ends the run
+  std::atomic<bool> failed{false};
 
   auto worker = [&](TTotals& share) {
     std::vector<int> players;
     for (;;) {
-      if (stop != nullptr && stop->load()) return;
+      if ((stop != nullptr && stop->load()) || failed.load()) return;
       const std::uint64_t k = next++;
       if (k >= count) return;
       // The shard's k-th round is the run's round k * shards + shard.
@@ -149,7 +146,15 @@ TTotals PlayAll(const TRun& run, TRoundLog& log) {
       const std::uint64_t turnsSoFar = turns += round.Stats.MachineTurns;
       if (!log.Open() && !run.Options.Progress) continue;
       const std::lock_guard lock(reporting);
-      if (log.Open()) log.Line(round.ToJson());
+      if (log.Open() && !failed.load()) {
+        try {
+          log.Line(round.ToJson());
+        } catch (...) {
+          failure = std::current_exception();
+          failed = true;
+          return;
+        }
+      }
       if (!run.Options.Progress) continue;
       const auto now = std::chrono::steady_clock::now();
       if (now - lastReport < std::chrono::milliseconds(250)) continue;
@@ -164,6 +169,7 @@ TTotals PlayAll(const TRun& run, TRoundLog& log) {
     worker(shares[0]);
   }
   if (run.Options.Progress) run.Options.Progress("\r\033[K");
+  if (failure) std::rethrow_exception(failure);
 
   TTotals total(files, run.Options.Pairs);
   for (const TTotals& share : shares) total.Add(share);
@@ -196,11 +202,19 @@ TMatchResult RunMatch(const TMatchOptions& options) {
   run.Shard = options.Shard;
   run.Shards = options.Shards;
 
-  TRoundLog log(options.RoundsOut);
-  if (log.Open()) {
+  if (options.RoundsOut) {
+    // Refused before anything is written: an output is never an input.
+    std::vector<std::string> inputs = options.Files;
+    if (!run.Settings.empty()) inputs.push_back(run.Settings);
+    Checked([&] {
+      RefuseInputAsOutput(*options.RoundsOut, inputs);
+      if (!MayReplace(*options.RoundsOut, kRecordsStart))
+        throw TFileError(*options.RoundsOut, "holds no round records, so it is kept; nothing was written");
+    });
     for (const std::string& file : options.Files) run.Digests.push_back(FileErrorsAsUsage([&] { return FileDigest(file); }));
-    log.Line(run.ToJson());
   }
+  TRoundLog log(options.RoundsOut);
+  if (log.Open()) log.Line(run.ToJson());
 
   const auto started = std::chrono::steady_clock::now();
   const TTotals totals = PlayAll({plan, *setup, programs, options, run.Seed}, log);

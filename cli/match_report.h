@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/output_text.h"
@@ -60,6 +61,9 @@ struct TRoundRecord {
   // Throws TUsageError naming what is wrong with the line.
   static TRoundRecord FromJson(const Json& line, std::size_t programs);
 };
+
+// How a file of round records begins: with its header's first key.
+inline constexpr std::string_view kRecordsStart = "{\"tavik_match\":";
 
 // What a match has to say about its run, whatever played it: the run's
 // first line of round records, and the standings.

@@ -15,6 +15,8 @@
 #include <sstream>
 
 #include "core/name_text.h"
+#include "files/file_error.h"
+#include "files/output_file.h"
 #include "files/program_loader.h"
 #include "hill/challenge.h"
 #include "hill/standings.h"
@@ -76,7 +78,11 @@ pre, code, table.listing td { font-family: ui-monospace, "DejaVu Sans Mono", mon
 table.listing td { border-bottom: none; padding: 0 .6rem; }
 table.listing tr:target { background: #fff3b0; }
 a { color: #0b57a4; }
-@media (max-width: 40rem) { body { padding: .5rem; } th, td { padding: .25rem .35rem; } }
+@media (max-width: 40rem) {
+  body { padding: .5rem; font-size: .9rem; }
+  th, td { padding: .25rem .3rem; }
+  td.date { white-space: normal; min-width: 5.5rem; }
+}
 )css";
 
 std::string Page(const std::string& title, const std::string& body) {
@@ -98,6 +104,9 @@ std::string RulesLine(const THillRules& r, std::size_t members) {
 
 std::string Author(const std::string& author) { return author.empty() ? "&ndash;" : Html(author); }
 
+// A date cell: on a narrow screen the time goes under the day.
+std::string DateCell(const std::string& date) { return "<td class=\"date\">" + Html(date) + "</td>"; }
+
 std::string Operand(int value, bool isReg) { return (isReg ? "#" : "") + std::to_string(value); }
 
 }  // namespace
@@ -108,26 +117,12 @@ std::string ProgramPage(const std::string& digest) {
 }
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) throw THillError(path + ": " + std::strerror(errno));
-  std::size_t written = 0;
-  int error = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno;
-      break;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (error == 0 && ::fchmod(fd, 0644) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    throw THillError(path + ": " + std::strerror(error));
+  try {
+    TOutputFile file(path);
+    file.Write(bytes);
+    file.Commit();
+  } catch (const TFileError& e) {
+    throw THillError(e.Path() + ": " + e.what());
   }
 }
 
@@ -179,7 +174,7 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
       body << "<tr><td class=\"n\">" << s.Place << "</td><td>" << link(s.Program, s.Name) << "</td><td>"
            << Author(s.Author) << "</td><td class=\"n\">" << Fixed1(s.Score()) << "</td><td class=\"n\">" << s.Wins
            << "</td><td class=\"n\">" << s.Draws << "</td><td class=\"n\">" << s.Losses << "</td><td class=\"n\">"
-           << s.Age << "</td><td>" << Html(s.Entered) << "</td></tr>\n";
+           << s.Age << "</td>" << DateCell(s.Entered) << "</tr>\n";
     body << "</tbody></table></div>\n";
     if (standings.empty()) body << "<p>No program has challenged the hill yet.</p>\n";
     body << "<p>Score: the points a program took from the other members (3 a win, 1 a draw) as a percentage of the "
@@ -224,7 +219,7 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
             "</thead>\n<tbody>\n";
     for (auto c = history.rbegin(); c != history.rend(); ++c) {
       const auto& [name, author] = everyone[c->Program];
-      body << "<tr><td class=\"n\">" << c->Id << "</td><td>" << Html(c->Date) << "</td><td>" << link(c->Program, name)
+      body << "<tr><td class=\"n\">" << c->Id << "</td>" << DateCell(c->Date) << "<td>" << link(c->Program, name)
            << "</td><td>" << Author(author) << "</td><td>"
            << (c->Place ? "place " + std::to_string(*c->Place)
                         : std::string("did not get on"))

@@ -22,8 +22,8 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
 // The file name of a member's page.
 std::string ProgramPage(const std::string& digest);
 
-// Writes bytes to path through a temporary file in the same folder, renamed
-// over path when complete, so a reader never sees half a file.
+// Writes bytes to path whole or not at all (TOutputFile); a failure is a
+// THillError naming the file.
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 
 }  // namespace tavik::hill

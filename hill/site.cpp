@@ -78,10 +78,14 @@ pre, code, table.listing td { font-family: ui-monospace, "DejaVu Sans Mono", mon
 table.listing td { border-bottom: none; padding: 0 .6rem; }
 table.listing tr:target { background: #fff3b0; }
 a { color: #0b57a4; }
+.short { display: none; }
+.nowrap { white-space: nowrap; }
 @media (max-width: 40rem) {
-  body { padding: .5rem; font-size: .9rem; }
-  th, td { padding: .25rem .3rem; }
-  td.date { white-space: normal; min-width: 5.5rem; }
+  body { padding: .5rem; font-size: .85rem; }
+  th, td { padding: .25rem .2rem; }
+  td.date { white-space: normal; }
+  .long { display: none; }
+  .short { display: inline; }
 }
 )css";
 
@@ -105,7 +109,18 @@ std::string RulesLine(const THillRules& r, std::size_t members) {
 std::string Author(const std::string& author) { return author.empty() ? "&ndash;" : Html(author); }
 
 // A date cell: on a narrow screen the time goes under the day.
-std::string DateCell(const std::string& date) { return "<td class=\"date\">" + Html(date) + "</td>"; }
+std::string DateCell(const std::string& date) {
+  const std::size_t space = date.find(' ');
+  if (space == std::string::npos) return "<td class=\"date\">" + Html(date) + "</td>";
+  return "<td class=\"date\"><span class=\"nowrap\">" + Html(date.substr(0, space)) + "</span> <span class=\"nowrap\">" +
+         Html(date.substr(space + 1)) + "</span></td>";
+}
+
+// A column heading, shortened on a narrow screen ("Wins", "W").
+std::string Heading(const char* text, const char* shortText, bool number = true) {
+  return std::string(number ? "<th class=\"n\">" : "<th>") + "<span class=\"long\">" + text +
+         "</span><span class=\"short\" aria-hidden=\"true\">" + shortText + "</span></th>";
+}
 
 std::string Operand(int value, bool isReg) { return (isReg ? "#" : "") + std::to_string(value); }
 
@@ -167,9 +182,9 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
   {
     std::ostringstream body;
     body << "<h1>The hill</h1>\n<p class=\"rules\">" << RulesLine(rules, standings.size()) << "</p>\n"
-         << "<div class=\"scroll\"><table id=\"standings\">\n<thead><tr><th class=\"n\">Place</th><th>Name</th>"
-            "<th>Author</th><th class=\"n\">Score</th><th class=\"n\">Wins</th><th class=\"n\">Draws</th>"
-            "<th class=\"n\">Losses</th><th class=\"n\">Age</th><th>Entered</th></tr></thead>\n<tbody>\n";
+         << "<div class=\"scroll\"><table id=\"standings\">\n<thead><tr>" << Heading("Place", "#")
+         << "<th>Name</th><th>Author</th>" << Heading("Score", "%") << Heading("Wins", "W") << Heading("Draws", "D")
+         << Heading("Losses", "L") << Heading("Age", "Age") << "<th>Entered</th></tr></thead>\n<tbody>\n";
     for (const TStanding& s : standings)
       body << "<tr><td class=\"n\">" << s.Place << "</td><td>" << link(s.Program, s.Name) << "</td><td>"
            << Author(s.Author) << "</td><td class=\"n\">" << Fixed1(s.Score()) << "</td><td class=\"n\">" << s.Wins

@@ -61,13 +61,19 @@ std::string Author(const std::string& author) { return author.empty() ? "-" : au
 
 // The standings as a table; marked, when given, is the program to point at.
 std::string StandingsText(const std::vector<TStanding>& standings, const std::string& marked = "") {
+  std::size_t nameWidth = 12, authorWidth = 8;  // as wide as the longest, and a gap
+  for (const TStanding& s : standings) {
+    nameWidth = std::max(nameWidth, DisplayWidth(s.Name) + 2);
+    authorWidth = std::max(authorWidth, DisplayWidth(Author(s.Author)) + 2);
+  }
   std::ostringstream out;
-  out << std::left << std::setw(7) << "place" << std::setw(12) << "name" << std::setw(14) << "author" << std::right
+  out << std::left << std::setw(7) << "place" << PadRight("name", nameWidth) << PadRight("author", authorWidth) << std::right
       << std::setw(6) << "score" << std::setw(7) << "wins" << std::setw(7) << "draws" << std::setw(8) << "losses"
       << std::setw(5) << "age" << "  entered\n";
   for (const TStanding& s : standings) {
     const std::string place = std::to_string(s.Place) + (s.Digest == marked ? " *" : "");
-    out << std::left << std::setw(7) << place << PadRight(s.Name, 12) << PadRight(Author(s.Author), 14) << std::right
+    out << std::left << std::setw(7) << place << PadRight(s.Name, nameWidth) << PadRight(Author(s.Author), authorWidth)
+        << std::right
         << std::setw(6) << Score(s.Score()) << std::setw(7) << s.Wins << std::setw(7) << s.Draws << std::setw(8)
         << s.Losses << std::setw(5) << s.Age << "  " << (s.Entered.empty() ? "-" : s.Entered) << '\n';
   }
@@ -219,9 +225,14 @@ void History(const THillOptions& o, const TEmit& emit) {
     emit(Dump({{"challenges", list}}));
     return;
   }
+  std::size_t nameWidth = 12, authorWidth = 8;
+  for (const auto& [id, p] : programs) {
+    nameWidth = std::max(nameWidth, DisplayWidth(p.Name) + 2);
+    authorWidth = std::max(authorWidth, DisplayWidth(Author(p.Author)) + 2);
+  }
   std::ostringstream out;
-  out << std::right << std::setw(4) << "#" << "  " << std::left << std::setw(21) << "date (UTC)" << std::setw(12)
-      << "challenger" << std::setw(14) << "author" << std::setw(22) << "result" << "left\n";
+  out << std::right << std::setw(4) << "#" << "  " << std::left << std::setw(21) << "date (UTC)"
+      << PadRight("challenger", nameWidth) << PadRight("author", authorWidth) << std::setw(16) << "result" << "left\n";
   for (const auto& c : history) {
     const hill::TEntrant& p = programs.at(c.Program);
     const std::string result =
@@ -229,8 +240,8 @@ void History(const THillOptions& o, const TEmit& emit) {
     std::string left;
     for (const auto& [id, place] : c.Left)
       left += (left.empty() ? "" : ", ") + programs.at(id).Name + " (ranked " + std::to_string(place) + ")";
-    out << std::right << std::setw(4) << c.Id << "  " << std::left << std::setw(21) << c.Date << PadRight(p.Name, 12)
-        << PadRight(Author(p.Author), 14) << std::setw(22) << result << left << '\n';
+    out << std::right << std::setw(4) << c.Id << "  " << std::left << std::setw(21) << c.Date << PadRight(p.Name, nameWidth)
+        << PadRight(Author(p.Author), authorWidth) << std::setw(16) << result << left << '\n';
   }
   if (history.empty()) out << "(no challenges yet)\n";
   emit(out.str());

@@ -18,6 +18,7 @@
 
 #include "hill/challenge.h"
 #include "hill/store.h"
+#include "play/digest.h"
 
 namespace tavik::hill {
 namespace {
@@ -55,7 +56,7 @@ std::string BuildHill(const std::string& dir, int members, int rounds, int histo
   const int programs = members + history;
   for (int k = 1; k <= programs; ++k) {
     const std::string text = ProgramText(k);
-    digests.push_back(Digest(text));
+    digests.push_back(play::BytesDigest(text));
     program.Bind(1, k).Bind(2, digests.back()).Bind(3, "P" + std::to_string(k)).BindBlob(4, text).Step();
     program.Reset();
     challenge.Bind(1, k).Bind(2, k).Step();
@@ -92,7 +93,7 @@ void RunChallenge(benchmark::State& state, int members, int rounds, int history)
   TChallenger challenger;
   challenger.File = "newcomer.prg";
   challenger.Text = "Newcomer\n" + std::string(kBodies[3]);
-  challenger.Digest = Digest(challenger.Text);
+  challenger.Digest = play::BytesDigest(challenger.Text);
   challenger.Name = "Newcomer";
   std::uint64_t rounds_played = 0, pairs = 0;
   for (auto _ : state) {

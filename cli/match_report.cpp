@@ -1,8 +1,5 @@
 #include "cli/match_report.h"
 
-#include <openssl/evp.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,30 +8,16 @@
 #include <sstream>
 
 #include "cli/game_setup.h"
-#include "files/file_error.h"
-#include "files/line_reader.h"
+#include "cli/output_text.h"
 
 namespace tavik::cli {
 
 namespace {
 
-Json SlotList(const std::vector<int>& slots) {
-  Json list = Json::array();
-  for (const int slot : slots) list.push_back(slot);
-  return list;
-}
-
-// Reads a list of run slots, each from 1 to programs.
-std::vector<int> ReadSlots(const Json& list, std::size_t programs, const char* what) {
-  std::vector<int> slots;
-  for (const Json& slot : list) {
-    const int k = slot.get<int>();
-    if (k < 1 || static_cast<std::size_t>(k) > programs)
-      throw TUsageError(std::string(what) + " names slot " + std::to_string(k) + ", which the run does not have");
-    slots.push_back(k);
-  }
-  return slots;
-}
+using play::TPairTally;
+using play::TRunHeader;
+using play::TTally;
+using play::TTotals;
 
 Json DelaysJson(const TOpcodeDelays& delays) {
   Json json = Json::object();
@@ -49,7 +32,7 @@ std::string HeadToHead(const TTotals& totals, const std::vector<std::string>& na
   auto cell = [&](std::size_t row, std::size_t column) {
     if (row == column) return std::string("-");
     const bool first = row < column;
-    const TPairTally& p = totals.Pairs[first ? row * n + column : column * n + row];
+    const TPairTally p = first ? totals.Pair(row, column) : totals.Pair(column, row);
     return std::to_string(first ? p.AWins : p.BWins) + "-" + std::to_string(p.Draws) + "-" +
            std::to_string(first ? p.BWins : p.AWins);
   };
@@ -70,110 +53,6 @@ std::string HeadToHead(const TTotals& totals, const std::vector<std::string>& na
 }
 
 }  // namespace
-
-Json TRoundRecord::ToJson() const {
-  return {{"round", Round},           {"seed", Seed},   {"slots", SlotList(Slots)},
-          {"winner", Winner},         {"alive", SlotList(Alive)}, {"cycles", Stats.Cycles},
-          {"cycles_skipped", Stats.CyclesSkipped}, {"machine_turns", Stats.MachineTurns}};
-}
-
-TRoundRecord TRoundRecord::FromJson(const Json& line, std::size_t programs) {
-  TRoundRecord r;
-  r.Round = line.at("round").get<std::uint64_t>();
-  r.Seed = line.at("seed").get<std::uint64_t>();
-  r.Slots = ReadSlots(line.at("slots"), programs, "\"slots\"");
-  r.Winner = line.at("winner").get<int>();
-  if (r.Winner != 0 && std::find(r.Slots.begin(), r.Slots.end(), r.Winner) == r.Slots.end())
-    throw TUsageError("the winner did not play in the round");
-  r.Alive = ReadSlots(line.at("alive"), programs, "\"alive\"");
-  r.Stats.Cycles = line.at("cycles").get<std::uint64_t>();
-  r.Stats.MachineTurns = line.at("machine_turns").get<std::uint64_t>();
-  r.Stats.CyclesSkipped = line.at("cycles_skipped").get<std::uint64_t>();
-  if (r.Stats.CyclesSkipped > r.Stats.Cycles) throw TUsageError("more cycles skipped than counted");
-  return r;
-}
-
-Json TRunHeader::ToJson() const {
-  Json programs = Json::array();
-  for (std::size_t i = 0; i < Files.size(); ++i)
-    programs.push_back({{"slot", i + 1}, {"file", JsonText(Files[i])}, {"name", Names[i]}, {"digest", Digests[i]}});
-  return {{"tavik_match", 1},
-          {"seed", Seed},
-          {"rounds", Rounds},
-          {"pairs", Pairs},
-          {"grid", Grid},
-          {"cycle_limit", CycleLimit},
-          {"delays", DelaysJson(Delays)},
-          {"settings", Settings.empty() ? Json(nullptr) : Json(JsonText(Settings))},
-          {"programs", programs},
-          {"shard", {Shard, Shards}}};
-}
-
-TRunHeader TRunHeader::FromJson(const Json& line) {
-  if (line.value("tavik_match", 0) != 1) throw TUsageError("the first line is no header of round records");
-  TRunHeader h;
-  h.Seed = line.at("seed").get<std::uint64_t>();
-  h.Rounds = line.at("rounds").get<int>();
-  h.Pairs = line.at("pairs").get<bool>();
-  h.Grid = line.at("grid").get<int>();
-  h.CycleLimit = line.at("cycle_limit").get<std::int32_t>();
-  for (const TOpcode op : kAllOpcodes) h.Delays[op] = line.at("delays").at(std::string(OpcodeName(op))).get<std::uint8_t>();
-  h.Settings = line.at("settings").is_null() ? "" : line.at("settings").get<std::string>();
-  for (const Json& p : line.at("programs")) {
-    h.Files.push_back(p.at("file").get<std::string>());
-    h.Names.push_back(p.at("name").get<std::string>());
-    h.Digests.push_back(p.at("digest").get<std::string>());
-  }
-  h.Shard = line.at("shard").at(0).get<int>();
-  h.Shards = line.at("shard").at(1).get<int>();
-  if (h.Rounds < 1 || h.Files.size() < 2 || h.Shards < 1 || h.Shard < 1 || h.Shard > h.Shards)
-    throw TUsageError("the header describes no run that can be played");
-  return h;
-}
-
-bool TRunHeader::SameRun(const TRunHeader& other) const {
-  Json mine = ToJson(), theirs = other.ToJson();
-  mine.erase("shard");
-  theirs.erase("shard");
-  return mine == theirs && Shards == other.Shards;
-}
-
-void TTotals::Add(const TRoundRecord& round) {
-  for (const int slot : round.Slots) {
-    TTally& t = Tally[static_cast<std::size_t>(slot - 1)];
-    if (round.Winner == slot) ++t.Wins;
-    else if (round.Winner == 0 && std::find(round.Alive.begin(), round.Alive.end(), slot) != round.Alive.end()) ++t.Draws;
-    else ++t.Losses;
-  }
-  if (!Pairs.empty() && round.Slots.size() == 2) {
-    TPairTally& pair =
-        Pairs[static_cast<std::size_t>(round.Slots[0] - 1) * Programs + static_cast<std::size_t>(round.Slots[1] - 1)];
-    if (round.Winner == round.Slots[0]) ++pair.AWins;
-    else if (round.Winner == round.Slots[1]) ++pair.BWins;
-    else ++pair.Draws;
-  }
-  Stats.Cycles += round.Stats.Cycles;
-  Stats.MachineTurns += round.Stats.MachineTurns;
-  Stats.CyclesSkipped += round.Stats.CyclesSkipped;
-  ++Rounds;
-}
-
-void TTotals::Add(const TTotals& other) {
-  for (std::size_t i = 0; i < Tally.size(); ++i) {
-    Tally[i].Wins += other.Tally[i].Wins;
-    Tally[i].Draws += other.Tally[i].Draws;
-    Tally[i].Losses += other.Tally[i].Losses;
-  }
-  for (std::size_t i = 0; i < Pairs.size(); ++i) {
-    Pairs[i].AWins += other.Pairs[i].AWins;
-    Pairs[i].Draws += other.Pairs[i].Draws;
-    Pairs[i].BWins += other.Pairs[i].BWins;
-  }
-  Stats.Cycles += other.Stats.Cycles;
-  Stats.MachineTurns += other.Stats.MachineTurns;
-  Stats.CyclesSkipped += other.Stats.CyclesSkipped;
-  Rounds += other.Rounds;
-}
 
 std::string FormatStandings(const TRunHeader& run, const TTotals& totals, std::uint64_t planned, double seconds,
                             bool json) {
@@ -197,7 +76,7 @@ std::string FormatStandings(const TRunHeader& run, const TTotals& totals, std::u
       Json pairs = Json::array();
       for (std::size_t a = 0; a < n; ++a)
         for (std::size_t b = a + 1; b < n; ++b) {
-          const TPairTally& p = totals.Pairs[a * n + b];
+          const TPairTally p = totals.Pair(a, b);
           pairs.push_back({{"a", a + 1}, {"b", b + 1}, {"a_wins", p.AWins}, {"draws", p.Draws}, {"b_wins", p.BWins}});
         }
       document["pairs"] = pairs;
@@ -237,31 +116,6 @@ std::string FormatStandings(const TRunHeader& run, const TTotals& totals, std::u
       << " s\n";
   if (partial) out << "partial: stopped after " << totals.Rounds << " of " << planned << " rounds\n";
   return out.str();
-}
-
-std::string FileDigest(const std::string& path) {
-  // Only regular files, opened as the readers open them; the bytes are
-  // hashed as they are, whatever their line ends.
-  struct TOpenFile {
-    int Fd;
-    ~TOpenFile() { ::close(Fd); }
-  } file{OpenRegularFile(path)};
-  const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    const ssize_t got = ::read(file.Fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw TFileError(path, std::strerror(errno));
-    if (got == 0) break;
-    EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
-  }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(context.get(), digest, &length);
-  std::ostringstream hex;
-  for (unsigned int i = 0; i < length; ++i) hex << std::hex << std::setw(2) << std::setfill('0') << int{digest[i]};
-  return "sha256:" + hex.str();
 }
 
 }  // namespace tavik::cli

@@ -16,6 +16,7 @@
 #include "cli/number_option.h"
 #include "cli/output_text.h"
 #include "cli/trace_command.h"
+#include "play/play_error.h"
 
 namespace tavik::cli {
 
@@ -128,6 +129,7 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
       app.add_subcommand("merge", "Print what a sharded match prints, from the shards' round records");
   mergeCommand->add_option("FILE", merge.Files, "Round records written by match --shard I/N --rounds-out")->required();
   mergeCommand->add_flag("--json", merge.Json, "Print JSON");
+  mergeCommand->add_flag("--force", merge.Force, "Merge shards that different versions of tavik-cli wrote");
 
   // The hill: a standing field that programs challenge, kept in one file.
   THillOptions hill;
@@ -206,6 +208,8 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
     }
     return run;
   } catch (const TUsageError& e) {
+    return Failure(e.what());
+  } catch (const play::TPlayError& e) {
     return Failure(e.what());
   } catch (const TOutputError& e) {
     return Failure(std::string("cannot write the output: ") + e.what());

@@ -1,6 +1,5 @@
 #include "hill/challenge.h"
 
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "files/file_error.h"
 #include "files/line_reader.h"
 #include "files/program_loader.h"
+#include "play/digest.h"
 
 namespace tavik::hill {
 
@@ -25,16 +25,6 @@ std::unique_ptr<TProgram> ParseProgram(const std::string& text) {
   auto program = std::make_unique<TProgram>();
   ReadProgramBytes(text, *program);
   return program;
-}
-
-// The first 64 bits of the SHA-256 of text, as a seed.
-std::uint64_t SeedOf(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
-  std::uint64_t seed = 0;
-  for (int i = 0; i < 8; ++i) seed = seed << 8 | digest[i];
-  return seed;
 }
 
 // The hill as a challenge found it: its rules, its members and what the
@@ -86,31 +76,6 @@ std::set<std::int64_t> ProgramsOf(const std::vector<TMember>& members) {
 
 }  // namespace
 
-std::string Digest(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex = "sha256:";
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
-}
-
-std::uint64_t PairSeed(std::uint64_t hillSeed, const std::string& a, const std::string& b) {
-  const auto [first, second] = PairKey(a, b);
-  return SeedOf("pair " + std::to_string(hillSeed) + " " + first + " " + second);
-}
-
-std::uint64_t FieldSeed(std::uint64_t hillSeed, std::vector<std::string> digests) {
-  std::sort(digests.begin(), digests.end());
-  std::string text = "field " + std::to_string(hillSeed);
-  for (const std::string& d : digests) text += " " + d;
-  return SeedOf(text);
-}
-
 TChallenger ReadChallenger(const std::string& path, const std::string& author) {
   TChallenger c;
   c.File = path;
@@ -133,7 +98,7 @@ TChallenger ReadChallenger(const std::string& path, const std::string& author) {
   } catch (const TFileError& e) {
     throw THillError(e.Path() + ": " + e.what());
   }
-  c.Digest = Digest(c.Text);
+  c.Digest = play::BytesDigest(c.Text);
   c.Name = DecodeName(ParseProgram(c.Text)->Name.View());
   return c;
 }
@@ -189,7 +154,7 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
           lineUp.Players.push_back(programs.back().get());
         }
       }
-      lineUp.Seed = FieldSeed(rules.Seed, digests);
+      lineUp.Digests = digests;
       lineUps.push_back(std::move(lineUp));
       lineUpOpponents = digests;
     } else {
@@ -199,7 +164,7 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
         const bool first = challenger.Digest < m.Digest;
         lineUps.push_back({first ? std::vector<const TProgram*>{newcomer.get(), programs.back().get()}
                                  : std::vector<const TProgram*>{programs.back().get(), newcomer.get()},
-                           PairSeed(rules.Seed, challenger.Digest, m.Digest)});
+                           {challenger.Digest, m.Digest}});
         lineUpOpponents.push_back(m.Digest);
       }
     }

@@ -54,16 +54,4 @@ struct TChallengeOutcome {
 std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TChallenger& challenger,
                                            const TPlayControl& control, bool enter);
 
-// The seed of a pair's rounds: from the hill's seed and both digests, the
-// same whichever came first.
-std::uint64_t PairSeed(std::uint64_t hillSeed, const std::string& a, const std::string& b);
-
-// The seed of a melee field's rounds: from the hill's seed and the set of
-// digests.
-std::uint64_t FieldSeed(std::uint64_t hillSeed, std::vector<std::string> digests);
-
-// The SHA-256 of bytes, as "sha256:" and hex: what match's round records
-// call a program's digest.
-std::string Digest(std::string_view bytes);
-
 }  // namespace tavik::hill

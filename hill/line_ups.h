@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,11 +14,12 @@
 namespace tavik::hill {
 
 // Programs that play a number of rounds together: game slot 1 first. Round
-// r (from 0) of the line-up is seeded with MixSeed(Seed, r), so a line-up's
-// result depends on nothing but its programs, their order and its seed.
+// r (from 0) is seeded from the hill's seed, r and the set of the players'
+// digests (play::DigestSeed), so a line-up's result depends on nothing but
+// its programs and the hill, whichever came first.
 struct TLineUp {
   std::vector<const TProgram*> Players;
-  std::uint64_t Seed = 0;
+  std::vector<std::string> Digests;  // of the players
 };
 
 // How a line-up's rounds went, per player in slot order: wins, draws (a
@@ -41,8 +43,9 @@ struct TPlayControl {
 };
 
 // Plays rules.Rounds rounds of every line-up by the hill's rules, the rounds
-// of all line-ups shared over the threads; the same results for any number
-// of threads. Empty when stopped before the last round.
+// of all line-ups shared over the threads as match shares them; the same
+// results for any number of threads. Empty when stopped before the last
+// round.
 std::optional<std::vector<TLineUpResult>> PlayLineUps(const THillRules& rules, const std::vector<TLineUp>& lineUps,
                                                       const TPlayControl& control);
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavik::play {
+
+// The SHA-256 of a file's bytes as they are, whatever their line ends, as
+// "sha256:" and 64 hex digits. Throws TFileError.
+std::string FileDigest(const std::string& path);
+
+// The same of bytes in memory (a program a hill keeps as text).
+std::string BytesDigest(std::string_view bytes);
+
+// The seed of round index of the programs with these digests, under a run's
+// seed: the same whichever order the digests are given in, so the rounds of
+// a pair do not depend on which program came first.
+std::uint64_t DigestSeed(std::uint64_t seed, std::vector<std::string> digests, std::uint64_t index);
+
+}  // namespace tavik::play

@@ -1,0 +1,100 @@
+#include "play/round_player.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "core/host.h"
+#include "core/match.h"
+#include "files/program_loader.h"
+
+namespace tavik::play {
+
+TRoundPlayer::TRoundPlayer(const TRoundSetup& setup, const std::vector<TProgram>& programs)
+    : Programs(programs),
+      CycleLimit(setup.CycleLimit),
+      Fresh(std::make_unique<TGameState>()),
+      Game(std::make_unique<TGameState>()) {
+  ApplyStartupDefaults(*Fresh);
+  SelectGrid(*Fresh, setup.Grid);
+  Fresh->OpcodeDelay = setup.Delays;
+}
+
+TRoundRecord TRoundPlayer::Play(const TRound& round) {
+  TGameState& S = *Game;
+  S = *Fresh;
+  for (const int player : round.Players) AddProgram(S, Programs[static_cast<std::size_t>(player)]);
+
+  TRoundRecord record;
+  record.Round = round.Number;
+  record.Seed = round.Seed;
+  THeadlessHost host(round.Seed);
+  RunTournament(S, host, CycleLimit, TDrawRule::AsSoonAsCertain);
+  record.Stats = S.Stats;
+  for (const int player : round.Players) record.Slots.push_back(player + 1);
+  if (!S.IsDraw) record.Winner = round.Players[static_cast<std::size_t>(S.Winner - 1)] + 1;
+  for (int k = 1; k <= S.ProgramCount; ++k)
+    if (S.LiveCount[k] > 0) record.Alive.push_back(round.Players[static_cast<std::size_t>(k - 1)] + 1);
+  return record;
+}
+
+TTotals PlayRounds(const TRoundSource& rounds, const TRoundSetup& setup, const std::vector<TProgram>& programs,
+                   const TPlayOptions& options) {
+  const std::uint64_t count = rounds.Count();
+  TTotals total(programs.size(), options.PairTallies);
+  if (count == 0) return total;  // a shard with no rounds: no thread has anything to do
+
+  std::atomic<std::uint64_t> next{0}, done{0}, turns{0};
+  std::mutex reporting;  // Played and Progress, one call at a time
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  const auto started = std::chrono::steady_clock::now();
+  auto lastReport = started;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const auto threads = static_cast<std::size_t>(std::min<std::uint64_t>(options.Threads ? options.Threads : cores, count));
+  std::vector<TTotals> shares(threads, TTotals(programs.size(), options.PairTallies));
+
+  auto worker = [&](TTotals& share) {
+    TRoundPlayer player(setup, programs);
+    TRound round;
+    for (;;) {
+      if ((options.Stop != nullptr && options.Stop->load()) || failed.load()) return;
+      const std::uint64_t k = next++;
+      if (k >= count) return;
+      rounds.Get(k, round);
+      const TRoundRecord record = player.Play(round);
+      share.Add(record);
+      const std::uint64_t finished = ++done;
+      const std::uint64_t turnsSoFar = turns += record.Stats.MachineTurns;
+      if (!options.Played && !options.Progress) continue;
+      const std::lock_guard lock(reporting);
+      if (failed.load()) return;
+      if (options.Played) {
+        try {
+          options.Played(record);
+        } catch (...) {
+          failure = std::current_exception();
+          failed = true;
+          return;
+        }
+      }
+      if (!options.Progress) continue;
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastReport < std::chrono::milliseconds(250)) continue;
+      lastReport = now;
+      options.Progress({finished, count, turnsSoFar, std::chrono::duration<double>(now - started).count()});
+    }
+  };
+  {
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker, std::ref(shares[t]));
+    worker(shares[0]);
+  }
+  if (failure) std::rethrow_exception(failure);
+  for (const TTotals& share : shares) total.Add(share);
+  return total;
+}
+
+}  // namespace tavik::play

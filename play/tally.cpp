@@ -1,0 +1,51 @@
+#include "play/tally.h"
+
+#include <algorithm>
+
+#include "play/round_records.h"
+
+namespace tavik::play {
+
+void TTotals::Add(const TRoundRecord& round) {
+  for (const int slot : round.Slots) {
+    TTally& t = Tally[static_cast<std::size_t>(slot - 1)];
+    if (round.Winner == slot) ++t.Wins;
+    else if (round.Winner == 0 && std::find(round.Alive.begin(), round.Alive.end(), slot) != round.Alive.end()) ++t.Draws;
+    else ++t.Losses;
+  }
+  if (CountPairs && round.Slots.size() == 2) {
+    TPairTally& pair = Pairs[{static_cast<std::size_t>(round.Slots[0] - 1), static_cast<std::size_t>(round.Slots[1] - 1)}];
+    if (round.Winner == round.Slots[0]) ++pair.AWins;
+    else if (round.Winner == round.Slots[1]) ++pair.BWins;
+    else ++pair.Draws;
+  }
+  Stats.Cycles += round.Stats.Cycles;
+  Stats.MachineTurns += round.Stats.MachineTurns;
+  Stats.CyclesSkipped += round.Stats.CyclesSkipped;
+  ++Rounds;
+}
+
+void TTotals::Add(const TTotals& other) {
+  for (std::size_t i = 0; i < Tally.size(); ++i) {
+    Tally[i].Wins += other.Tally[i].Wins;
+    Tally[i].Draws += other.Tally[i].Draws;
+    Tally[i].Losses += other.Tally[i].Losses;
+  }
+  for (const auto& [key, p] : other.Pairs) {
+    TPairTally& mine = Pairs[key];
+    mine.AWins += p.AWins;
+    mine.Draws += p.Draws;
+    mine.BWins += p.BWins;
+  }
+  Stats.Cycles += other.Stats.Cycles;
+  Stats.MachineTurns += other.Stats.MachineTurns;
+  Stats.CyclesSkipped += other.Stats.CyclesSkipped;
+  Rounds += other.Rounds;
+}
+
+TPairTally TTotals::Pair(std::size_t a, std::size_t b) const {
+  const auto found = Pairs.find({a, b});
+  return found == Pairs.end() ? TPairTally{} : found->second;
+}
+
+}  // namespace tavik::play

@@ -100,7 +100,8 @@ void RunChallenge(benchmark::State& state, int members, int rounds, int history)
     state.PauseTiming();
     std::filesystem::copy_file(hill, work, std::filesystem::copy_options::overwrite_existing);
     state.ResumeTiming();
-    const auto outcome = Challenge(work, challenger, TPlayControl{}, true);
+    const auto outcome = Challenge(
+        work, challenger, [](const THillRules& r, const std::vector<TLineUp>& l) { return PlayLineUps(r, l, {}); }, true);
     benchmark::DoNotOptimize(outcome);
     rounds_played += outcome->RoundsPlayed;
     pairs += static_cast<std::uint64_t>(outcome->LineUpsPlayed);

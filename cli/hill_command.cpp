@@ -12,6 +12,9 @@
 #include "cli/program_lint.h"
 #include "core/host.h"
 #include "hill/challenge.h"
+#include "files/file_error.h"
+#include "files/output_file.h"
+#include "hill/shares.h"
 #include "hill/site.h"
 #include "hill/standings.h"
 
@@ -142,12 +145,49 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
   std::vector<hill::TChallenger> challengers;
   for (const std::string& file : o.Files) challengers.push_back(hill::ReadChallenger(file, o.Author));
   hill::TPlayControl control{o.Threads, o.Progress, "pairs", o.Stop};
+  if (o.Shard > 0 || o.RoundsOut || !o.Records.empty()) {
+    if (challengers.size() != 1) throw TUsageError("a challenge in shares is one program's: give one file");
+    if (o.Shard > 0 && !o.Records.empty()) throw TUsageError("--shard plays a share, --records enters them: not both");
+    if ((o.Shard > 0) != o.RoundsOut.has_value())
+      throw TUsageError("--shard I/N and --rounds-out FILE go together: the share's records go to the file");
+  }
+  if (o.Shard > 0) {
+    try {
+      RefuseInputAsOutput(*o.RoundsOut, {o.Hill, o.Files[0]});
+    } catch (const TFileError& e) {
+      throw TUsageError(e.Path() + ": " + e.what());
+    }
+    bool played = false;
+    const auto started = std::chrono::steady_clock::now();
+    hill::Challenge(o.Hill, challengers[0], hill::ShareWriter(challengers[0].Digest, o.Shard, o.Shards, *o.RoundsOut,
+                                                              control, played), false);
+    if (!played) return true;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::ostringstream text;
+    text << challengers[0].Name << ": share " << o.Shard << " of " << o.Shards << " played in " << std::fixed
+         << std::setprecision(3) << seconds << " s, its rounds written to " << *o.RoundsOut
+         << " (the hill is unchanged)\n";
+    emit(o.Json ? Dump({{"file", JsonText(o.Files[0])}, {"name", challengers[0].Name}, {"shard", {o.Shard, o.Shards}},
+                        {"rounds_out", JsonText(*o.RoundsOut)}, {"seconds", seconds}})
+                : text.str());
+    return false;
+  }
+  const hill::TLineUpPlayer play =
+      !o.Records.empty() ? hill::ShareReader(o.Records, challengers[0].Digest)
+                         : hill::TLineUpPlayer([&](const hill::THillRules& rules, const std::vector<hill::TLineUp>& lineUps)
+                                                   -> std::optional<std::vector<hill::TLineUpResult>> {
+                             hill::TPlayControl here = control;
+                             here.Unit = rules.Melee ? "fields" : "pairs";
+                             auto results = hill::PlayLineUps(rules, lineUps, here);
+                             if (o.Stop != nullptr && o.Stop->load()) return std::nullopt;
+                             return results;
+                           });
   Json list = Json::array();
   std::vector<TStanding> last;
   bool stopped = false;
   for (const hill::TChallenger& c : challengers) {
     const auto started = std::chrono::steady_clock::now();
-    const auto outcome = hill::Challenge(o.Hill, c, control, enter);
+    const auto outcome = hill::Challenge(o.Hill, c, play, enter);
     if (!outcome) {
       stopped = true;
       break;

@@ -27,6 +27,9 @@ struct THillOptions {
   // add, score
   std::string Author;
   std::optional<int> Threads;
+  int Shard = 0, Shards = 0;                // add --shard I/N: play a share only
+  std::optional<std::string> RoundsOut;     // where the share's records go
+  std::vector<std::string> Records;         // add --records: enter from shares
   bool Json = false;
   std::function<void(std::string_view)> Progress;
   const std::atomic<bool>* Stop = nullptr;

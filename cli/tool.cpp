@@ -44,6 +44,26 @@ void AddSeedOption(CLI::App& command, std::optional<std::uint64_t>& seed, const 
                                  [&seed](std::uint64_t value) { seed = value; }, help);
 }
 
+// --shard I/N: share I of N of a run's rounds.
+void AddShardOption(CLI::App& command, int& shard, int& shards, const std::string& help) {
+  command.add_option_function<std::string>(
+      "--shard",
+      [&shard, &shards](const std::string& text) {
+        const std::size_t slash = text.find('/');
+        int i = 0, n = 0;
+        const char* end = text.data() + text.size();
+        const bool read = slash != std::string::npos &&
+                          std::from_chars(text.data(), text.data() + slash, i).ptr == text.data() + slash &&
+                          std::from_chars(text.data() + slash + 1, end, n).ptr == end && slash > 0 &&
+                          slash + 1 < text.size();
+        if (!read || n < 1 || i < 1 || i > n)
+          throw CLI::ValidationError("--shard", "must be I/N with 1 <= I <= N, not '" + text + "'");
+        shard = i;
+        shards = n;
+      },
+      help);
+}
+
 // Bad input: one line on standard error, exit status 2, nothing on standard
 // output.
 TToolRun Failure(const std::string& message) {
@@ -105,23 +125,8 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   matchCommand->add_flag("--json", match.Json, "Print JSON");
   matchCommand->add_option("--rounds-out", match.RoundsOut,
                            "Write a JSON line per round to this file: its seed, slots, winner and cycles");
-  matchCommand
-      ->add_option_function<std::string>(
-          "--shard",
-          [&match](const std::string& text) {
-            const std::size_t slash = text.find('/');
-            int shard = 0, shards = 0;
-            const char* end = text.data() + text.size();
-            const bool read = slash != std::string::npos &&
-                              std::from_chars(text.data(), text.data() + slash, shard).ptr == text.data() + slash &&
-                              std::from_chars(text.data() + slash + 1, end, shards).ptr == end && slash > 0 &&
-                              slash + 1 < text.size();
-            if (!read || shards < 1 || shard < 1 || shard > shards)
-              throw CLI::ValidationError("--shard", "must be I/N with 1 <= I <= N, not '" + text + "'");
-            match.Shard = shard;
-            match.Shards = shards;
-          },
-          "Play only the rounds r with (r - 1) mod N = I - 1 (give --rounds-out, then merge)");
+  AddShardOption(*matchCommand, match.Shard, match.Shards,
+                 "Play only the rounds r with (r - 1) mod N = I - 1 (give --rounds-out, then merge)");
   matchCommand->add_option("FILES", match.Files, "Program files")->required();
 
   TMergeOptions merge;
@@ -157,7 +162,13 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
     command->add_option("FILES", hill.Files, "Program files, each challenging in turn")->required();
     AddNumberOption(*command, "--threads", 1, static_cast<int>(MaxThreads()), [&](int n) { hill.Threads = n; },
                     "Threads (default: all cores; at most 4 per core)");
-    if (verb == "add") command->add_option("--author", hill.Author, "Who wrote the programs");
+    if (verb != "add") continue;
+    command->add_option("--author", hill.Author, "Who wrote the programs");
+    AddShardOption(*command, hill.Shard, hill.Shards,
+                   "Play only share I of N of the challenge's rounds into --rounds-out; the hill is not changed");
+    command->add_option("--rounds-out", hill.RoundsOut, "With --shard: the file for the share's round records");
+    command->add_option("--records", hill.Records, "Enter the challenge from its shares' round records")
+        ->expected(1, -1);
   }
   hillVerb("show", "Show the standings");
   hillVerb("history", "Show every challenge: who came, the place taken, who left");

@@ -118,7 +118,7 @@ std::string HillDate() {
 }
 
 std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TChallenger& challenger,
-                                           const TPlayControl& control, bool enter) {
+                                           const TLineUpPlayer& play, bool enter) {
   const THillStore store(hillPath, enter ? THillStore::TAccess::Write : THillStore::TAccess::Read);
   const std::unique_ptr<TProgram> newcomer = ParseProgram(challenger.Text);
   TPairResults pairs;  // what the challenger has played, kept while the members change under it
@@ -168,13 +168,11 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
         lineUpOpponents.push_back(m.Digest);
       }
     }
-    TPlayControl play = control;
-    play.Unit = outcome.Unit = rules.Melee ? "fields" : "pairs";
-    const auto results = PlayLineUps(rules, lineUps, play);
+    outcome.Unit = rules.Melee ? "fields" : "pairs";
+    const auto results = play(rules, lineUps);
     if (!results) return std::nullopt;
     outcome.LineUpsPlayed += static_cast<int>(lineUps.size());
     outcome.RoundsPlayed += lineUps.size() * static_cast<std::uint64_t>(rules.Rounds);
-    if (control.Stop != nullptr && control.Stop->load()) return std::nullopt;
 
     if (rules.Melee) {
       const TLineUpResult& r = (*results)[0];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ struct TChallengeOutcome {
   std::uint64_t RoundsPlayed = 0;
 };
 
+// What plays a challenge's line-ups: here on threads (PlayLineUps), or
+// from shares played elsewhere. None: stopped, nothing to enter.
+using TLineUpPlayer =
+    std::function<std::optional<std::vector<TLineUpResult>>(const THillRules&, const std::vector<TLineUp>&)>;
+
 // The challenger plays every member it has not played (a melee hill: the
 // whole new field), the field is ranked and the last leave until the hill
 // holds its size. With enter, the result is written in one transaction,
@@ -52,6 +58,6 @@ struct TChallengeOutcome {
 // written. Rounds are played with no lock held, so other commands can read
 // and write the hill meanwhile. None when stopped: the hill is as it was.
 std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TChallenger& challenger,
-                                           const TPlayControl& control, bool enter);
+                                           const TLineUpPlayer& play, bool enter);
 
 }  // namespace tavik::hill

@@ -10,6 +10,8 @@
 
 #include "core/records.h"
 #include "hill/rules.h"
+#include "play/round_plan.h"
+#include "play/tally.h"
 
 namespace tavik::hill {
 
@@ -41,6 +43,20 @@ struct TPlayControl {
   const char* Unit = "pairs";  // what the progress line counts
   const std::atomic<bool>* Stop = nullptr;
 };
+
+// The rounds of a set of line-ups as one run: its programs, each once, in
+// the order they first play, and every line-up's rounds in a row, numbered
+// from 1. A share of a challenge played elsewhere is checked against it.
+struct TLineUpRun {
+  std::vector<TProgram> Programs;
+  std::vector<std::vector<int>> Players;  // per line-up: indices into Programs
+  std::vector<play::TRound> Rounds;
+  bool Pairs = true;  // every line-up is two programs
+};
+TLineUpRun PlanLineUps(const THillRules& rules, const std::vector<TLineUp>& lineUps);
+
+// Each line-up's results from the run's tallies.
+std::vector<TLineUpResult> LineUpResults(const TLineUpRun& run, const play::TTotals& totals);
 
 // Plays rules.Rounds rounds of every line-up by the hill's rules, the rounds
 // of all line-ups shared over the threads as match shares them; the same

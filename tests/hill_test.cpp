@@ -415,5 +415,69 @@ TEST_F(HillTest, BadHillsAreRefusedAndLeftAsTheyWere) {
   EXPECT_EQ(Dump(PathOf("full.hill")), Dump(PathOf("good.hill")));
 }
 
+// A challenge in shares, as the guide's recipe plays it with GNU parallel,
+// enters what the challenge played here enters; shares that are not the
+// whole challenge the hill would play now are refused.
+TEST_F(HillTest, ChallengeInSharesEntersWhatOneMachineWould) {
+  if (access("/usr/bin/parallel", X_OK) != 0) GTEST_SKIP() << "GNU parallel is not installed (scripts/setup.sh installs it)";
+  const std::string guide = testing::ReadWholeFile(testing::SourcePath("docs/hill.md"));
+  const std::string marker = "<!-- recipe: hill-parallel -->\n```sh\n";
+  const std::size_t start = guide.find(marker);
+  ASSERT_NE(start, std::string::npos) << "docs/hill.md has no recipe hill-parallel";
+  const std::string recipe = guide.substr(start + marker.size(), guide.find("```", start + marker.size()) - start - marker.size());
+
+  std::filesystem::create_directory(Dir / "examples");
+  for (const std::string& n : kExamples) std::filesystem::copy_file(Example(n), Dir / "examples" / (n + ".prg"));
+  NewHill("club.hill");
+  ASSERT_EQ(Add("club.hill", {"breeder", "flood", "hunter", "rover"}).Status, 0);
+  std::filesystem::copy_file(Dir / "club.hill", Dir / "here.hill");
+  std::filesystem::copy_file(Dir / "club.hill", Dir / "other.hill");
+  const std::string before = Dump(PathOf("club.hill"));
+
+  Write("recipe.sh", recipe);
+  const std::string cliDir = std::filesystem::path(TAVIK_CLI_PATH).parent_path().string();
+  const TCliRun shell = testing::RunProgram({"/bin/bash", "recipe.sh"}, Dir.string(), std::nullopt, [&] {
+    setenv("PATH", (cliDir + ":" + getenv("PATH")).c_str(), 1);
+    setenv("SOURCE_DATE_EPOCH", "1800000000", 1);
+  }, 300);
+  ASSERT_EQ(shell.Status, 0) << shell.Out << shell.Err;
+  ASSERT_EQ(Cli({"hill", "add", "here.hill", "examples/phalanx.prg"}).Status, 0);
+  EXPECT_EQ(Dump(PathOf("club.hill")), Dump(PathOf("here.hill")));
+  EXPECT_NE(testing::ReadWholeFile(PathOf("entered.txt")).find("Phalanx: took place"), std::string::npos);
+
+  // A share played alone changes nothing.
+  ASSERT_EQ(Cli({"hill", "add", "other.hill", "examples/turret.prg", "--shard", "1/2", "--rounds-out", "t1.jsonl"}).Status, 0);
+  ASSERT_EQ(Cli({"hill", "add", "other.hill", "examples/turret.prg", "--shard", "2/2", "--rounds-out", "t2.jsonl"}).Status, 0);
+  EXPECT_EQ(Dump(PathOf("other.hill")), before);
+  std::string altered = testing::ReadWholeFile(PathOf("t2.jsonl"));
+  const std::size_t seed = altered.find("\"seed\":", altered.find('\n'));
+  altered.insert(seed + 7, "1");
+  Write("t2-altered.jsonl", altered);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"other.hill", "examples/turret.prg", "--records", "t1.jsonl"}, "of the challenge is in none of the shares"},
+      {{"other.hill", "examples/turret.prg", "--records", "t1.jsonl", "t1.jsonl"}, "t1.jsonl:1: share 1 is given twice"},
+      {{"other.hill", "examples/turret.prg", "--records", "t1.jsonl", "t2-altered.jsonl"}, "t2-altered.jsonl:2:"},
+      {{"other.hill", "examples/rover.prg", "--records", "t1.jsonl", "t2.jsonl"}, "already on the hill"},
+      {{"club.hill", "examples/turret.prg", "--records", "t1.jsonl", "t2.jsonl"}, "t1.jsonl:1: a share of another challenge"},
+      {{"other.hill", "examples/turret.prg", "--shard", "1/2"}, "--shard I/N and --rounds-out FILE go together"},
+      {{"other.hill", "examples/turret.prg", "--shard", "1/2", "--rounds-out", "other.hill"}, "other.hill: "},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"hill", "add"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TCliRun run = Cli(args);
+    EXPECT_EQ(run.Status, 2) << c.error;
+    EXPECT_NE(run.Err.find(c.error), std::string::npos) << run.Err;
+  }
+  EXPECT_EQ(Dump(PathOf("other.hill")), before);
+  const TCliRun whole = Cli({"hill", "add", "other.hill", "examples/turret.prg", "--records", "t2.jsonl", "t1.jsonl"});
+  EXPECT_EQ(whole.Status, 0) << whole.Err;
+}
+
 }  // namespace
 }  // namespace tavik

@@ -74,6 +74,7 @@ th { background: #f0efe9; position: sticky; top: 0; }
 td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
 table.matrix td { text-align: center; font-variant-numeric: tabular-nums; border: 1px solid #fff; }
 table.matrix td.self { background: #e5e5e5; }
+table.matrix tbody th { position: sticky; left: 0; background: #f0efe9; }  /* names stay while the cells scroll */
 pre, code, table.listing td { font-family: ui-monospace, "DejaVu Sans Mono", monospace; }
 table.listing td { border-bottom: none; padding: 0 .6rem; }
 table.listing tr:target { background: #fff3b0; }

@@ -141,7 +141,7 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
     std::vector<std::unique_ptr<TProgram>> programs;
     std::vector<TLineUp> lineUps;
     std::vector<std::string> lineUpOpponents;
-    if (rules.Melee) {
+    if (rules.Melee && field.size() > 1) {  // a program alone plays no round
       std::vector<std::string> digests;
       for (const TStanding& s : field) digests.push_back(s.Digest);
       std::sort(digests.begin(), digests.end());
@@ -157,7 +157,7 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
       lineUp.Digests = digests;
       lineUps.push_back(std::move(lineUp));
       lineUpOpponents = digests;
-    } else {
+    } else if (!rules.Melee) {
       for (const TStanding& m : hill.Members) {
         if (pairs.contains(PairKey(challenger.Digest, m.Digest))) continue;
         programs.push_back(ParseProgram(hill.Texts[m.Digest]));
@@ -174,7 +174,7 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
     outcome.LineUpsPlayed += static_cast<int>(lineUps.size());
     outcome.RoundsPlayed += lineUps.size() * static_cast<std::uint64_t>(rules.Rounds);
 
-    if (rules.Melee) {
+    if (rules.Melee && !results->empty()) {
       const TLineUpResult& r = (*results)[0];
       for (TStanding& s : field) {
         const auto slot = static_cast<std::size_t>(

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,12 +24,29 @@ constexpr const char* kChromium = "/usr/bin/chromium";
 // The text of an element's inner HTML: tags dropped, entities of the pages
 // turned back into characters.
 std::string TextOf(std::string html) {
-  html = std::regex_replace(html, std::regex("<[^>]*>"), "");
+  for (std::size_t open = html.find('<'); open != std::string::npos; open = html.find('<', open))
+    html.erase(open, html.find('>', open) + 1 - open);
   for (const auto& [entity, ch] : std::vector<std::pair<std::string, std::string>>{
            {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&ndash;", "\u2013"}, {"&amp;", "&"}})
     for (std::size_t at = html.find(entity); at != std::string::npos; at = html.find(entity, at + ch.size()))
       html.replace(at, entity.size(), ch);
   return html;
+}
+
+// The insides of every piece of text that runs from open (up to the first
+// '>' after it, when open ends a tag's name) to close.
+std::vector<std::string> Pieces(const std::string& text, const std::string& open, const std::string& close,
+                                bool tag = false) {
+  std::vector<std::string> pieces;
+  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+    std::size_t start = at + open.size();
+    if (tag) start = text.find('>', start) + 1;
+    const std::size_t end = text.find(close, start);
+    if (end == std::string::npos) break;
+    pieces.push_back(text.substr(start, end - start));
+    at = end + close.size();
+  }
+  return pieces;
 }
 
 class HillSiteTest : public testing::TempFilesTest {
@@ -77,12 +93,9 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
   ASSERT_NE(table, std::string::npos) << index;
   const std::string body = index.substr(index.find("<tbody>", table), index.find("</tbody>", table) - index.find("<tbody>", table));
   std::vector<std::vector<std::string>> rows;
-  const std::regex row("<tr>(.*?)</tr>"), cell("<td[^>]*>(.*?)</td>");
-  for (auto r = std::sregex_iterator(body.begin(), body.end(), row); r != std::sregex_iterator(); ++r) {
-    const std::string cells = (*r)[1];
+  for (const std::string& row : Pieces(body, "<tr>", "</tr>")) {
     rows.emplace_back();
-    for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell); c != std::sregex_iterator(); ++c)
-      rows.back().push_back(TextOf((*c)[1]));
+    for (const std::string& cell : Pieces(row, "<td", "</td>", true)) rows.back().push_back(TextOf(cell));
   }
   ASSERT_EQ(rows.size(), members.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -105,17 +118,15 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
   EXPECT_EQ(pages.size(), 3 + members.size()) << "index, pairs, history and a page per member";
   std::map<std::string, std::string> doms;
   for (const std::string& page : pages) doms[page] = RenderedDom(page);
-  const std::regex href("href=\"([^\"]*)\""), source("(src|srcset|action)=");
   int links = 0;
   for (const auto& [page, dom] : doms) {
     SCOPED_TRACE(page);
     EXPECT_NE(dom.find("<table"), std::string::npos);
     EXPECT_EQ(dom.find("<script"), std::string::npos);
     EXPECT_EQ(dom.find("<link"), std::string::npos);
-    EXPECT_FALSE(std::regex_search(dom, source));
+    for (const char* fetches : {" src=", " srcset=", " action=", "@import"}) EXPECT_EQ(dom.find(fetches), std::string::npos);
     EXPECT_EQ(dom.find("url("), std::string::npos);
-    for (auto h = std::sregex_iterator(dom.begin(), dom.end(), href); h != std::sregex_iterator(); ++h) {
-      const std::string target = (*h)[1];
+    for (const std::string& target : Pieces(dom, "href=\"", "\"")) {
       ++links;
       const std::size_t hash = target.find('#');
       const std::string file = hash == std::string::npos ? target : target.substr(0, hash);

@@ -1,9 +1,10 @@
 // What a challenge costs. BM_ChallengeTwenty is the hill users run: 20
 // members, 100 rounds a pair, the rules' defaults; its counter per_pair is
 // the time per pair played, in seconds. BM_ChallengeCost is a smaller challenge (10
-// rounds a pair) against hills of 10, 20 and 50 members, and of 20 members
-// behind a long history: the cost should follow the members, not the
-// challenges the hill has seen.
+// rounds a pair, a draw after 2,000 cycles, so that no pair's luck with
+// long draws outweighs the rest) against hills of 10, 20 and 50 members, and
+// of 20 members behind a long history: the cost should follow the members,
+// not the challenges the hill has seen.
 //
 // The hills are filled directly (members, their pairs' results, past
 // challenges), outside the timing: only the challenge is measured, from
@@ -38,13 +39,15 @@ std::string ProgramText(int k) {
 
 // A hill of members programs, every pair played (made-up results), and
 // history challenges before them.
-std::string BuildHill(const std::string& dir, int members, int rounds, int history) {
-  const std::string path = dir + "/bench-" + std::to_string(members) + "-" + std::to_string(history) + ".hill";
+std::string BuildHill(const std::string& dir, int members, int rounds, int history, std::int32_t cycleLimit) {
+  const std::string path = dir + "/bench-" + std::to_string(members) + "-" + std::to_string(history) + "-" +
+                           std::to_string(cycleLimit) + ".hill";
   if (std::filesystem::exists(path)) return path;
   THillRules rules;
   rules.Rounds = rounds;
   rules.Size = members;
   rules.Seed = 1;
+  rules.CycleLimit = cycleLimit;
   THillStore::Create(path, rules, "2026-01-01 00:00:00");
   const THillStore store(path, THillStore::TAccess::Write);
   store.BeginWrite();
@@ -87,8 +90,8 @@ std::string BenchDir() {
   return dir;
 }
 
-void RunChallenge(benchmark::State& state, int members, int rounds, int history) {
-  const std::string hill = BuildHill(BenchDir(), members, rounds, history);
+void RunChallenge(benchmark::State& state, int members, int rounds, int history, std::int32_t cycleLimit) {
+  const std::string hill = BuildHill(BenchDir(), members, rounds, history, cycleLimit);
   const std::string work = hill + ".work";
   TChallenger challenger;
   challenger.File = "newcomer.prg";
@@ -113,11 +116,11 @@ void RunChallenge(benchmark::State& state, int members, int rounds, int history)
   state.counters["rounds/s"] = benchmark::Counter(static_cast<double>(rounds_played), benchmark::Counter::kIsRate);
 }
 
-void BM_ChallengeTwenty(benchmark::State& state) { RunChallenge(state, 20, 100, 0); }
+void BM_ChallengeTwenty(benchmark::State& state) { RunChallenge(state, 20, 100, 0, kTournamentCycleLimit); }
 BENCHMARK(BM_ChallengeTwenty)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_ChallengeCost(benchmark::State& state) {
-  RunChallenge(state, static_cast<int>(state.range(0)), 10, static_cast<int>(state.range(1)));
+  RunChallenge(state, static_cast<int>(state.range(0)), 10, static_cast<int>(state.range(1)), 2000);
 }
 BENCHMARK(BM_ChallengeCost)
     ->ArgNames({"members", "history"})

@@ -10,6 +10,7 @@
 
 #include "cli/check_command.h"
 #include "cli/game_setup.h"
+#include "cli/hill_command.h"
 #include "cli/match_command.h"
 #include "cli/merge_command.h"
 #include "cli/number_option.h"
@@ -42,6 +43,26 @@ void AddGameOptions(CLI::App& command, TGameOptions& game) {
 void AddSeedOption(CLI::App& command, std::optional<std::uint64_t>& seed, const std::string& help) {
   AddNumberOption<std::uint64_t>(command, "--seed", 0, std::numeric_limits<std::uint64_t>::max(),
                                  [&seed](std::uint64_t value) { seed = value; }, help);
+}
+
+// --shard I/N: share I of N of a run's rounds.
+void AddShardOption(CLI::App& command, int& shard, int& shards, const std::string& help) {
+  command.add_option_function<std::string>(
+      "--shard",
+      [&shard, &shards](const std::string& text) {
+        const std::size_t slash = text.find('/');
+        int i = 0, n = 0;
+        const char* end = text.data() + text.size();
+        const bool read = slash != std::string::npos &&
+                          std::from_chars(text.data(), text.data() + slash, i).ptr == text.data() + slash &&
+                          std::from_chars(text.data() + slash + 1, end, n).ptr == end && slash > 0 &&
+                          slash + 1 < text.size();
+        if (!read || n < 1 || i < 1 || i > n)
+          throw CLI::ValidationError("--shard", "must be I/N with 1 <= I <= N, not '" + text + "'");
+        shard = i;
+        shards = n;
+      },
+      help);
 }
 
 // Bad input: one line on standard error, exit status 2, nothing on standard
@@ -110,23 +131,8 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   matchCommand->add_flag("--json", match.Json, "Print JSON");
   matchCommand->add_option("--rounds-out", match.RoundsOut,
                            "Write a JSON line per round to this file: its seed, slots, winner and cycles");
-  matchCommand
-      ->add_option_function<std::string>(
-          "--shard",
-          [&match](const std::string& text) {
-            const std::size_t slash = text.find('/');
-            int shard = 0, shards = 0;
-            const char* end = text.data() + text.size();
-            const bool read = slash != std::string::npos &&
-                              std::from_chars(text.data(), text.data() + slash, shard).ptr == text.data() + slash &&
-                              std::from_chars(text.data() + slash + 1, end, shards).ptr == end && slash > 0 &&
-                              slash + 1 < text.size();
-            if (!read || shards < 1 || shard < 1 || shard > shards)
-              throw CLI::ValidationError("--shard", "must be I/N with 1 <= I <= N, not '" + text + "'");
-            match.Shard = shard;
-            match.Shards = shards;
-          },
-          "Play only the rounds r with (r - 1) mod N = I - 1 (give --rounds-out, then merge)");
+  AddShardOption(*matchCommand, match.Shard, match.Shards,
+                 "Play only the rounds r with (r - 1) mod N = I - 1 (give --rounds-out, then merge)");
   matchCommand->add_option("FILES", match.Files, "Program files")->required();
 
   TMergeOptions merge;
@@ -146,6 +152,46 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
       app.add_subcommand("disasm", "Write a program file as a source, with labels and the checks' warnings");
   disasmCommand->add_option("FILE", disassemble, "Program file (.prg)")->required();
 
+  // The hill: a standing field that programs challenge, kept in one file.
+  THillOptions hill;
+  CLI::App* hillCommand = app.add_subcommand("hill", "Keep a hill: a ranked field that new programs challenge");
+  hillCommand->require_subcommand(1);
+  std::vector<std::pair<CLI::App*, std::string>> hillVerbs;
+  const auto hillVerb = [&](const std::string& verb, const std::string& help) {
+    CLI::App* command = hillCommand->add_subcommand(verb, help);
+    command->add_option("HILL", hill.Hill, "The hill's file")->required();
+    hillVerbs.emplace_back(command, verb);
+    return command;
+  };
+  CLI::App* hillNew = hillVerb("new", "Make a new hill with its rules, fixed from then on");
+  AddGameOptions(*hillNew, hill.Game);
+  AddSeedOption(*hillNew, hill.Seed, "Seed of every pair's rounds, with the programs' digests");
+  hillNew->add_flag("--melee", hill.Melee, "Every challenge puts the whole field in one arena");
+  AddNumberOption(*hillNew, "--size", 2, 1000, [&](int n) { hill.Size = n; }, "Members it holds (default 20)");
+  AddNumberOption(*hillNew, "--rounds", 1, 1'000'000, [&](int n) { hill.Rounds = n; },
+                  "Rounds per pair (default 100)");
+  AddNumberOption(*hillNew, "--cycle-limit", 1, kIntMax, [&](int n) { hill.CycleLimit = n; },
+                  "Cycles before a draw (default 50000)");
+  for (const auto& [verb, help] : {std::pair<std::string, std::string>{"add", "Challenge the hill: get on, push the last off"},
+                                   {"score", "Play the hill as a challenge would, changing nothing"}}) {
+    CLI::App* command = hillVerb(verb, help);
+    command->add_option("FILES", hill.Files, "Program files, each challenging in turn")->required();
+    AddNumberOption(*command, "--threads", 1, static_cast<int>(MaxThreads()), [&](int n) { hill.Threads = n; },
+                    "Threads (default: all cores; at most 4 per core)");
+    if (verb != "add") continue;
+    command->add_option("--author", hill.Author, "Who wrote the programs");
+    AddShardOption(*command, hill.Shard, hill.Shards,
+                   "Play only share I of N of the challenge's rounds into --rounds-out; the hill is not changed");
+    command->add_option("--rounds-out", hill.RoundsOut, "With --shard: the file for the share's round records");
+    command->add_option("--records", hill.Records, "Enter the challenge from its shares' round records")
+        ->expected(1, -1);
+  }
+  hillVerb("show", "Show the standings");
+  hillVerb("history", "Show every challenge: who came, the place taken, who left");
+  hillVerb("export", "Write the members as .prg files into a folder")->add_option("DIR", hill.Dir, "Folder")->required();
+  hillVerb("site", "Write the hill's web pages into a folder")->add_option("DIR", hill.Dir, "Folder")->required();
+  for (const auto& [command, verb] : hillVerbs) command->add_flag("--json", hill.Json, "Print JSON");
+
   if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty()) return Failure(unknown);
   try {
     app.parse(argc, argv);
@@ -157,13 +203,15 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
     return Failure(e.what());
   }
 
-  match.Progress = io.Progress;
-  match.Stop = io.Stop;
+  match.Progress = hill.Progress = io.Progress;
+  match.Stop = hill.Stop = io.Stop;
+  for (const auto& [command, verb] : hillVerbs)
+    if (command->parsed()) hill.Verb = verb;
 
   // Everything printed goes through here: text made safe for a terminal,
   // and straight on, or kept, as it comes.
   TToolRun run;
-  const bool json = check.Json || trace.Json || match.Json || merge.Json;
+  const bool json = check.Json || trace.Json || match.Json || merge.Json || hill.Json;
   const TEmit emit = [&](std::string_view piece) {
     const std::string shown = json ? std::string(piece) : TerminalText(piece);
     if (io.Write) io.Write(shown);
@@ -185,6 +233,8 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
       else run.Out += result.Program;
     } else if (disasmCommand->parsed()) {
       emit(RunDisasm(disassemble));
+    } else if (hillCommand->parsed()) {
+      run.Status = RunHill(hill, emit).Stopped ? 130 : 0;
     } else {
       const TMatchResult result = RunMatch(match);
       emit(result.Output);

@@ -50,21 +50,23 @@ TLineReader::TLineReader(const std::string& path) : Path(path), Fd(OpenRegularFi
   FileSize = static_cast<std::uint64_t>(info.st_size);
 }
 
+TLineReader::TLineReader(std::string_view bytes) : Data(bytes.data()), Length(bytes.size()) {}
+
 TLineReader::~TLineReader() {
   if (Fd >= 0) ::close(Fd);
 }
 
 bool TLineReader::AtEnd() {
   if (Pos == Length && !Fill()) return true;
-  return Buffer[Pos] == kEndOfText;
+  return Data[Pos] == kEndOfText;
 }
 
 void TLineReader::SkipLine() {
   for (;;) {
     if (Pos == Length && !Fill()) return;
-    const void* end = std::memchr(Buffer + Pos, '\n', Length - Pos);
+    const void* end = std::memchr(Data + Pos, '\n', Length - Pos);
     if (end != nullptr) {
-      Pos = static_cast<std::size_t>(static_cast<const char*>(end) - Buffer) + 1;
+      Pos = static_cast<std::size_t>(static_cast<const char*>(end) - Data) + 1;
       return;
     }
     Pos = Length;
@@ -72,6 +74,7 @@ void TLineReader::SkipLine() {
 }
 
 bool TLineReader::Fill() {
+  if (Fd < 0) return false;  // the bytes in memory are all there is
   for (;;) {
     const ssize_t got = ::read(Fd, Buffer, sizeof Buffer);
     if (got < 0 && errno == EINTR) continue;

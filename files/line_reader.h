@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace tavik {
@@ -26,6 +27,9 @@ int OpenRegularFile(const std::string& path);
 class TLineReader {
  public:
   explicit TLineReader(const std::string& path);
+  // Reads bytes held in memory (a program stored in a hill) by the same
+  // rules; they must outlive the reader.
+  explicit TLineReader(std::string_view bytes);
   ~TLineReader();
   TLineReader(const TLineReader&) = delete;
   TLineReader& operator=(const TLineReader&) = delete;
@@ -60,15 +64,16 @@ class TLineReader {
 
   int Next() {
     if (Pos == Length && !Fill()) return -1;
-    return static_cast<unsigned char>(Buffer[Pos++]);
+    return static_cast<unsigned char>(Data[Pos++]);
   }
   bool Fill();
   // Skips to the end of the line and consumes the line end.
   void SkipLine();
 
   std::string Path;
-  int Fd = -1;
+  int Fd = -1;  // -1 when reading from memory
   std::uint64_t FileSize = 0;
+  const char* Data = Buffer;
   std::size_t Pos = 0;
   std::size_t Length = 0;
   char Buffer[1 << 16];

@@ -14,10 +14,9 @@ void RefuseHugeProgramFile(const TLineReader& file, const std::string& Path) {
     throw TFileError(Path, "larger than 16 MiB; a program has at most 100 instructions");
 }
 
-int ReadProgramFile(const std::string& Path, TProgram& Program) {
-  TLineReader file(Path);
-  RefuseHugeProgramFile(file, Path);
+namespace {
 
+int ReadProgram(TLineReader& file, TProgram& Program) {
   TNameReader name;
   if (!file.AtEnd()) file.ReadLine([&](char ch) { return name.Feed(ch); });
   Program.Name.Assign(name.Name());
@@ -34,6 +33,19 @@ int ReadProgramFile(const std::string& Path, TProgram& Program) {
   }
   for (int j = n + 1; j <= 100; ++j) Program.Code[j].Op.Clear();
   return n;
+}
+
+}  // namespace
+
+int ReadProgramFile(const std::string& Path, TProgram& Program) {
+  TLineReader file(Path);
+  RefuseHugeProgramFile(file, Path);
+  return ReadProgram(file, Program);
+}
+
+int ReadProgramBytes(std::string_view Bytes, TProgram& Program) {
+  TLineReader text(Bytes);
+  return ReadProgram(text, Program);
 }
 
 namespace {

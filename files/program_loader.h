@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/game_state.h"
 
@@ -29,5 +30,9 @@ int ReadProgramFile(const std::string& Path, TProgram& Program);
 inline constexpr std::uint64_t kMaxProgramFileSize = std::uint64_t{16} << 20;
 class TLineReader;
 void RefuseHugeProgramFile(const TLineReader& file, const std::string& Path);
+
+// Reads a program's file bytes held in memory (as a hill stores them) the
+// same way.
+int ReadProgramBytes(std::string_view Bytes, TProgram& Program);
 
 }  // namespace tavik

@@ -381,7 +381,8 @@ TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
   }
   EXPECT_NE(Run({"check", "missing.prg"}).Err.find("missing.prg: File not found"), std::string::npos);
   EXPECT_NE(Run({"check", "folder.prg"}).Err.find("Is a directory"), std::string::npos);
-  EXPECT_EQ(Run({"bogus"}).Err, "tavik-cli: unknown command 'bogus' (the commands are check, trace, match, merge, asm, disasm)\n");
+  EXPECT_EQ(Run({"bogus"}).Err,
+            "tavik-cli: unknown command 'bogus' (the commands are check, trace, match, merge, asm, disasm, hill)\n");
   EXPECT_EQ(Run({"match", "p.prg", "p.prg", "--rounds", "0x10"}).Err,
             "tavik-cli: --rounds: must be a whole number from 1 to 2147483647, not '0x10'\n");
   EXPECT_EQ(Run({"match", "p.prg", "p.prg", "--rounds", ""}).Err, "tavik-cli: --rounds: the value is missing\n");

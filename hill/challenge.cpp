@@ -1,0 +1,306 @@
+#include "hill/challenge.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <set>
+
+#include "core/name_text.h"
+#include "files/file_error.h"
+#include "files/line_reader.h"
+#include "files/program_loader.h"
+#include "play/digest.h"
+
+namespace tavik::hill {
+
+namespace {
+
+std::unique_ptr<TProgram> ParseProgram(const std::string& text) {
+  auto program = std::make_unique<TProgram>();
+  ReadProgramBytes(text, *program);
+  return program;
+}
+
+// The hill as a challenge found it: its rules, its members and what the
+// challenger has already played against them.
+struct TSnapshot {
+  THillRules Rules;
+  std::vector<TStanding> Members;
+  std::map<std::string, std::string> Texts;  // members' program bytes by digest
+  std::optional<TEntrant> Known;             // the challenger, if it challenged before
+};
+
+TSnapshot ReadSnapshot(const THillStore& store, const TChallenger& challenger, TPairResults& pairs) {
+  TSnapshot s;
+  store.BeginRead();
+  s.Rules = store.Rules();
+  s.Known = store.EntrantByDigest(challenger.Digest);
+  for (const TMember& m : store.Members()) {
+    TEntrant e = store.Entrant(m.Program);
+    if (e.Digest == challenger.Digest)
+      throw THillError(challenger.File + ": already on the hill as '" + e.Name + "' (the same program)");
+    TStanding member;
+    member.Program = m.Program;
+    member.Name = e.Name;
+    member.Author = e.Author;
+    member.Digest = e.Digest;
+    member.Entered = m.Entered;
+    member.Age = m.Age;
+    member.Since = m.Since;
+    if (s.Known && !s.Rules.Melee && !pairs.contains(PairKey(challenger.Digest, e.Digest)))
+      if (const auto p = store.Pair(s.Known->Id, m.Program)) pairs[PairKey(challenger.Digest, e.Digest)] = *p;
+    s.Texts[e.Digest] = std::move(e.Text);
+    s.Members.push_back(std::move(member));
+  }
+  store.Commit();
+  return s;
+}
+
+std::set<std::int64_t> ProgramsOf(const std::vector<TStanding>& field) {
+  std::set<std::int64_t> ids;
+  for (const TStanding& s : field) ids.insert(s.Program);
+  return ids;
+}
+
+std::set<std::int64_t> ProgramsOf(const std::vector<TMember>& members) {
+  std::set<std::int64_t> ids;
+  for (const TMember& m : members) ids.insert(m.Program);
+  return ids;
+}
+
+}  // namespace
+
+TChallenger ReadChallenger(const std::string& path, const std::string& author) {
+  TChallenger c;
+  c.File = path;
+  c.Author = author;
+  try {
+    struct TOpenFile {
+      int Fd;
+      ~TOpenFile() { ::close(Fd); }
+    } file{OpenRegularFile(path)};
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(file.Fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw TFileError(path, std::strerror(errno));
+      if (got == 0) break;
+      c.Text.append(buffer, static_cast<std::size_t>(got));
+      if (c.Text.size() > kMaxProgramBytes)
+        throw TFileError(path, "too large for a program (a hill takes files of up to 1 MiB)");
+    }
+  } catch (const TFileError& e) {
+    throw THillError(e.Path() + ": " + e.what());
+  }
+  c.Digest = play::BytesDigest(c.Text);
+  c.Name = DecodeName(ParseProgram(c.Text)->Name.View());
+  return c;
+}
+
+std::string HillDate() {
+  std::time_t now = std::time(nullptr);
+  if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH"); fixed != nullptr && *fixed != '\0') {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(fixed, &end, 10);
+    if (*end == '\0' && seconds >= 0) now = static_cast<std::time_t>(seconds);
+  }
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+  return text;
+}
+
+std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TChallenger& challenger,
+                                           const TLineUpPlayer& play, bool enter) {
+  const THillStore store(hillPath, enter ? THillStore::TAccess::Write : THillStore::TAccess::Read);
+  const std::unique_ptr<TProgram> newcomer = ParseProgram(challenger.Text);
+  TPairResults pairs;  // what the challenger has played, kept while the members change under it
+  TChallengeOutcome outcome;
+  for (;;) {
+    TSnapshot hill = ReadSnapshot(store, challenger, pairs);
+    const THillRules& rules = hill.Rules;
+
+    TStanding mine;
+    mine.Program = hill.Known ? hill.Known->Id : 0;
+    mine.Name = hill.Known ? hill.Known->Name : challenger.Name;
+    mine.Author = hill.Known ? hill.Known->Author : challenger.Author;
+    mine.Digest = challenger.Digest;
+    mine.Since = std::numeric_limits<std::int64_t>::max();  // the newest: last among equals
+    std::vector<TStanding> field = hill.Members;
+    field.push_back(mine);
+
+    // The rounds still to play: the pairs it has not played, or the whole
+    // new field on a melee hill.
+    std::vector<std::unique_ptr<TProgram>> programs;
+    std::vector<TLineUp> lineUps;
+    std::vector<std::string> lineUpOpponents;
+    if (rules.Melee && field.size() > 1) {  // a program alone plays no round
+      std::vector<std::string> digests;
+      for (const TStanding& s : field) digests.push_back(s.Digest);
+      std::sort(digests.begin(), digests.end());
+      TLineUp lineUp;
+      for (const std::string& d : digests) {
+        if (d == challenger.Digest) {
+          lineUp.Players.push_back(newcomer.get());
+        } else {
+          programs.push_back(ParseProgram(hill.Texts[d]));
+          lineUp.Players.push_back(programs.back().get());
+        }
+      }
+      lineUp.Digests = digests;
+      lineUps.push_back(std::move(lineUp));
+      lineUpOpponents = digests;
+    } else if (!rules.Melee) {
+      for (const TStanding& m : hill.Members) {
+        if (pairs.contains(PairKey(challenger.Digest, m.Digest))) continue;
+        programs.push_back(ParseProgram(hill.Texts[m.Digest]));
+        const bool first = challenger.Digest < m.Digest;
+        lineUps.push_back({first ? std::vector<const TProgram*>{newcomer.get(), programs.back().get()}
+                                 : std::vector<const TProgram*>{programs.back().get(), newcomer.get()},
+                           {challenger.Digest, m.Digest}});
+        lineUpOpponents.push_back(m.Digest);
+      }
+    }
+    outcome.Unit = rules.Melee ? "fields" : "pairs";
+    const auto results = play(rules, lineUps);
+    if (!results) return std::nullopt;
+    outcome.LineUpsPlayed += static_cast<int>(lineUps.size());
+    outcome.RoundsPlayed += lineUps.size() * static_cast<std::uint64_t>(rules.Rounds);
+
+    if (rules.Melee && !results->empty()) {
+      const TLineUpResult& r = (*results)[0];
+      for (TStanding& s : field) {
+        const auto slot = static_cast<std::size_t>(
+            std::find(lineUpOpponents.begin(), lineUpOpponents.end(), s.Digest) - lineUpOpponents.begin());
+        s.Wins = r.Players[slot].Wins;
+        s.Draws = r.Players[slot].Draws;
+        s.Losses = r.Players[slot].Losses;
+        s.MostPoints = 3 * static_cast<std::int64_t>(rules.Rounds);
+      }
+    } else {
+      for (std::size_t i = 0; i < lineUps.size(); ++i) {
+        const TLineUpResult& r = (*results)[i];
+        pairs[PairKey(challenger.Digest, lineUpOpponents[i])] =
+            TPairResult{0, 0, r.Players[0].Wins, r.DrawnRounds, r.Players[1].Wins};
+      }
+      TPairResults all = pairs;
+      for (const TStanding& a : hill.Members)
+        for (const TStanding& b : hill.Members)
+          if (a.Digest < b.Digest) {
+            const auto p = store.Pair(a.Program, b.Program);
+            if (!p) throw THillError(hillPath + ": the hill is damaged (two members have not played)");
+            all[PairKey(a.Digest, b.Digest)] = *p;
+          }
+      TallyPairs(field, all, rules.Rounds);
+      Rank(field);
+      outcome.Ranked = field;
+      // The last leave, one at a time; those who stay are scored against
+      // those who stay.
+      while (field.size() > static_cast<std::size_t>(rules.Size)) {
+        outcome.Left.push_back(field.back());
+        field.pop_back();
+        TallyPairs(field, all, rules.Rounds);
+        Rank(field);
+      }
+    }
+    if (rules.Melee) {
+      Rank(field);
+      outcome.Ranked = field;
+      while (field.size() > static_cast<std::size_t>(rules.Size)) {
+        outcome.Left.push_back(field.back());
+        field.pop_back();
+      }
+    }
+    outcome.Field = static_cast<int>(outcome.Ranked.size());
+    outcome.Place.reset();
+    for (const TStanding& s : field)
+      if (s.Digest == challenger.Digest) outcome.Place = s.Place;
+    std::erase_if(outcome.Left, [&](const TStanding& s) { return s.Digest == challenger.Digest; });
+
+    if (!enter) {
+      for (TStanding& s : field) s.Age += s.Digest == challenger.Digest ? 0 : 1;
+      outcome.Standings = field;
+      return outcome;
+    }
+
+    // Written only if the hill is still the one it played.
+    store.BeginWrite();
+    try {
+      const std::vector<TMember> now = store.Members();
+      if (ProgramsOf(now) != ProgramsOf(hill.Members)) {
+        store.Rollback();
+        outcome.Left.clear();
+        continue;
+      }
+      const std::string date = HillDate();
+      std::int64_t id = mine.Program;
+      if (id == 0) {
+        TStatement insert = store.Prepare(
+            "INSERT INTO programs (digest, name, author, file, text, entered) VALUES (?, ?, ?, ?, ?, ?)");
+        const std::string file = challenger.File.substr(challenger.File.rfind('/') + 1);
+        insert.Bind(1, challenger.Digest).Bind(2, challenger.Name).Bind(3, challenger.Author).Bind(4, file);
+        insert.BindBlob(5, challenger.Text).Bind(6, date).Step();
+        id = sqlite3_last_insert_rowid(store.Db());
+      }
+      TStatement challenge = store.Prepare("INSERT INTO challenges (program, date, place, field) VALUES (?, ?, ?, ?)");
+      challenge.Bind(1, id).Bind(2, date).Bind(4, outcome.Field);
+      if (outcome.Place) challenge.Bind(3, *outcome.Place);
+      else challenge.BindNull(3);
+      challenge.Step();
+      const std::int64_t challengeId = sqlite3_last_insert_rowid(store.Db());
+      std::map<std::string, std::int64_t> ids;
+      for (const TStanding& s : hill.Members) ids[s.Digest] = s.Program;
+      ids[challenger.Digest] = id;
+      if (rules.Melee) {
+        TStatement insert = store.Prepare(
+            "INSERT INTO melee (challenge, program, wins, draws, losses) VALUES (?, ?, ?, ?, ?)");
+        for (const TStanding& s : outcome.Ranked) {
+          insert.Bind(1, challengeId).Bind(2, ids.at(s.Digest)).Bind(3, s.Wins).Bind(4, s.Draws).Bind(5, s.Losses);
+          insert.Step();
+          insert.Reset();
+        }
+      } else {
+        for (const TStanding& m : hill.Members) {
+          const auto key = PairKey(challenger.Digest, m.Digest);
+          const TPairResult& p = pairs.at(key);
+          TStatement insert = store.Prepare(
+              "INSERT OR IGNORE INTO pairs (a, b, a_wins, draws, b_wins) VALUES (?, ?, ?, ?, ?)");
+          insert.Bind(1, ids.at(key.first)).Bind(2, ids.at(key.second)).Bind(3, p.AWins).Bind(4, p.Draws);
+          insert.Bind(5, p.BWins).Step();
+        }
+      }
+      store.Exec("UPDATE members SET age = age + 1");
+      for (const TStanding& s : outcome.Left) {
+        TStatement remove = store.Prepare("DELETE FROM members WHERE program = ?");
+        remove.Bind(1, s.Program).Step();
+        TStatement departure = store.Prepare("INSERT INTO departures (challenge, program, place) VALUES (?, ?, ?)");
+        departure.Bind(1, challengeId).Bind(2, s.Program).Bind(3, s.Place).Step();
+      }
+      if (outcome.Place) {
+        TStatement member = store.Prepare("INSERT INTO members (program, since, age) VALUES (?, ?, 0)");
+        member.Bind(1, id).Bind(2, challengeId).Step();
+      }
+      outcome.Standings = CurrentStandings(store, rules);
+      for (const TStanding& s : outcome.Standings)
+        if (s.Program == id) outcome.Place = s.Place;
+      if (outcome.Place) {
+        TStatement place = store.Prepare("UPDATE challenges SET place = ? WHERE id = ?");
+        place.Bind(1, *outcome.Place).Bind(2, challengeId).Step();
+      }
+      store.Commit();
+    } catch (...) {
+      store.Rollback();
+      throw;
+    }
+    return outcome;
+  }
+}
+
+}  // namespace tavik::hill

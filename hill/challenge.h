@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hill/line_ups.h"
+#include "hill/standings.h"
+
+namespace tavik::hill {
+
+// A program about to challenge, as read from its file.
+struct TChallenger {
+  std::string File;    // as given
+  std::string Text;    // the file's bytes
+  std::string Digest;  // of the bytes
+  std::string Name;    // decoded
+  std::string Author;
+};
+
+// The largest program file a hill takes: a hundred lines of a few bytes,
+// with room to spare for comments.
+inline constexpr std::size_t kMaxProgramBytes = 1 << 20;
+
+// Reads a program file to challenge with; a file that cannot be read is a
+// THillError naming it.
+TChallenger ReadChallenger(const std::string& path, const std::string& author);
+
+// The date a hill records, UTC ("2026-12-17 14:55:02"): now, or
+// SOURCE_DATE_EPOCH when set, so that a hill and its pages can be remade
+// byte for byte.
+std::string HillDate();
+
+// How a challenge went.
+struct TChallengeOutcome {
+  std::optional<int> Place;        // in the hill afterwards; none: it did not get on
+  int Field = 0;                   // programs ranked: the members and the challenger
+  std::vector<TStanding> Left;     // who left, with the place each had in the field
+  std::vector<TStanding> Standings;  // the hill afterwards
+  std::vector<TStanding> Ranked;     // the whole field as ranked, before anyone left
+  int LineUpsPlayed = 0;             // pairs (or fields) played here
+  const char* Unit = "pairs";        // what they are
+  std::uint64_t RoundsPlayed = 0;
+};
+
+// What plays a challenge's line-ups: here on threads (PlayLineUps), or
+// from shares played elsewhere. None: stopped, nothing to enter.
+using TLineUpPlayer =
+    std::function<std::optional<std::vector<TLineUpResult>>(const THillRules&, const std::vector<TLineUp>&)>;
+
+// The challenger plays every member it has not played (a melee hill: the
+// whole new field), the field is ranked and the last leave until the hill
+// holds its size. With enter, the result is written in one transaction,
+// after checking that the members are those it played against (if not, it
+// plays the pairs it is missing and checks again); without, nothing is
+// written. Rounds are played with no lock held, so other commands can read
+// and write the hill meanwhile. None when stopped: the hill is as it was.
+std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TChallenger& challenger,
+                                           const TLineUpPlayer& play, bool enter);
+
+}  // namespace tavik::hill

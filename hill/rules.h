@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "core/game_state.h"
+
+namespace tavik::hill {
+
+// What goes wrong with a hill, in one line for the player: the file named,
+// the problem said. The hill is left as it was.
+class THillError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The rules of a hill, fixed when it is made and stored in it: every pair
+// (or, on a melee hill, every field) is played by them for as long as the
+// hill lasts, so results played years apart stay comparable.
+struct THillRules {
+  bool Melee = false;  // every member in one arena, instead of every pair
+  int Size = 20;       // members it holds
+  int Rounds = 100;    // per pair, or per field on a melee hill
+  int Grid = kLargeGrid;
+  std::int32_t CycleLimit = kTournamentCycleLimit;
+  TOpcodeDelays Delays{};
+  std::uint64_t Seed = 0;
+};
+
+// A melee field shares one arena: the members and the challenger.
+inline constexpr int kMaxMeleeSize = kMaxPrograms - 1;
+
+}  // namespace tavik::hill

@@ -1,0 +1,292 @@
+#include "hill/site.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "core/name_text.h"
+#include "files/file_error.h"
+#include "files/output_file.h"
+#include "files/program_loader.h"
+#include "hill/challenge.h"
+#include "hill/standings.h"
+
+namespace tavik::hill {
+
+namespace {
+
+std::string Html(std::string_view text) {
+  std::string out;
+  for (const char ch : text) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += ch;
+    }
+  }
+  return out;
+}
+
+std::string Fixed1(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+std::string Percent(std::int64_t points, std::int64_t most) {
+  return most == 0 ? "0.0" : Fixed1(std::round(1000.0 * static_cast<double>(points) / static_cast<double>(most)) / 10.0);
+}
+
+// The shade of a head-to-head cell: from red (nothing taken) through pale
+// yellow to green (everything taken), light enough for black text.
+std::string Shade(std::int64_t points, std::int64_t most) {
+  const double share = most == 0 ? 0.5 : static_cast<double>(points) / static_cast<double>(most);
+  const int hue = static_cast<int>(std::lround(120 * share));
+  return "hsl(" + std::to_string(hue) + ",70%,80%)";
+}
+
+const char* const kStyle = R"css(
+:root { color-scheme: light; }
+body { font-family: system-ui, sans-serif; margin: 0 auto; padding: 1rem; max-width: 70rem; line-height: 1.4;
+       color: #1a1a1a; background: #fdfdfb; }
+nav { display: flex; flex-wrap: wrap; gap: .25rem 1rem; margin-bottom: 1rem; }
+nav a { font-weight: 600; }
+h1 { font-size: 1.5rem; margin: .25rem 0 .5rem; }
+h2 { font-size: 1.2rem; margin-top: 1.5rem; }
+p.rules { color: #555; margin-top: 0; }
+.scroll { overflow-x: auto; -webkit-overflow-scrolling: touch; }
+table { border-collapse: collapse; }
+th, td { padding: .3rem .5rem; border-bottom: 1px solid #ddd; text-align: left; white-space: nowrap; }
+th { background: #f0efe9; position: sticky; top: 0; }
+td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
+table.matrix td { text-align: center; font-variant-numeric: tabular-nums; border: 1px solid #fff; }
+table.matrix td.self { background: #e5e5e5; }
+table.matrix tbody th { position: sticky; left: 0; background: #f0efe9; }  /* names stay while the cells scroll */
+pre, code, table.listing td { font-family: ui-monospace, "DejaVu Sans Mono", monospace; }
+table.listing td { border-bottom: none; padding: 0 .6rem; }
+table.listing tr:target { background: #fff3b0; }
+a { color: #0b57a4; }
+.short { display: none; }
+.nowrap { white-space: nowrap; }
+@media (max-width: 40rem) {
+  body { padding: .5rem; font-size: .85rem; }
+  th, td { padding: .25rem .2rem; }
+  td.date { white-space: normal; }
+  .long { display: none; }
+  .short { display: inline; }
+}
+)css";
+
+std::string Page(const std::string& title, const std::string& body) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+         Html(title) + "</title>\n<style>" + kStyle +
+         "</style>\n</head>\n<body>\n<nav><a href=\"index.html\">Standings</a> <a href=\"pairs.html\">Head to "
+         "head</a> <a href=\"history.html\">History</a></nav>\n" +
+         body + "</body>\n</html>\n";
+}
+
+std::string RulesLine(const THillRules& r, std::size_t members) {
+  std::ostringstream line;
+  line << (r.Melee ? "A melee hill" : "A hill of pairs") << ": " << members << " of " << r.Size << " members, "
+       << r.Rounds << (r.Melee ? " rounds a field" : " rounds a pair") << ", arena " << r.Grid << " &times; " << r.Grid
+       << ", draw after " << r.CycleLimit << " cycles, seed " << r.Seed << '.';
+  return line.str();
+}
+
+std::string Author(const std::string& author) { return author.empty() ? "&ndash;" : Html(author); }
+
+// A date cell: on a narrow screen the time goes under the day.
+std::string DateCell(const std::string& date) {
+  const std::size_t space = date.find(' ');
+  if (space == std::string::npos) return "<td class=\"date\">" + Html(date) + "</td>";
+  return "<td class=\"date\"><span class=\"nowrap\">" + Html(date.substr(0, space)) + "</span> <span class=\"nowrap\">" +
+         Html(date.substr(space + 1)) + "</span></td>";
+}
+
+// A column heading, shortened on a narrow screen ("Wins", "W").
+std::string Heading(const char* text, const char* shortText, bool number = true) {
+  return std::string(number ? "<th class=\"n\">" : "<th>") + "<span class=\"long\">" + text +
+         "</span><span class=\"short\" aria-hidden=\"true\">" + shortText + "</span></th>";
+}
+
+std::string Operand(int value, bool isReg) { return (isReg ? "#" : "") + std::to_string(value); }
+
+}  // namespace
+
+std::string ProgramPage(const std::string& digest) {
+  const std::size_t colon = digest.find(':');
+  return "program-" + digest.substr(colon == std::string::npos ? 0 : colon + 1, 16) + ".html";
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  try {
+    TOutputFile file(path);
+    file.Write(bytes);
+    file.Commit();
+  } catch (const TFileError& e) {
+    throw THillError(e.Path() + ": " + e.what());
+  }
+}
+
+std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir, const TEntryNote& note) {
+  store.BeginRead();
+  const THillRules rules = store.Rules();
+  const std::vector<TStanding> standings = CurrentStandings(store, rules);
+  const std::vector<TChallengeRecord> history = store.History();
+  std::map<std::int64_t, TEntrant> entrants;
+  for (const TStanding& s : standings) entrants.emplace(s.Program, store.Entrant(s.Program));
+  TStatement names = store.Prepare("SELECT id, name, author FROM programs");
+  std::map<std::int64_t, std::pair<std::string, std::string>> everyone;
+  while (names.Step()) everyone[names.Int(0)] = {names.Text(1), names.Text(2)};
+  std::map<std::pair<std::int64_t, std::int64_t>, TPairResult> pairs;
+  if (!rules.Melee)
+    for (const TStanding& a : standings)
+      for (const TStanding& b : standings)
+        if (a.Program != b.Program)
+          if (const auto p = store.Pair(a.Program, b.Program)) pairs[{a.Program, b.Program}] = *p;
+  store.Commit();
+
+  std::error_code made;
+  std::filesystem::create_directories(dir, made);
+  if (made) throw THillError(dir + ": " + made.message());
+  std::vector<std::string> written;
+  const auto write = [&](const std::string& name, const std::string& html) {
+    WriteWholeFile(dir + "/" + name, html);
+    written.push_back(name);
+  };
+  const auto link = [&](std::int64_t program, const std::string& text) {
+    if (!entrants.contains(program)) return Html(text);
+    return "<a href=\"" + ProgramPage(entrants.at(program).Digest) + "\">" + Html(text) + "</a>";
+  };
+  // A member's wins, draws and losses against another, and its points.
+  const auto against = [&](const TStanding& a, const TStanding& b) {
+    const TPairResult& p = pairs.at({a.Program, b.Program});
+    const bool first = a.Digest < b.Digest;
+    const std::int64_t wins = first ? p.AWins : p.BWins, losses = first ? p.BWins : p.AWins;
+    return std::array<std::int64_t, 4>{wins, p.Draws, losses, 3 * wins + p.Draws};
+  };
+
+  {
+    std::ostringstream body;
+    body << "<h1>The hill</h1>\n<p class=\"rules\">" << RulesLine(rules, standings.size()) << "</p>\n"
+         << "<div class=\"scroll\"><table id=\"standings\">\n<thead><tr>" << Heading("Place", "#")
+         << "<th>Name</th><th>Author</th>" << Heading("Score", "%") << Heading("Wins", "W") << Heading("Draws", "D")
+         << Heading("Losses", "L") << Heading("Age", "Age") << "<th>Entered</th></tr></thead>\n<tbody>\n";
+    for (const TStanding& s : standings)
+      body << "<tr><td class=\"n\">" << s.Place << "</td><td>" << link(s.Program, s.Name) << "</td><td>"
+           << Author(s.Author) << "</td><td class=\"n\">" << Fixed1(s.Score()) << "</td><td class=\"n\">" << s.Wins
+           << "</td><td class=\"n\">" << s.Draws << "</td><td class=\"n\">" << s.Losses << "</td><td class=\"n\">"
+           << s.Age << "</td>" << DateCell(s.Entered) << "</tr>\n";
+    body << "</tbody></table></div>\n";
+    if (standings.empty()) body << "<p>No program has challenged the hill yet.</p>\n";
+    body << "<p>Score: the points a program took from the other members (3 a win, 1 a draw) as a percentage of the "
+            "most it could take. Age: the challenges it has survived.</p>\n";
+    write("index.html", Page("The hill: standings", body.str()));
+  }
+  {
+    std::ostringstream body;
+    body << "<h1>Head to head</h1>\n";
+    if (rules.Melee) {
+      body << "<p>A melee hill plays no pairs: every challenge puts the whole field in one arena. The standings show "
+              "each member's rounds in the last field.</p>\n";
+    } else {
+      body << "<p class=\"rules\">Each cell: the row's wins, draws and losses against the column in "
+           << rules.Rounds << " rounds, shaded by the row's score against it (green: all taken, red: none).</p>\n"
+           << "<div class=\"scroll\"><table class=\"matrix\" id=\"pairs\">\n<thead><tr><th></th>";
+      for (const TStanding& s : standings) body << "<th class=\"n\" title=\"" << Html(s.Name) << "\">" << s.Place << "</th>";
+      body << "</tr></thead>\n<tbody>\n";
+      for (const TStanding& a : standings) {
+        body << "<tr><th>" << a.Place << ". " << link(a.Program, a.Name) << "</th>";
+        for (const TStanding& b : standings) {
+          if (a.Program == b.Program) {
+            body << "<td class=\"self\"></td>";
+            continue;
+          }
+          const auto r = against(a, b);
+          const std::int64_t most = 3 * static_cast<std::int64_t>(rules.Rounds);
+          body << "<td style=\"background:" << Shade(r[3], most) << "\" title=\"" << Html(a.Name) << " against "
+               << Html(b.Name) << ": " << Percent(r[3], most) << "%\">" << r[0] << '-' << r[1] << '-' << r[2]
+               << "</td>";
+        }
+        body << "</tr>\n";
+      }
+      body << "</tbody></table></div>\n";
+    }
+    write("pairs.html", Page("The hill: head to head", body.str()));
+  }
+  {
+    std::ostringstream body;
+    body << "<h1>History</h1>\n<div class=\"scroll\"><table id=\"history\">\n<thead><tr><th class=\"n\">#</th>"
+            "<th>Date (UTC)</th><th>Challenger</th><th>Author</th><th>Result</th><th>Left the hill</th></tr>"
+            "</thead>\n<tbody>\n";
+    for (auto c = history.rbegin(); c != history.rend(); ++c) {
+      const auto& [name, author] = everyone[c->Program];
+      body << "<tr><td class=\"n\">" << c->Id << "</td>" << DateCell(c->Date) << "<td>" << link(c->Program, name)
+           << "</td><td>" << Author(author) << "</td><td>"
+           << (c->Place ? "place " + std::to_string(*c->Place)
+                        : std::string("did not get on"))
+           << "</td><td>";
+      for (std::size_t i = 0; i < c->Left.size(); ++i)
+        body << (i > 0 ? ", " : "") << link(c->Left[i].first, everyone[c->Left[i].first].first);
+      body << "</td></tr>\n";
+    }
+    body << "</tbody></table></div>\n";
+    if (history.empty()) body << "<p>No challenge yet.</p>\n";
+    write("history.html", Page("The hill: history", body.str()));
+  }
+  for (const TStanding& s : standings) {
+    const TEntrant& e = entrants.at(s.Program);
+    auto code = std::make_unique<TProgram>();
+    const int n = ReadProgramBytes(e.Text, *code);
+    std::ostringstream body;
+    body << "<h1>" << Html(s.Name) << "</h1>\n<p class=\"rules\">Place " << s.Place << ", score " << Fixed1(s.Score())
+         << ", age " << s.Age << ". By " << Author(s.Author) << ", entered " << Html(s.Entered) << ". <code>"
+         << Html(s.Digest) << "</code></p>\n<h2>Listing</h2>\n<div class=\"scroll\"><table class=\"listing\">\n";
+    for (int entry = 1; entry <= n; ++entry) {
+      const TInstruction& i = code->Code[entry];
+      std::string shown = note ? note(*code, entry) : "";
+      std::string cell = Html(shown);
+      if (shown.starts_with("-> ") && shown.find_first_not_of("0123456789", 3) == std::string::npos) {
+        const int target = std::stoi(shown.substr(3));
+        if (target >= 1 && target <= n) cell = "&rarr; <a href=\"#e" + shown.substr(3) + "\">" + shown.substr(3) + "</a>";
+      }
+      body << "<tr id=\"e" << entry << "\"><td class=\"n\">" << entry << "</td><td>" << Html(DecodeName(i.Op.View()))
+           << "</td><td>" << Operand(i.A, i.AIsReg != 0) << ", " << Operand(i.B, i.BIsReg != 0) << "</td><td>" << cell
+           << "</td></tr>\n";
+    }
+    body << "</table></div>\n<h2>Results</h2>\n";
+    if (rules.Melee) {
+      body << "<p>In the last field of " << rules.Rounds << " rounds: " << s.Wins << " wins, " << s.Draws
+           << " draws, " << s.Losses << " losses.</p>\n";
+    } else {
+      body << "<div class=\"scroll\"><table id=\"results\">\n<thead><tr><th>Against</th><th class=\"n\">Wins</th>"
+              "<th class=\"n\">Draws</th><th class=\"n\">Losses</th><th class=\"n\">Score</th></tr></thead>\n<tbody>\n";
+      for (const TStanding& other : standings) {
+        if (other.Program == s.Program) continue;
+        const auto r = against(s, other);
+        body << "<tr><td>" << other.Place << ". " << link(other.Program, other.Name) << "</td><td class=\"n\">" << r[0]
+             << "</td><td class=\"n\">" << r[1] << "</td><td class=\"n\">" << r[2] << "</td><td class=\"n\">"
+             << Percent(r[3], 3 * static_cast<std::int64_t>(rules.Rounds)) << "</td></tr>\n";
+      }
+      body << "</tbody></table></div>\n";
+    }
+    write(ProgramPage(s.Digest), Page("The hill: " + s.Name, body.str()));
+  }
+  return written;
+}
+
+}  // namespace tavik::hill

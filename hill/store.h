@@ -1,0 +1,139 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hill/rules.h"
+
+namespace tavik::hill {
+
+// A program as the hill keeps it: its file's bytes, whatever becomes of the
+// file, so that the hill can be copied, served and played on its own.
+struct TEntrant {
+  std::int64_t Id = 0;
+  std::string Digest;  // "sha256:" and the hex of the file's bytes
+  std::string Name;    // decoded for showing
+  std::string Author;
+  std::string File;    // the file name it came from, for exporting
+  std::string Text;    // the file's bytes
+  std::string Entered; // when it first challenged, UTC
+};
+
+// A member of the hill now: which program, since which challenge, and how
+// many challenges it has survived since.
+struct TMember {
+  std::int64_t Program = 0;
+  std::int64_t Since = 0;  // the challenge that put it on
+  int Age = 0;
+  std::string Entered;     // that challenge's date
+};
+
+// Two programs' rounds against each other: A is the one whose digest sorts
+// first, and takes game slot 1 in every round.
+struct TPairResult {
+  std::int64_t A = 0, B = 0;
+  std::int64_t AWins = 0, Draws = 0, BWins = 0;
+};
+
+// One program's rounds in a melee field.
+struct TMeleeResult {
+  std::int64_t Program = 0;
+  std::int64_t Wins = 0, Draws = 0, Losses = 0;
+};
+
+// A challenge as the history tells it.
+struct TChallengeRecord {
+  std::int64_t Id = 0;
+  std::int64_t Program = 0;
+  std::string Date;
+  std::optional<int> Place;  // none: it did not get on
+  int Field = 0;             // the ranked programs, the challenger included
+  std::vector<std::pair<std::int64_t, int>> Left;  // who left, and the place each had
+};
+
+// A prepared statement, finalised when it goes.
+class TStatement {
+ public:
+  TStatement(sqlite3* db, const std::string& path, std::string_view sql);
+  ~TStatement();
+  TStatement(const TStatement&) = delete;
+  TStatement& operator=(const TStatement&) = delete;
+
+  TStatement& Bind(int index, std::int64_t value);
+  TStatement& Bind(int index, std::string_view text);
+  TStatement& BindBlob(int index, std::string_view bytes);
+  TStatement& BindNull(int index);
+  // True while there is a row to read.
+  bool Step();
+  std::int64_t Int(int column) const;
+  std::string Text(int column) const;
+  bool Null(int column) const;
+  // Ready to run again with new values.
+  void Reset();
+
+ private:
+  sqlite3* Db;
+  const std::string& Path;
+  sqlite3_stmt* Statement = nullptr;
+};
+
+// One hill file, open. Every failure of SQLite or of the file becomes a
+// THillError naming the file; an open transaction is rolled back by SQLite
+// when the connection closes, so a failure leaves the hill as it was.
+class THillStore {
+ public:
+  enum class TAccess { Read, Write };
+
+  // Makes a new hill at path, which must not exist yet.
+  static void Create(const std::string& path, const THillRules& rules, const std::string& date);
+
+  // Opens the hill at path: refuses a file that is not a hill, a damaged
+  // one, one of a newer version and, for writing, one that cannot be
+  // written, without changing a byte of it. An older hill is brought up to
+  // date when opened for writing.
+  THillStore(const std::string& path, TAccess access);
+  ~THillStore();
+  THillStore(const THillStore&) = delete;
+  THillStore& operator=(const THillStore&) = delete;
+
+  const std::string& Path() const { return FilePath; }
+  sqlite3* Db() const { return Handle; }
+  TStatement Prepare(std::string_view sql) const { return TStatement(Handle, FilePath, sql); }
+  void Exec(const char* sql) const;
+  [[noreturn]] void Fail(int code) const;
+
+  // Transactions. A write transaction takes the write lock at once, waiting
+  // for another writer up to the busy timeout.
+  void BeginRead() const { Exec("BEGIN"); }
+  void BeginWrite() const { Exec("BEGIN IMMEDIATE"); }
+  void Commit() const { Exec("COMMIT"); }
+  void Rollback() const;
+
+  THillRules Rules() const;
+  std::vector<TMember> Members() const;
+  std::optional<TEntrant> EntrantByDigest(std::string_view digest) const;
+  TEntrant Entrant(std::int64_t id) const;
+  std::optional<TPairResult> Pair(std::int64_t a, std::int64_t b) const;
+  std::vector<TMeleeResult> MeleeResults(std::int64_t challenge) const;
+  std::vector<TChallengeRecord> History() const;
+
+ private:
+  void CheckHill(TAccess access);
+  void Migrate();
+
+  std::string FilePath;
+  sqlite3* Handle = nullptr;
+};
+
+// The schema version this build reads and writes (PRAGMA user_version).
+inline constexpr int kHillVersion = 1;
+
+// What a hill says it is (PRAGMA application_id): "TAVH".
+inline constexpr std::int32_t kHillApplicationId = 0x54415648;
+
+}  // namespace tavik::hill

@@ -1,0 +1,154 @@
+// The hill's web pages in a real browser, run headless: the standings it
+// renders are those hill show prints, every link lands on a page (and an
+// anchor) that exists, and nothing is fetched from elsewhere or run.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "temp_files.h"
+
+namespace tavik {
+namespace {
+
+using testing::TCliRun;
+
+constexpr const char* kChromium = "/usr/bin/chromium";
+
+// The text of an element's inner HTML: tags dropped, entities of the pages
+// turned back into characters.
+std::string TextOf(std::string html) {
+  for (std::size_t open = html.find('<'); open != std::string::npos; open = html.find('<', open))
+    html.erase(open, html.find('>', open) + 1 - open);
+  for (const auto& [entity, ch] : std::vector<std::pair<std::string, std::string>>{
+           {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&ndash;", "\u2013"}, {"&amp;", "&"}})
+    for (std::size_t at = html.find(entity); at != std::string::npos; at = html.find(entity, at + ch.size()))
+      html.replace(at, entity.size(), ch);
+  return html;
+}
+
+// The insides of every piece of text that runs from open (up to the first
+// '>' after it, when open ends a tag's name) to close.
+std::vector<std::string> Pieces(const std::string& text, const std::string& open, const std::string& close,
+                                bool tag = false) {
+  std::vector<std::string> pieces;
+  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+    std::size_t start = at + open.size();
+    if (tag) start = text.find('>', start) + 1;
+    const std::size_t end = text.find(close, start);
+    if (end == std::string::npos) break;
+    pieces.push_back(text.substr(start, end - start));
+    at = end + close.size();
+  }
+  return pieces;
+}
+
+class HillSiteTest : public testing::TempFilesTest {
+ protected:
+  void SetUp() override {
+    TempFilesTest::SetUp();
+    if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
+  }
+
+  // The page's DOM once the browser has rendered it. Each run has a profile
+  // of its own: a browser still closing would take over the next run's.
+  std::string RenderedDom(const std::string& page) {
+    ++Runs;
+    const TCliRun run = testing::RunProgram(
+        {kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--user-data-dir=" + PathOf("browser-" + std::to_string(Runs)), "--dump-dom", "file://" + PathOf("site/" + page)},
+        Dir.string(), std::nullopt, {}, 120);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("</html>"), std::string::npos) << page << ": " << run.Err;
+    return run.Out;
+  }
+  int Runs = 0;
+
+  TCliRun Cli(const std::vector<std::string>& args) { return testing::RunCli(args, Dir.string()); }
+};
+
+TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
+  ASSERT_EQ(Cli({"hill", "new", "club.hill", "--size", "4", "--rounds", "4", "--cycle-limit", "3000", "--seed", "3"}).Status, 0);
+  std::vector<std::string> args = {"hill", "add", "club.hill", "--author", "Ann & <Bo>"};
+  for (const char* name : {"breeder", "flood", "hunter", "phalanx", "rover", "turret"})
+    args.push_back(testing::SourcePath(std::string("examples/") + name + ".prg"));
+  ASSERT_EQ(Cli(args).Status, 0);
+  const TCliRun site = Cli({"hill", "site", "club.hill", "site", "--json"});
+  ASSERT_EQ(site.Status, 0) << site.Err;
+  const TCliRun shown = Cli({"hill", "show", "club.hill", "--json"});
+  ASSERT_EQ(shown.Status, 0) << shown.Err;
+  const nlohmann::json members = shown.Parsed()["members"];
+  ASSERT_EQ(members.size(), 4u);
+
+  // The standings as the browser shows them.
+  const std::string index = RenderedDom("index.html");
+  const std::size_t table = index.find("<table id=\"standings\">");
+  ASSERT_NE(table, std::string::npos) << index;
+  const std::string body = index.substr(index.find("<tbody>", table), index.find("</tbody>", table) - index.find("<tbody>", table));
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& row : Pieces(body, "<tr>", "</tr>")) {
+    rows.emplace_back();
+    for (const std::string& cell : Pieces(row, "<td", "</td>", true)) rows.back().push_back(TextOf(cell));
+  }
+  ASSERT_EQ(rows.size(), members.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const nlohmann::json& m = members[i];
+    char score[16];
+    std::snprintf(score, sizeof score, "%.1f", m["score"].get<double>());
+    const std::vector<std::string> expected = {std::to_string(m["place"].get<int>()), m["name"], m["author"], score,
+                                               std::to_string(m["wins"].get<long>()),
+                                               std::to_string(m["draws"].get<long>()),
+                                               std::to_string(m["losses"].get<long>()),
+                                               std::to_string(m["age"].get<int>()), m["entered"]};
+    EXPECT_EQ(rows[i], expected) << "place " << i + 1;
+  }
+
+  // Every page: links to pages of the site only, each there, each anchor on
+  // it; no script and nothing from elsewhere.
+  std::set<std::string> pages;
+  const nlohmann::json written = site.Parsed();
+  for (const auto& p : written["pages"]) pages.insert(p.get<std::string>());
+  EXPECT_EQ(pages.size(), 3 + members.size()) << "index, pairs, history and a page per member";
+  std::map<std::string, std::string> doms;
+  for (const std::string& page : pages) doms[page] = RenderedDom(page);
+  int links = 0;
+  for (const auto& [page, dom] : doms) {
+    SCOPED_TRACE(page);
+    EXPECT_NE(dom.find("<table"), std::string::npos);
+    EXPECT_EQ(dom.find("<script"), std::string::npos);
+    EXPECT_EQ(dom.find("<link"), std::string::npos);
+    for (const char* fetches : {" src=", " srcset=", " action=", "@import"}) EXPECT_EQ(dom.find(fetches), std::string::npos);
+    EXPECT_EQ(dom.find("url("), std::string::npos);
+    for (const std::string& target : Pieces(dom, "href=\"", "\"")) {
+      ++links;
+      const std::size_t hash = target.find('#');
+      const std::string file = hash == std::string::npos ? target : target.substr(0, hash);
+      const std::string to = file.empty() ? page : file;
+      ASSERT_TRUE(doms.contains(to)) << target;
+      if (hash != std::string::npos) {
+        EXPECT_NE(doms[to].find("id=\"" + target.substr(hash + 1) + "\""), std::string::npos) << target;
+      }
+    }
+  }
+  EXPECT_GT(links, 30);
+  // Each member's page names it and lists its code.
+  for (const auto& m : members) {
+    std::string page;
+    for (const auto& [name, dom] : doms) {
+      if (name.starts_with("program-") && dom.find(m["digest"].get<std::string>()) != std::string::npos) page = name;
+    }
+    ASSERT_FALSE(page.empty()) << m["name"];
+    EXPECT_NE(doms[page].find("<h1>" + m["name"].get<std::string>() + "</h1>"), std::string::npos);
+    EXPECT_NE(doms[page].find("id=\"e1\""), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tavik

@@ -111,6 +111,14 @@ std::string ResultText(const hill::TChallengeOutcome& o, const hill::TChallenger
   return line.str();
 }
 
+// A challenger as every command takes a program: a program file by its
+// bytes, a source (.tas) by the program file it assembles to, so that the
+// two are the same member.
+hill::TChallenger ReadChallenger(const std::string& file, const std::string& author) {
+  if (!IsSourcePath(file)) return hill::ReadChallenger(file, author);
+  return hill::ProgramChallenger(file, ReadProgramInput(file)->Source->ProgramText(), author);
+}
+
 template <class Action>
 decltype(auto) HillErrorsAsUsage(Action&& action) {
   try {
@@ -143,7 +151,7 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
   // Every file is read before the first challenge: a missing one stops
   // nothing half way.
   std::vector<hill::TChallenger> challengers;
-  for (const std::string& file : o.Files) challengers.push_back(hill::ReadChallenger(file, o.Author));
+  for (const std::string& file : o.Files) challengers.push_back(ReadChallenger(file, o.Author));
   hill::TPlayControl control{o.Threads, o.Progress, "pairs", o.Stop};
   if (o.Shard > 0 || o.RoundsOut || !o.Records.empty()) {
     if (challengers.size() != 1) throw TUsageError("a challenge in shares is one program's: give one file");

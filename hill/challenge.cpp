@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "core/name_text.h"
 #include "files/file_error.h"
@@ -77,9 +78,7 @@ std::set<std::int64_t> ProgramsOf(const std::vector<TMember>& members) {
 }  // namespace
 
 TChallenger ReadChallenger(const std::string& path, const std::string& author) {
-  TChallenger c;
-  c.File = path;
-  c.Author = author;
+  std::string text;
   try {
     struct TOpenFile {
       int Fd;
@@ -91,13 +90,21 @@ TChallenger ReadChallenger(const std::string& path, const std::string& author) {
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) throw TFileError(path, std::strerror(errno));
       if (got == 0) break;
-      c.Text.append(buffer, static_cast<std::size_t>(got));
-      if (c.Text.size() > kMaxProgramBytes)
+      text.append(buffer, static_cast<std::size_t>(got));
+      if (text.size() > kMaxProgramBytes)
         throw TFileError(path, "too large for a program (a hill takes files of up to 1 MiB)");
     }
   } catch (const TFileError& e) {
     throw THillError(e.Path() + ": " + e.what());
   }
+  return ProgramChallenger(path, std::move(text), author);
+}
+
+TChallenger ProgramChallenger(const std::string& path, std::string text, const std::string& author) {
+  TChallenger c;
+  c.File = path;
+  c.Author = author;
+  c.Text = std::move(text);
   c.Digest = play::BytesDigest(c.Text);
   c.Name = DecodeName(ParseProgram(c.Text)->Name.View());
   return c;

@@ -14,7 +14,7 @@ namespace tavik::hill {
 // A program about to challenge, as read from its file.
 struct TChallenger {
   std::string File;    // as given
-  std::string Text;    // the file's bytes
+  std::string Text;    // the program file's bytes (a source's: as assembled)
   std::string Digest;  // of the bytes
   std::string Name;    // decoded
   std::string Author;
@@ -27,6 +27,10 @@ inline constexpr std::size_t kMaxProgramBytes = 1 << 20;
 // Reads a program file to challenge with; a file that cannot be read is a
 // THillError naming it.
 TChallenger ReadChallenger(const std::string& path, const std::string& author);
+
+// A challenger from a program file's bytes already in hand (a source
+// assembled in memory): known by those bytes, as if read from a file.
+TChallenger ProgramChallenger(const std::string& path, std::string text, const std::string& author);
 
 // The date a hill records, UTC ("2026-12-17 14:55:02"): now, or
 // SOURCE_DATE_EPOCH when set, so that a hill and its pages can be remade

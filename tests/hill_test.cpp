@@ -415,6 +415,52 @@ TEST_F(HillTest, BadHillsAreRefusedAndLeftAsTheyWere) {
   EXPECT_EQ(Dump(PathOf("full.hill")), Dump(PathOf("good.hill")));
 }
 
+// A source challenges as the program file it assembles to: the hill keeps
+// that file, and the source and the file are one member, whether played here
+// or in shares. A source with errors prints them and leaves the hill as it
+// was, also when it comes after a good file.
+TEST_F(HillTest, SourcesChallengeAsTheProgramTheyAssembleTo) {
+  const auto source = [](const std::string& name) { return testing::SourcePath("examples/" + name + ".tas"); };
+  NewHill("club.hill");
+  const TCliRun added = Cli({"hill", "add", "club.hill", source("turret"), source("rover"), "--json"});
+  ASSERT_EQ(added.Status, 0) << added.Err;
+  EXPECT_EQ(added.Parsed()["challenges"][0]["name"], "Turret");
+  const TCliRun again = Cli({"hill", "add", "club.hill", Example("turret")});
+  EXPECT_EQ(again.Status, 2);
+  EXPECT_NE(again.Err.find("already on the hill as 'Turret'"), std::string::npos) << again.Err;
+
+  ASSERT_EQ(Cli({"hill", "export", "club.hill", "out"}).Status, 0);
+  std::multiset<std::string> exported;
+  for (const auto& file : std::filesystem::directory_iterator(Dir / "out"))
+    exported.insert(testing::ReadWholeFile(file.path().string()));
+  EXPECT_EQ(exported, (std::multiset<std::string>{testing::ReadWholeFile(Example("turret")),
+                                                  testing::ReadWholeFile(Example("rover"))}));
+
+  // A share played from the source is entered from the program file.
+  std::filesystem::copy_file(Dir / "club.hill", Dir / "here.hill");
+  ASSERT_EQ(Cli({"hill", "add", "club.hill", source("phalanx"), "--shard", "1/1", "--rounds-out", "s.jsonl"}).Status, 0);
+  const TCliRun entered = Cli({"hill", "add", "club.hill", Example("phalanx"), "--records", "s.jsonl"});
+  ASSERT_EQ(entered.Status, 0) << entered.Err;
+  ASSERT_EQ(Cli({"hill", "add", "here.hill", Example("phalanx")}).Status, 0);
+  EXPECT_EQ(Dump(PathOf("club.hill")), Dump(PathOf("here.hill")));
+
+  Write("bad.tas", ".name Bad\nstart:  scn\n        jmp nowhere\n        mov #13\n");
+  const std::string before = testing::ReadWholeFile(PathOf("club.hill"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"hill", "add", "club.hill", Example("hunter"), "bad.tas"},
+        {"hill", "score", "club.hill", "bad.tas"},
+        {"hill", "add", "club.hill", "bad.tas", "--shard", "1/2", "--rounds-out", "b.jsonl"}}) {
+    const TCliRun bad = Cli(args);
+    EXPECT_EQ(bad.Status, 2) << args[1];
+    EXPECT_EQ(bad.Out, "");
+    EXPECT_EQ(bad.Err,
+              "bad.tas:3:13: error: unknown label 'nowhere'\n"
+              "bad.tas:4:13: error: there is no register '#13' (they are #1..#12)\n");
+    EXPECT_EQ(testing::ReadWholeFile(PathOf("club.hill")), before);
+  }
+  EXPECT_FALSE(std::filesystem::exists(PathOf("b.jsonl")));
+}
+
 // A challenge in shares, as the guide's recipe plays it with GNU parallel,
 // enters what the challenge played here enters; shares that are not the
 // whole challenge the hill would play now are refused.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "cli/check_command.h"
@@ -73,16 +74,21 @@ TToolRun Failure(const std::string& message) {
   return {2, "", TerminalText("tavik-cli: " + line) + "\n"};
 }
 
-// The first word names a command; one that is none is named back, rather
-// than reported as a missing command.
-std::string UnknownCommand(const CLI::App& app, int argc, const char* const* argv) {
-  if (argc < 2 || argv[1][0] == '-') return {};
+// The word at argv[at] names one of command's subcommands (a "command" of
+// the tool's, a "verb" of hill's). One missing, or one that is none, is
+// named back with the list, rather than left to CLI11's "A subcommand is
+// required"; an option there (--help, --version) is left to CLI11.
+std::string UnknownCommand(const CLI::App& command, const std::string& what, int argc, const char* const* argv, int at) {
+  if (at < argc && argv[at][0] == '-') return {};
   std::string known;
-  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
-    if (command->get_name() == argv[1]) return {};
-    known += (known.empty() ? "" : ", ") + command->get_name();
+  for (const CLI::App* sub : command.get_subcommands([](const CLI::App*) { return true; })) {
+    if (at < argc && sub->get_name() == argv[at]) return {};
+    known += (known.empty() ? "" : ", ") + sub->get_name();
   }
-  return std::string("unknown command '") + argv[1] + "' (the commands are " + known + ")";
+  const std::string prefix = command.get_parent() != nullptr ? command.get_name() + ": " : "";
+  const std::string list = " (the " + what + "s are " + known + ")";
+  if (at >= argc) return prefix + "a " + what + " is needed" + list;
+  return prefix + "unknown " + what + " '" + argv[at] + "'" + list;
 }
 
 }  // namespace
@@ -175,7 +181,7 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   for (const auto& [verb, help] : {std::pair<std::string, std::string>{"add", "Challenge the hill: get on, push the last off"},
                                    {"score", "Play the hill as a challenge would, changing nothing"}}) {
     CLI::App* command = hillVerb(verb, help);
-    command->add_option("FILES", hill.Files, "Program files, each challenging in turn")->required();
+    command->add_option("FILES", hill.Files, "Program files or sources (.tas), each challenging in turn")->required();
     AddNumberOption(*command, "--threads", 1, static_cast<int>(MaxThreads()), [&](int n) { hill.Threads = n; },
                     "Threads (default: all cores; at most 4 per core)");
     if (verb != "add") continue;
@@ -192,7 +198,9 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   hillVerb("site", "Write the hill's web pages into a folder")->add_option("DIR", hill.Dir, "Folder")->required();
   for (const auto& [command, verb] : hillVerbs) command->add_flag("--json", hill.Json, "Print JSON");
 
-  if (const std::string unknown = UnknownCommand(app, argc, argv); !unknown.empty()) return Failure(unknown);
+  std::string unknown = UnknownCommand(app, "command", argc, argv, 1);
+  if (unknown.empty() && std::string_view(argv[1]) == "hill") unknown = UnknownCommand(*hillCommand, "verb", argc, argv, 2);
+  if (!unknown.empty()) return Failure(unknown);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {

@@ -369,6 +369,9 @@ TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
       {"match", "p.prg", "p.prg", "--shard", "2"},
       {"match", "p.prg", "p.prg", "--rounds-out", "no/such/folder/r.jsonl"},
       {"merge"},
+      {},
+      {"hill"},
+      {"hill", "bogus"},
   };
   for (const auto& args : cases) {
     std::string label;
@@ -383,6 +386,11 @@ TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
   EXPECT_NE(Run({"check", "folder.prg"}).Err.find("Is a directory"), std::string::npos);
   EXPECT_EQ(Run({"bogus"}).Err,
             "tavik-cli: unknown command 'bogus' (the commands are check, trace, match, merge, asm, disasm, hill)\n");
+  EXPECT_EQ(Run({}).Err,
+            "tavik-cli: a command is needed (the commands are check, trace, match, merge, asm, disasm, hill)\n");
+  const std::string verbs = " (the verbs are new, add, score, show, history, export, site)\n";
+  EXPECT_EQ(Run({"hill"}).Err, "tavik-cli: hill: a verb is needed" + verbs);
+  EXPECT_EQ(Run({"hill", "bogus"}).Err, "tavik-cli: hill: unknown verb 'bogus'" + verbs);
   EXPECT_EQ(Run({"match", "p.prg", "p.prg", "--rounds", "0x10"}).Err,
             "tavik-cli: --rounds: must be a whole number from 1 to 2147483647, not '0x10'\n");
   EXPECT_EQ(Run({"match", "p.prg", "p.prg", "--rounds", ""}).Err, "tavik-cli: --rounds: the value is missing\n");

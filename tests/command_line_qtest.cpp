@@ -104,7 +104,8 @@ class TCommandLineTest : public QObject {
     QCOMPARE(game.exitCode(), 0);
     const QString help = QString::fromUtf8(game.readAllStandardOutput());
     QVERIFY2(help.contains("--seed <S>") && help.contains("FILE.prg") && help.contains("tavik-cli match") &&
-                 help.contains("--records <FILE>") && help.contains("--round <N>"),
+                 help.contains("--records <FILE>") && help.contains("--round <N>") &&
+                 help.contains("--records FILE [--round N]"),
              qPrintable(help));
 
     game.start(GamePath(), {"--round", "2"});

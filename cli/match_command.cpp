@@ -53,12 +53,7 @@ TMatchResult RunMatch(const TMatchOptions& options) {
   play::TRunHeader run;
   const auto setup = NewGame(options.Game, &run.Settings);
   std::vector<TProgram> programs(options.Files.size());
-  std::vector<std::string> assembled(options.Files.size());  // a source's program file
-  for (std::size_t i = 0; i < options.Files.size(); ++i) {
-    const auto input = ReadProgramInput(options.Files[i]);
-    programs[i] = input->Program;
-    if (input->Source) assembled[i] = input->Source->ProgramText();
-  }
+  for (std::size_t i = 0; i < options.Files.size(); ++i) programs[i] = ReadProgramInput(options.Files[i])->Program;
   run.Seed = options.Seed ? *options.Seed : ClockSeed();
   run.Rounds = options.Rounds;
   run.Pairs = options.Pairs;
@@ -78,11 +73,8 @@ TMatchResult RunMatch(const TMatchOptions& options) {
     if (!run.Settings.empty()) inputs.push_back(run.Settings);
     Checked([&] { play::RefuseRecordsPath(*options.RoundsOut, inputs); });
     // A source is known by the program it stands for, as asm writes it.
-    for (std::size_t i = 0; i < options.Files.size(); ++i) {
-      const std::string& file = options.Files[i];
-      run.Digests.push_back(IsSourcePath(file) ? play::BytesDigest(assembled[i])
-                                               : FileErrorsAsUsage([&] { return play::FileDigest(file); }));
-    }
+    for (const std::string& file : options.Files)
+      run.Digests.push_back(FileErrorsAsUsage([&] { return play::ProgramDigest(file); }));
     play::TRunHeader header = run;
     header.Settings = JsonText(run.Settings);
     Checked([&] { records.emplace(*options.RoundsOut, header); });

@@ -13,6 +13,7 @@
 
 #include "files/file_error.h"
 #include "files/line_reader.h"
+#include "files/source_assembler.h"
 
 namespace tavik::play {
 
@@ -63,6 +64,13 @@ std::string BytesDigest(std::string_view bytes) {
   TSha256 sha;
   sha.Add(bytes);
   return sha.Hex();
+}
+
+std::string ProgramDigest(const std::string& path) {
+  if (!IsSourcePath(path)) return FileDigest(path);
+  const TAssembly assembly = AssembleSourceFile(path);
+  if (!assembly.Ok()) throw TFileError(path, SourceErrorText(path, assembly));
+  return BytesDigest(assembly.ProgramText());
 }
 
 std::uint64_t DigestSeed(std::uint64_t seed, std::vector<std::string> digests, std::uint64_t index) {

@@ -51,6 +51,9 @@ class TReplayTest : public QObject {
                                          << QStringList{"phalanx.prg", "rover.prg", "turret.prg"} << false;
     QTest::newRow("small, pairs, with delays") << 20 << true << true
                                                << QStringList{"hunter.prg", "breeder.prg", "rover.prg"} << true;
+    // A run of sources recorded the programs they assemble to.
+    QTest::newRow("large, sources") << 40 << false << false
+                                    << QStringList{"phalanx.tas", "rover.tas", "turret.tas"} << false;
   }
   void everyRoundEndsAsRecorded() {
     QFETCH(int, grid);

@@ -82,7 +82,7 @@ void TfrmMain::OpenRecords(const QByteArray& Path, std::optional<std::uint64_t> 
       QByteArray file = QByteArray::fromStdString(run.Header.Files[index]);
       if (!QFileInfo::exists(QFile::decodeName(file)) && QDir::isRelativePath(QFile::decodeName(file)))
         file = QFile::encodeName(beside.filePath(QFile::decodeName(file)));
-      if (play::FileDigest(file.toStdString()) != run.Header.Digests[index])
+      if (play::ProgramDigest(file.toStdString()) != run.Header.Digests[index])
         throw std::runtime_error(TWindowTexts::ProgramChanged(QFile::decodeName(file)).toStdString());
       files << file;
     }

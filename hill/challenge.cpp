@@ -46,14 +46,7 @@ TSnapshot ReadSnapshot(const THillStore& store, const TChallenger& challenger, T
     TEntrant e = store.Entrant(m.Program);
     if (e.Digest == challenger.Digest)
       throw THillError(challenger.File + ": already on the hill as '" + e.Name + "' (the same program)");
-    TStanding member;
-    member.Program = m.Program;
-    member.Name = e.Name;
-    member.Author = e.Author;
-    member.Digest = e.Digest;
-    member.Entered = m.Entered;
-    member.Age = m.Age;
-    member.Since = m.Since;
+    TStanding member = MemberStanding(m, e);
     if (s.Known && !s.Rules.Melee && !pairs.contains(PairKey(challenger.Digest, e.Digest)))
       if (const auto p = store.Pair(s.Known->Id, m.Program)) pairs[PairKey(challenger.Digest, e.Digest)] = *p;
     s.Texts[e.Digest] = std::move(e.Text);

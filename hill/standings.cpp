@@ -39,20 +39,21 @@ void Rank(std::vector<TStanding>& field) {
   for (std::size_t i = 0; i < field.size(); ++i) field[i].Place = static_cast<int>(i + 1);
 }
 
+TStanding MemberStanding(const TMember& member, const TEntrant& entrant) {
+  TStanding s;
+  s.Program = member.Program;
+  s.Name = entrant.Name;
+  s.Author = entrant.Author;
+  s.Digest = entrant.Digest;
+  s.Entered = member.Entered;
+  s.Age = member.Age;
+  s.Since = member.Since;
+  return s;
+}
+
 std::vector<TStanding> CurrentStandings(const THillStore& store, const THillRules& rules) {
   std::vector<TStanding> field;
-  for (const TMember& m : store.Members()) {
-    const TEntrant e = store.Entrant(m.Program);
-    TStanding s;
-    s.Program = m.Program;
-    s.Name = e.Name;
-    s.Author = e.Author;
-    s.Digest = e.Digest;
-    s.Entered = m.Entered;
-    s.Age = m.Age;
-    s.Since = m.Since;
-    field.push_back(std::move(s));
-  }
+  for (const TMember& m : store.Members()) field.push_back(MemberStanding(m, store.Entrant(m.Program)));
   if (rules.Melee) {
     // The field's rounds at the last challenge, which every member played.
     TStatement last = store.Prepare("SELECT MAX(id) FROM challenges");

@@ -26,6 +26,9 @@ struct TStanding {
   double Score() const;
 };
 
+// A member as it stands before its results are tallied.
+TStanding MemberStanding(const TMember& member, const TEntrant& entrant);
+
 // The pairs' results by the programs' digests (the first sorts first).
 using TPairResults = std::map<std::pair<std::string, std::string>, TPairResult>;
 

@@ -53,7 +53,11 @@ TMatchResult RunMatch(const TMatchOptions& options) {
   play::TRunHeader run;
   const auto setup = NewGame(options.Game, &run.Settings);
   std::vector<TProgram> programs(options.Files.size());
-  for (std::size_t i = 0; i < options.Files.size(); ++i) programs[i] = ReadProgramInput(options.Files[i])->Program;
+  std::vector<std::unique_ptr<TProgramInput>> read(options.Files.size());
+  for (std::size_t i = 0; i < options.Files.size(); ++i) {
+    read[i] = ReadProgramInput(options.Files[i]);
+    programs[i] = read[i]->Program;
+  }
   run.Seed = options.Seed ? *options.Seed : ClockSeed();
   run.Rounds = options.Rounds;
   run.Pairs = options.Pairs;
@@ -73,8 +77,11 @@ TMatchResult RunMatch(const TMatchOptions& options) {
     if (!run.Settings.empty()) inputs.push_back(run.Settings);
     Checked([&] { play::RefuseRecordsPath(*options.RoundsOut, inputs); });
     // A source is known by the program it stands for, as asm writes it.
-    for (const std::string& file : options.Files)
-      run.Digests.push_back(FileErrorsAsUsage([&] { return play::ProgramDigest(file); }));
+    // A source is assembled once, above.
+    for (std::size_t i = 0; i < options.Files.size(); ++i) {
+      const TAssembly* assembled = read[i]->Source ? &*read[i]->Source : nullptr;
+      run.Digests.push_back(FileErrorsAsUsage([&] { return play::ProgramDigest(options.Files[i], assembled); }));
+    }
     play::TRunHeader header = run;
     header.Settings = JsonText(run.Settings);
     Checked([&] { records.emplace(*options.RoundsOut, header); });

@@ -112,7 +112,7 @@ std::string_view DidName(const TTurnLog::TEntry& Entry) {
 
 void StepCycleLogged(TGameState& S, TGameHost& Host, TTurnLog& Log) {
   assert(S.GridSize == kLargeGrid || S.GridSize == kSmallGrid);
-  for (TTurnLog::TEntry& entry : Log.Cells) entry = {};
+  Log.Clear();
   EndCycle(S, Host,
            S.GridSize == kSmallGrid ? GiveTurnsInOrderDelays<kSmallGrid, true, true>(S, &Log)
                                     : GiveTurnsInOrderDelays<kLargeGrid, true, true>(S, &Log));

@@ -26,6 +26,10 @@ struct TTurnLog {
   TEntry Cells[TArena::Side * TArena::Side];  // by the arena's storage index
 
   const TEntry& At(int X, int Y) const { return Cells[TArena::Index(X, Y)]; }
+  // No machine has had a turn.
+  void Clear() {
+    for (TEntry& entry : Cells) entry = {};
+  }
 };
 
 // What a machine did in the last cycle, as traces name it: the opcode it

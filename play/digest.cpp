@@ -66,8 +66,9 @@ std::string BytesDigest(std::string_view bytes) {
   return sha.Hex();
 }
 
-std::string ProgramDigest(const std::string& path) {
+std::string ProgramDigest(const std::string& path, const TAssembly* assembled) {
   if (!IsSourcePath(path)) return FileDigest(path);
+  if (assembled) return BytesDigest(assembled->ProgramText());
   const TAssembly assembly = AssembleSourceFile(path);
   if (!assembly.Ok()) throw TFileError(path, SourceErrorText(path, assembly));
   return BytesDigest(assembly.ProgramText());

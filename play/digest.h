@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+namespace tavik {
+struct TAssembly;
+}
+
 namespace tavik::play {
 
 // The SHA-256 of a file's bytes as they are, whatever their line ends, as
@@ -19,7 +23,8 @@ std::string BytesDigest(std::string_view bytes);
 // that a source and the .prg that asm writes from it are one program. A
 // source that does not assemble, or a file that cannot be read, throws
 // TFileError.
-std::string ProgramDigest(const std::string& path);
+// A source already assembled may be given, so that it is not read again.
+std::string ProgramDigest(const std::string& path, const TAssembly* assembled = nullptr);
 
 // The seed of round index of the programs with these digests, under a run's
 // seed: the same whichever order the digests are given in, so the rounds of

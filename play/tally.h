@@ -37,7 +37,6 @@ class TTotals {
 
   // The pair of programs a < b (indices from 0), all 0 when they never met.
   TPairTally Pair(std::size_t a, std::size_t b) const;
-  bool HasPairs() const { return CountPairs; }
 
   std::vector<TTally> Tally;  // per program index
   TRunStats Stats{};

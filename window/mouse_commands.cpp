@@ -42,7 +42,7 @@ void TfrmMain::SetCycleInterval(int Milliseconds) {
 void TfrmMain::StartMatch() {
   if (S->PickerShown) TogglePicker();
   TournamentCycles.reset();
-  for (TTurnLog::TEntry& entry : TurnLog->Cells) entry = {};  // no machine has had a turn
+  TurnLog->Clear();
   TurnLogValid = true;
   tavik::StartMatch(*S, *this);
   Population.Start(*S);
@@ -75,8 +75,9 @@ void TfrmMain::RunTournament() {
   TurnLogValid = false;  // the tournament's cycles note nothing
   // Its population is noted as it runs, and shown when it has ended.
   Population.StartBefore(*S);
-  TournamentCycles = 0;
   tavik::RunTournament(*S, *this);
+  // The cycles its last noted cycle counted.
+  TournamentCycles = Population.Samples() > 0 ? Population.Cycle(Population.Samples() - 1) : 0;
   if (PopulationWindow && PopulationWindow->isVisible()) PopulationWindow->update();
   UpdateTitle();
 }

@@ -135,18 +135,19 @@ std::int32_t TPopulationWindow::TopCount() const {
   return (most + step - 1) / step * step;
 }
 
-int TPopulationWindow::XOfCycle(std::int32_t Cycle) const {
-  const QRect plot = PlotRect();
-  const std::int32_t first = History.Cycle(0), last = History.Cycle(History.Samples() - 1);
-  const double span = std::max(last - first, 1);
-  return plot.left() + static_cast<int>(std::lround((Cycle - first) * (plot.width() - 1) / span));
+TPopulationWindow::TScale TPopulationWindow::Scale() const {
+  const int last = std::max(History.Samples() - 1, 0);
+  return {PlotRect(), History.Cycle(0), History.Cycle(last), static_cast<double>(TopCount()), LogScale()};
 }
 
-int TPopulationWindow::YOfCount(std::int32_t Count) const {
-  const QRect plot = PlotRect();
-  const double top = TopCount();
-  const double part = LogScale() ? std::log10(1.0 + Count) / std::log10(1.0 + top) : Count / top;
-  return plot.bottom() - static_cast<int>(std::lround(part * (plot.height() - 1)));
+int TPopulationWindow::TScale::X(std::int32_t Cycle) const {
+  const double span = std::max(LastCycle - FirstCycle, 1);
+  return Plot.left() + static_cast<int>(std::lround((Cycle - FirstCycle) * (Plot.width() - 1) / span));
+}
+
+int TPopulationWindow::TScale::Y(std::int32_t Count) const {
+  const double part = Log ? std::log10(1.0 + Count) / std::log10(1.0 + Top) : Count / Top;
+  return Plot.bottom() - static_cast<int>(std::lround(part * (Plot.height() - 1)));
 }
 
 QSize TPopulationWindow::sizeHint() const {
@@ -180,7 +181,8 @@ void TPopulationWindow::paintEvent(QPaintEvent*) {
     return;
   }
 
-  const QRect plot = PlotRect();
+  const TScale scale = Scale();
+  const QRect plot = scale.Plot;
   const int line = metrics.height();
   const int last = History.Samples() - 1;
   const std::int32_t firstCycle = History.Cycle(0), lastCycle = History.Cycle(last);
@@ -188,8 +190,8 @@ void TPopulationWindow::paintEvent(QPaintEvent*) {
   // The counts axis: 0, 1, 10, 100... on the logarithmic scale (with 2 and
   // 5 between while the counts stay small); round steps on the linear one.
   std::vector<std::int32_t> counts{0};
-  const std::int32_t top = TopCount();
-  if (LogScale()) {
+  const auto top = static_cast<std::int32_t>(scale.Top);
+  if (scale.Log) {
     for (std::int32_t power = 1; power <= top; power *= 10) {
       counts.push_back(power);
       if (top <= 100 && power * 2 < top) counts.push_back(power * 2);
@@ -200,7 +202,7 @@ void TPopulationWindow::paintEvent(QPaintEvent*) {
     for (std::int32_t v = step; v <= top; v += step) counts.push_back(v);
   }
   for (const std::int32_t v : counts) {
-    const int y = YOfCount(v);
+    const int y = scale.Y(v);
     painter.setPen(grid);
     if (v > 0) painter.drawLine(plot.left() + 1, y, plot.right(), y);
     painter.setPen(axis);
@@ -212,7 +214,7 @@ void TPopulationWindow::paintEvent(QPaintEvent*) {
   // The cycles axis: round steps from the first cycle shown.
   const std::int32_t cycleStep = NiceStep(std::max(lastCycle - firstCycle, 1), std::max(2, plot.width() / 70));
   for (std::int32_t c = (firstCycle + cycleStep - 1) / cycleStep * cycleStep; c <= lastCycle; c += cycleStep) {
-    const int x = XOfCycle(c);
+    const int x = scale.X(c);
     painter.setPen(grid);
     if (x > plot.left()) painter.drawLine(x, plot.top(), x, plot.bottom() - 1);
     painter.setPen(axis);
@@ -237,7 +239,7 @@ void TPopulationWindow::paintEvent(QPaintEvent*) {
   for (int k = History.Programs(); k >= 1; --k) {
     if (Isolated != 0 && k != Isolated) continue;
     points.clear();
-    for (int i = 0; i <= last; ++i) points << QPointF(XOfCycle(History.Cycle(i)), YOfCount(History.Live(i, k)));
+    for (int i = 0; i <= last; ++i) points << QPointF(scale.X(History.Cycle(i)), scale.Y(History.Live(i, k)));
     painter.setPen(QPen(colorOf(k), 1.5));
     if (points.size() == 1) {
       painter.drawPoint(points.front());
@@ -245,7 +247,7 @@ void TPopulationWindow::paintEvent(QPaintEvent*) {
       painter.drawPolyline(points);
     }
     if (const int gone = History.DiedOutAt(k); gone >= 0) {
-      const QPointF at(XOfCycle(History.Cycle(gone)), plot.bottom());
+      const QPointF at(scale.X(History.Cycle(gone)), plot.bottom());
       painter.setPen(QPen(colorOf(k), 2));
       painter.drawLine(at + QPointF(-4, -4), at + QPointF(4, 4));
       painter.drawLine(at + QPointF(-4, 4), at + QPointF(4, -4));
@@ -255,10 +257,10 @@ void TPopulationWindow::paintEvent(QPaintEvent*) {
 
   // The match's current cycle, and the cycle under the pointer.
   painter.setPen(QPen(text, 1, Qt::DashLine));
-  painter.drawLine(XOfCycle(lastCycle), plot.top(), XOfCycle(lastCycle), plot.bottom());
+  painter.drawLine(scale.X(lastCycle), plot.top(), scale.X(lastCycle), plot.bottom());
   const int shown = Pointed.value_or(last);
   if (Pointed) {
-    const int x = XOfCycle(History.Cycle(*Pointed));
+    const int x = scale.X(History.Cycle(*Pointed));
     painter.setPen(QPen(axis, 1, Qt::DotLine));
     painter.drawLine(x, plot.top(), x, plot.bottom());
     painter.setPen(text);
@@ -284,11 +286,12 @@ void TPopulationWindow::paintEvent(QPaintEvent*) {
 void TPopulationWindow::mouseMoveEvent(QMouseEvent* Event) {
   const QPoint at = Event->position().toPoint();
   std::optional<int> sample;
-  if (History.Samples() > 0 && PlotRect().contains(at)) {
+  const TScale scale = Scale();
+  if (History.Samples() > 0 && scale.Plot.contains(at)) {
     // The sample nearest the pointer's cycle.
     int best = 0;
     for (int i = 1; i < History.Samples(); ++i) {
-      if (std::abs(XOfCycle(History.Cycle(i)) - at.x()) < std::abs(XOfCycle(History.Cycle(best)) - at.x())) best = i;
+      if (std::abs(scale.X(History.Cycle(i)) - at.x()) < std::abs(scale.X(History.Cycle(best)) - at.x())) best = i;
     }
     sample = best;
   }

@@ -29,8 +29,8 @@ class TPopulationWindow : public TToolWindow {
   // Where things are drawn at the window's present size.
   QRect PlotRect() const;
   QRect LegendEntry(int Program) const;
-  int XOfCycle(std::int32_t Cycle) const;
-  int YOfCount(std::int32_t Count) const;
+  int XOfCycle(std::int32_t Cycle) const { return Scale().X(Cycle); }
+  int YOfCount(std::int32_t Count) const { return Scale().Y(Count); }
   // The sample under the pointer, if it is over the plot.
   std::optional<int> PointedSample() const { return Pointed; }
 
@@ -48,6 +48,18 @@ class TPopulationWindow : public TToolWindow {
   void resizeEvent(QResizeEvent* Event) override;
 
  private:
+  // Where cycles and counts land on the plot, worked out once for a paint:
+  // the layout measures every name of the legend.
+  struct TScale {
+    QRect Plot;
+    std::int32_t FirstCycle = 0, LastCycle = 0;
+    double Top = 1;
+    bool Log = false;
+    int X(std::int32_t Cycle) const;
+    int Y(std::int32_t Count) const;
+  };
+  TScale Scale() const;
+
   // The legend's shape: a column's width and its rows.
   int LegendColumnWidth() const;
   int LegendRows() const;

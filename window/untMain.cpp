@@ -358,7 +358,6 @@ std::uint64_t TfrmMain::MatchSeed() {
 // goes, for the population window to show afterwards.
 void TfrmMain::TournamentCycleEnded() {
   Population.Record(*S);
-  TournamentCycles = S->CycleCount;
 }
 
 }  // namespace tavik

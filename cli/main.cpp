@@ -41,10 +41,12 @@ int main(int argc, char** argv) {
   if (isatty(STDERR_FILENO)) io.Progress = [](std::string_view line) { WriteAll(STDERR_FILENO, line); };
   // Ctrl-C during a match ends it within moments, with the standings of
   // the rounds played to the end; during a hill's challenge, it abandons the
-  // challenge and leaves the hill as it was. A second Ctrl-C ends the program
+  // challenge and leaves the hill as it was; during evolve, it drops the
+  // generation under way, which a rerun plays again. A second Ctrl-C ends the program
   // at once, saying so, since nothing is printed then. Round records not yet
   // complete are removed, leaving any earlier file.
-  if (argc > 1 && (std::string_view(argv[1]) == "match" || std::string_view(argv[1]) == "hill")) {
+  if (argc > 1 && (std::string_view(argv[1]) == "match" || std::string_view(argv[1]) == "hill" ||
+                   std::string_view(argv[1]) == "evolve")) {
     struct sigaction action {};
     action.sa_handler = [](int signal) {
       if (!Interrupted.exchange(true)) return;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli/check_command.h"
+#include "cli/evolve_command.h"
 #include "cli/game_setup.h"
 #include "cli/hill_command.h"
 #include "cli/match_command.h"
@@ -198,6 +199,38 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   hillVerb("site", "Write the hill's web pages into a folder")->add_option("DIR", hill.Dir, "Folder")->required();
   for (const auto& [command, verb] : hillVerbs) command->add_flag("--json", hill.Json, "Print JSON");
 
+  // The evolver: programs bred against a field, a generation at a time.
+  TEvolveOptions evolve;
+  CLI::App* evolveCommand = app.add_subcommand(
+      "evolve", "Breed programs against a field of opponents; resumable, a generation at a time");
+  evolveCommand->footer(
+      "Run:    tavik-cli evolve --against FILE... | --hill HILL  --out DIR [OPTIONS]\n"
+      "        (a rerun with the same --state goes on from its last finished generation)\n"
+      "Report: tavik-cli evolve --report PAGE.html --state FILE.db");
+  evolveCommand->add_option("--against", evolve.Against, "The field: programs or sources to play against")
+      ->expected(1, -1);
+  evolveCommand->add_option("--hill", evolve.Hill, "The field: a hill's members, played by its rules");
+  evolveCommand->add_option("--out", evolve.Out, "Folder for the best programs (best-1.tas, ...)");
+  evolveCommand->add_option("--state", evolve.State, "The run's state, made or resumed (default: OUT/evolve.db)");
+  evolveCommand->add_option("--from", evolve.From, "Start from these programs instead of random ones")->expected(1, -1);
+  AddNumberOption(*evolveCommand, "--population", 2, 10'000, [&](int n) { evolve.Population = n; },
+                  "Programs kept from one generation to the next (default 40)");
+  AddNumberOption(*evolveCommand, "--rounds", 1, 100'000, [&](int n) { evolve.Rounds = n; },
+                  "Rounds per opponent and candidate (default 20)");
+  AddSeedOption(*evolveCommand, evolve.Seed, "Seed of the run (default: from the clock, then stored)");
+  AddNumberOption(*evolveCommand, "--cycle-limit", 1, kIntMax, [&](int n) { evolve.CycleLimit = n; },
+                  "Cycles before a draw (default 50000, or the hill's)");
+  AddGameOptions(*evolveCommand, evolve.Game);
+  AddNumberOption(*evolveCommand, "--generations", 1, kIntMax, [&](int n) { evolve.Generations = n; },
+                  "Stop once the run has this many generations");
+  AddNumberOption(*evolveCommand, "--minutes", 1, 100'000, [&](int n) { evolve.Minutes = n; },
+                  "Stop after the generation under way when this many minutes are up");
+  AddNumberOption(*evolveCommand, "--threads", 1, static_cast<int>(MaxThreads()), [&](int n) { evolve.Threads = n; },
+                  "Threads (default: all cores; at most 4 per core)");
+  evolveCommand->add_flag("--json", evolve.Json, "Print a JSON line per generation");
+  evolveCommand->add_option("--report", evolve.Report,
+                            "Write the HTML page of --state's run (scores by generation) and do nothing else");
+
   std::string unknown = UnknownCommand(app, "command", argc, argv, 1);
   if (unknown.empty() && std::string_view(argv[1]) == "hill") unknown = UnknownCommand(*hillCommand, "verb", argc, argv, 2);
   if (!unknown.empty()) return Failure(unknown);
@@ -211,15 +244,15 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
     return Failure(e.what());
   }
 
-  match.Progress = hill.Progress = io.Progress;
-  match.Stop = hill.Stop = io.Stop;
+  match.Progress = hill.Progress = evolve.Progress = io.Progress;
+  match.Stop = hill.Stop = evolve.Stop = io.Stop;
   for (const auto& [command, verb] : hillVerbs)
     if (command->parsed()) hill.Verb = verb;
 
   // Everything printed goes through here: text made safe for a terminal,
   // and straight on, or kept, as it comes.
   TToolRun run;
-  const bool json = check.Json || trace.Json || match.Json || merge.Json || hill.Json;
+  const bool json = check.Json || trace.Json || match.Json || merge.Json || hill.Json || evolve.Json;
   const TEmit emit = [&](std::string_view piece) {
     const std::string shown = json ? std::string(piece) : TerminalText(piece);
     if (io.Write) io.Write(shown);
@@ -243,6 +276,8 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
       emit(RunDisasm(disassemble));
     } else if (hillCommand->parsed()) {
       run.Status = RunHill(hill, emit).Stopped ? 130 : 0;
+    } else if (evolveCommand->parsed()) {
+      run.Status = RunEvolve(evolve, emit) ? 130 : 0;
     } else {
       const TMatchResult result = RunMatch(match);
       emit(result.Output);

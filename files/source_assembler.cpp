@@ -88,17 +88,16 @@ TQuoted ReadQuoted(std::string_view line, std::size_t at) {
   return q;
 }
 
-// The line a program file holds for an instruction with these operands.
+const char* CountWord(int n) { return n == 0 ? "no operands" : n == 1 ? "one operand" : "two operands"; }
+
+}  // namespace
+
 std::string InstructionLine(TOpcode op, int count, int a, bool aIsReg, int b, bool bIsReg) {
   std::string line(OpcodeName(op));
   if (count >= 1) line += " " + std::string(aIsReg ? "#" : "") + std::to_string(a);
   if (count >= 2) line += "," + std::string(bIsReg ? "#" : "") + std::to_string(b);
   return line;
 }
-
-const char* CountWord(int n) { return n == 0 ? "no operands" : n == 1 ? "one operand" : "two operands"; }
-
-}  // namespace
 
 std::string TAssembly::ProgramText() const {
   std::string text = NameLine + "\n";

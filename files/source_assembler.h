@@ -65,6 +65,10 @@ struct TAssembly {
   int Fill(TProgram& program) const;
 };
 
+// The line a program file holds for an instruction with count operands
+// written (0, 1 or 2): "cmp #1,2", read back by the game exactly as given.
+std::string InstructionLine(TOpcode op, int count, int a, bool aIsReg, int b, bool bIsReg);
+
 // Assembles a source given line by line (each without its line end).
 class TSourceAssembler {
  public:

@@ -25,21 +25,6 @@ namespace tavik::hill {
 
 namespace {
 
-std::string Html(std::string_view text) {
-  std::string out;
-  for (const char ch : text) {
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += ch;
-    }
-  }
-  return out;
-}
-
 std::string Fixed1(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);
@@ -126,6 +111,21 @@ std::string Heading(const char* text, const char* shortText, bool number = true)
 std::string Operand(int value, bool isReg) { return (isReg ? "#" : "") + std::to_string(value); }
 
 }  // namespace
+
+std::string Html(std::string_view text) {
+  std::string out;
+  for (const char ch : text) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += ch;
+    }
+  }
+  return out;
+}
 
 std::string ProgramPage(const std::string& digest) {
   const std::size_t colon = digest.find(':');

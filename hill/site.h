@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/records.h"
 #include "hill/store.h"
@@ -18,6 +19,9 @@ using TEntryNote = std::function<std::string(const TProgram& code, int entry)>;
 // elsewhere, readable on a phone and on a desktop. Each page is written
 // under a temporary name and renamed when whole. Returns the pages written.
 std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir, const TEntryNote& note);
+
+// Text made safe to stand in HTML, in an element or an attribute.
+std::string Html(std::string_view text);
 
 // The file name of a member's page.
 std::string ProgramPage(const std::string& digest);

@@ -161,6 +161,13 @@ bool TStatement::Step() {
 
 std::int64_t TStatement::Int(int column) const { return sqlite3_column_int64(Statement, column); }
 
+double TStatement::Real(int column) const { return sqlite3_column_double(Statement, column); }
+
+TStatement& TStatement::BindReal(int index, double value) {
+  sqlite3_bind_double(Statement, index, value);
+  return *this;
+}
+
 std::string TStatement::Text(int column) const {
   const void* bytes = sqlite3_column_blob(Statement, column);
   const int size = sqlite3_column_bytes(Statement, column);

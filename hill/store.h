@@ -68,9 +68,11 @@ class TStatement {
   TStatement& Bind(int index, std::string_view text);
   TStatement& BindBlob(int index, std::string_view bytes);
   TStatement& BindNull(int index);
+  TStatement& BindReal(int index, double value);
   // True while there is a row to read.
   bool Step();
   std::int64_t Int(int column) const;
+  double Real(int column) const;
   std::string Text(int column) const;
   bool Null(int column) const;
   // Ready to run again with new values.

@@ -119,14 +119,12 @@ std::vector<TCandidate> TEvolveState::Survivors() const {
     TProgram program{};
     const std::string text = read.Text(1);
     const int n = ReadProgramBytes(text, program);
-    TCandidate c;
-    c.Genome = GenomeOf(program, n);
-    c.Name = read.Text(0);
-    c.Text = text;
-    c.Parents = read.Text(2);
-    c.Born = static_cast<int>(read.Int(3));
+    // Made again from its code, as when it was bred: a program that is not
+    // what its code makes was not written here.
+    TCandidate c = MakeCandidate(GenomeOf(program, n), read.Text(2), static_cast<int>(read.Int(3)));
+    if (c.Text != text || c.Name != read.Text(0))
+      throw TEvolveError(Path + ": the state is damaged (a survivor's program)");
     c.Score = {read.Int(4), read.Int(5), read.Int(6), read.Int(7), read.Int(8), read.Int(9) != 0, 0};
-    if (ProgramText(c.Name, c.Genome) != text) throw TEvolveError(Path + ": the state is damaged (a survivor's program)");
     survivors.push_back(std::move(c));
   }
   return survivors;

@@ -154,14 +154,15 @@ TGenome RandomGenome(TRandom& random) {
   TGenome g;
   g.push_back(MakeInstruction(TOpcode::scn));
   while (Size(g) < n - 1) g.push_back(RandomInstruction(random, RandomOpcode(random)));
-  g.push_back(MakeInstruction(TOpcode::jmp));  // back to the start, below
-  // Every program can look, decide, strike, build, turn and loop.
+  // Every program can look, decide, strike, build and turn: what it lacks
+  // goes in among the rest.
   for (const TOpcode op : {TOpcode::cmp, TOpcode::kll, TOpcode::crt, TOpcode::trn}) {
     const bool has = std::any_of(g.begin(), g.end(), [&](const TInstruction& i) { return i.Op.Opcode() == op; });
-    if (!has) g[static_cast<std::size_t>(Pick(random, 2, n - 1) - 1)] = RandomInstruction(random, op);
+    if (!has) g.insert(g.begin() + Pick(random, 1, Size(g)), RandomInstruction(random, op));
   }
-  g.back() = MakeInstruction(TOpcode::jmp, 1 - n);
-  for (int e = 1; e < n; ++e) Aim(random, g, e);
+  // And it loops back to the start.
+  g.push_back(MakeInstruction(TOpcode::jmp, 1 - (Size(g) + 1)));
+  for (int e = 1; e < Size(g); ++e) Aim(random, g, e);
   return g;
 }
 

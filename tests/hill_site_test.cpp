@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "headless_browser.h"
 #include "temp_files.h"
 
 namespace tavik {
@@ -19,55 +20,20 @@ namespace {
 
 using testing::TCliRun;
 
-constexpr const char* kChromium = "/usr/bin/chromium";
-
-// The text of an element's inner HTML: tags dropped, entities of the pages
-// turned back into characters.
-std::string TextOf(std::string html) {
-  for (std::size_t open = html.find('<'); open != std::string::npos; open = html.find('<', open))
-    html.erase(open, html.find('>', open) + 1 - open);
-  for (const auto& [entity, ch] : std::vector<std::pair<std::string, std::string>>{
-           {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&ndash;", "\u2013"}, {"&amp;", "&"}})
-    for (std::size_t at = html.find(entity); at != std::string::npos; at = html.find(entity, at + ch.size()))
-      html.replace(at, entity.size(), ch);
-  return html;
-}
-
-// The insides of every piece of text that runs from open (up to the first
-// '>' after it, when open ends a tag's name) to close.
-std::vector<std::string> Pieces(const std::string& text, const std::string& open, const std::string& close,
-                                bool tag = false) {
-  std::vector<std::string> pieces;
-  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
-    std::size_t start = at + open.size();
-    if (tag) start = text.find('>', start) + 1;
-    const std::size_t end = text.find(close, start);
-    if (end == std::string::npos) break;
-    pieces.push_back(text.substr(start, end - start));
-    at = end + close.size();
-  }
-  return pieces;
-}
+using testing::Pieces;
+using testing::TextOf;
 
 class HillSiteTest : public testing::TempFilesTest {
  protected:
   void SetUp() override {
     TempFilesTest::SetUp();
-    if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
+    if (!testing::HaveBrowser()) GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it)";
   }
 
-  // The page's DOM once the browser has rendered it. Each run has a profile
-  // of its own: a browser still closing would take over the next run's.
+  // The page's DOM once the browser has rendered it.
   std::string RenderedDom(const std::string& page) {
     ++Runs;
-    const TCliRun run = testing::RunProgram(
-        {kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-         "--disable-background-networking", "--disable-component-update", "--disable-sync",
-         "--user-data-dir=" + PathOf("browser-" + std::to_string(Runs)), "--dump-dom", "file://" + PathOf("site/" + page)},
-        Dir.string(), std::nullopt, {}, 120);
-    EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_NE(run.Out.find("</html>"), std::string::npos) << page << ": " << run.Err;
-    return run.Out;
+    return testing::RenderedDom(PathOf("site/" + page), Dir.string(), PathOf("browser-" + std::to_string(Runs)));
   }
   int Runs = 0;
 

@@ -29,8 +29,15 @@ using evolve::TCandidate;
 // The best few of every generation are written out; the rest live in the state.
 constexpr int kWritten = 3;
 
-constexpr int kDefaultPopulation = 40;
-constexpr int kDefaultRounds = 20;
+// Tuned with short runs against the examples: a small population bred
+// often climbs faster than a large one bred seldom, and ten rounds an
+// opponent tell a program that wins from one that does not.
+constexpr int kDefaultPopulation = 20;
+constexpr int kDefaultRounds = 10;
+// Rounds against a field of files are drawn after 10,000 cycles, not the
+// tournament's 50,000: a candidate that has not won by then seldom wins
+// later, and the long draws of floods would take most of the time.
+constexpr std::int32_t kDefaultCycleLimit = 10'000;
 
 std::string Fixed1(double value) {
   char text[32];
@@ -57,7 +64,7 @@ void ReadFiles(const TEvolveOptions& o, TRun& run) {
     run.Names.push_back(FileName(file));
   }
   const auto setup = NewGame(o.Game);
-  run.Field.Setup = {setup->GridSize, setup->OpcodeDelay, o.CycleLimit.value_or(kTournamentCycleLimit)};
+  run.Field.Setup = {setup->GridSize, setup->OpcodeDelay, o.CycleLimit.value_or(kDefaultCycleLimit)};
 }
 
 void ReadHill(const TEvolveOptions& o, TRun& run) {

@@ -214,12 +214,12 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   evolveCommand->add_option("--state", evolve.State, "The run's state, made or resumed (default: OUT/evolve.db)");
   evolveCommand->add_option("--from", evolve.From, "Start from these programs instead of random ones")->expected(1, -1);
   AddNumberOption(*evolveCommand, "--population", 2, 10'000, [&](int n) { evolve.Population = n; },
-                  "Programs kept from one generation to the next (default 40)");
+                  "Programs kept from one generation to the next (default 20)");
   AddNumberOption(*evolveCommand, "--rounds", 1, 100'000, [&](int n) { evolve.Rounds = n; },
-                  "Rounds per opponent and candidate (default 20)");
+                  "Rounds per opponent and candidate (default 10)");
   AddSeedOption(*evolveCommand, evolve.Seed, "Seed of the run (default: from the clock, then stored)");
   AddNumberOption(*evolveCommand, "--cycle-limit", 1, kIntMax, [&](int n) { evolve.CycleLimit = n; },
-                  "Cycles before a draw (default 50000, or the hill's)");
+                  "Cycles before a draw (default 10000, or the hill's)");
   AddGameOptions(*evolveCommand, evolve.Game);
   AddNumberOption(*evolveCommand, "--generations", 1, kIntMax, [&](int n) { evolve.Generations = n; },
                   "Stop once the run has this many generations");

@@ -14,8 +14,8 @@ namespace tavik::evolve {
 // The options that make a run what it is: the same ones, the same field and
 // the same programs to start from give the same run.
 struct TEvolveSettings {
-  int Population = 40;  // survivors kept from one generation to the next
-  int Rounds = 20;      // per opponent and candidate
+  int Population = 20;  // survivors kept from one generation to the next
+  int Rounds = 10;      // per opponent and candidate
   std::uint64_t Seed = 0;
 };
 

@@ -45,6 +45,8 @@ std::string Fixed1(double value) {
   return text;
 }
 
+std::string BestPath(const std::string& dir, int k) { return dir + "/best-" + std::to_string(k) + ".tas"; }
+
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // The field and the programs to start from, as read from their files.
@@ -163,7 +165,7 @@ void WriteBest(const std::string& dir, const evolve::TGenerationResult& g, const
     evolve::FillProgram(c.Name, c.Genome, program);
     const std::string source = DisassembleProgram(c.Name, program, static_cast<int>(c.Genome.size()), notes);
     try {
-      TOutputFile file(dir + "/best-" + std::to_string(k + 1) + ".tas");
+      TOutputFile file(BestPath(dir, static_cast<int>(k) + 1));
       file.Write(source);
       file.Commit();
     } catch (const TFileError& e) {
@@ -219,6 +221,7 @@ bool Evolve(const TEvolveOptions& o, const std::string& statePath, const TEmit& 
   inputs.insert(inputs.end(), o.From.begin(), o.From.end());
   try {
     RefuseInputAsOutput(statePath, inputs);
+    for (int k = 1; k <= kWritten; ++k) RefuseInputAsOutput(BestPath(o.Out, k), inputs);
   } catch (const TFileError& e) {
     throw TUsageError(e.Path() + ": " + e.what());
   }

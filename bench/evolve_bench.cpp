@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ void BM_Evaluation(benchmark::State& state) {
   const std::vector<TProgram> candidates = Candidates(field);
   std::int64_t evaluations = 0;
   std::uint64_t seed = 0;
+  const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (const TProgram& c : candidates) {
       const auto score = Evaluate(c, field, rounds, ++seed, 0, threads);
@@ -57,7 +59,9 @@ void BM_Evaluation(benchmark::State& state) {
       ++evaluations;
     }
   }
-  state.counters["per_hour"] = benchmark::Counter(3600.0 * static_cast<double>(evaluations), benchmark::Counter::kIsRate);
+  // Counted here, as a plain figure: a rate counter would print "/s".
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  state.counters["per_hour"] = 3600.0 * static_cast<double>(evaluations) / seconds;
 }
 BENCHMARK(BM_Evaluation)
     ->ArgNames({"rounds", "cycle_limit", "threads"})

@@ -8,8 +8,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   libssl-dev  # OpenSSL's SHA-256: the digests that tie a match's round records to its program files
-  libsqlite3-dev  # SQLite: a hill's store
-  chromium  # a real browser, headless, for the tests of a hill's web pages
+  libsqlite3-dev  # SQLite: a hill's store and an evolver run's state
+  chromium  # a real browser, headless, for the tests of a hill's web pages and the evolver's report
   parallel  # GNU parallel: the tested recipe for sharded matches (docs/sharding.md)
   qt6-base-dev fonts-dejavu-core  # the window, and Qt's face for whatever the next one lacks
   fonts-liberation2  # Liberation Sans, the face of the window's texts

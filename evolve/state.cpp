@@ -51,7 +51,7 @@ TEvolveState::TEvolveState(const std::string& path) : Path(path) {
     if (code != SQLITE_OK) throw TEvolveError(path + ": cannot open the state (" + sqlite3_errstr(code) + ")");
     sqlite3_busy_timeout(Handle, 60'000);
     const auto pragma = [&](const char* sql) {
-      hill::TStatement statement(Handle, Path, sql);
+      hill::TStatement statement(Handle, Path, sql, kTheState);
       return statement.Step() ? statement.Int(0) : 0;
     };
     std::int64_t id = 0;

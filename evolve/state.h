@@ -13,6 +13,9 @@
 
 namespace tavik::evolve {
 
+// How SQLite's failures name a state file.
+inline constexpr std::string_view kTheState = "the evolver's state";
+
 // What goes wrong with a run's state, in one line naming the file.
 class TEvolveError : public std::runtime_error {
  public:
@@ -58,7 +61,7 @@ class TEvolveState {
   void Finish(const TGenerationRecord& record, const std::vector<TCandidate>& survivors);
 
  private:
-  hill::TStatement Prepare(const char* sql) const { return hill::TStatement(Handle, Path, sql); }
+  hill::TStatement Prepare(const char* sql) const { return hill::TStatement(Handle, Path, sql, kTheState); }
   void Exec(const char* sql) const;
 
   std::string Path;

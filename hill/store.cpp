@@ -86,23 +86,25 @@ TOpcodeDelays ReadDelays(const std::string& text) {
   return delays;
 }
 
-// What an SQLite failure means to the player.
-std::string Problem(int code, sqlite3* db) {
+// What an SQLite failure means to the player; what names the file ("the
+// hill", or what another store on these statements keeps).
+std::string Problem(int code, sqlite3* db, std::string_view what = kTheHill) {
+  const std::string it(what);
   switch (code & 0xff) {
-    case SQLITE_NOTADB: return "not a hill (not a database)";
-    case SQLITE_CORRUPT: return "the hill is damaged (" + std::string(sqlite3_errstr(code)) + ")";
-    case SQLITE_READONLY: return "the hill cannot be written (read-only)";
+    case SQLITE_NOTADB: return what == kTheHill ? "not a hill (not a database)" : it + " is not a database";
+    case SQLITE_CORRUPT: return it + " is damaged (" + std::string(sqlite3_errstr(code)) + ")";
+    case SQLITE_READONLY: return it + " cannot be written (read-only)";
     case SQLITE_FULL: return "the disk is full";
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return "the hill is busy: another command holds it too long";
-    case SQLITE_CANTOPEN: return "cannot open the hill (" + std::string(sqlite3_errstr(code)) + ")";
+    case SQLITE_LOCKED: return it + " is busy: another command holds it too long";
+    case SQLITE_CANTOPEN: return "cannot open " + it + " (" + std::string(sqlite3_errstr(code)) + ")";
     default: break;
   }
   // A write refused for want of room (a quota, a file size limit) reaches
   // SQLite as a failed write, not as a full disk; to the player it is one.
   const int error = db != nullptr ? sqlite3_system_errno(db) : 0;
   if (code == SQLITE_IOERR_WRITE || error == ENOSPC || error == EFBIG || error == EDQUOT)
-    return "cannot write the hill: the disk is full (or failing)";
+    return "cannot write " + it + ": the disk is full (or failing)";
   return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
 }
 
@@ -125,9 +127,10 @@ std::string UriPath(const std::string& path) {
 
 }  // namespace
 
-TStatement::TStatement(sqlite3* db, const std::string& path, std::string_view sql) : Db(db), Path(path) {
+TStatement::TStatement(sqlite3* db, const std::string& path, std::string_view sql, std::string_view what)
+    : Db(db), Path(path), What(what) {
   const int code = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &Statement, nullptr);
-  if (code != SQLITE_OK) throw THillError(path + ": " + Problem(code, db));
+  if (code != SQLITE_OK) throw THillError(path + ": " + Problem(code, db, what));
 }
 
 TStatement::~TStatement() { sqlite3_finalize(Statement); }
@@ -156,7 +159,7 @@ bool TStatement::Step() {
   const int code = sqlite3_step(Statement);
   if (code == SQLITE_ROW) return true;
   if (code == SQLITE_DONE) return false;
-  throw THillError(Path + ": " + Problem(code, Db));
+  throw THillError(Path + ": " + Problem(code, Db, What));
 }
 
 std::int64_t TStatement::Int(int column) const { return sqlite3_column_int64(Statement, column); }

@@ -56,10 +56,13 @@ struct TChallengeRecord {
   std::vector<std::pair<std::int64_t, int>> Left;  // who left, and the place each had
 };
 
-// A prepared statement, finalised when it goes.
+inline constexpr std::string_view kTheHill = "the hill";
+
+// A prepared statement, finalised when it goes. Its failures name the file
+// at path as what (a hill, unless said otherwise).
 class TStatement {
  public:
-  TStatement(sqlite3* db, const std::string& path, std::string_view sql);
+  TStatement(sqlite3* db, const std::string& path, std::string_view sql, std::string_view what = kTheHill);
   ~TStatement();
   TStatement(const TStatement&) = delete;
   TStatement& operator=(const TStatement&) = delete;
@@ -81,6 +84,7 @@ class TStatement {
  private:
   sqlite3* Db;
   const std::string& Path;
+  std::string_view What;
   sqlite3_stmt* Statement = nullptr;
 };
 

@@ -1,6 +1,8 @@
 #include "core/code_pool.h"
 
+#include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <cstring>
 
 namespace tavik {
@@ -55,6 +57,20 @@ TCodePool::THandle TCodePool::Intern(const TCode& code) {
   Next[h] = bucket;
   bucket = h;
   return h;
+}
+
+TCodePool& TCodePool::operator=(const TCodePool& other) {
+  if (this == &other) return *this;
+  // Slots past Used are never read before Intern writes them.
+  std::copy(other.Tables, other.Tables + other.Used + 1, Tables);
+  std::copy(std::begin(other.Refs), std::end(other.Refs), Refs);
+  std::copy(std::begin(other.Hashes), std::end(other.Hashes), Hashes);
+  std::copy(std::begin(other.Next), std::end(other.Next), Next);
+  std::copy(std::begin(other.Buckets), std::end(other.Buckets), Buckets);
+  std::copy(std::begin(other.FreeList), std::end(other.FreeList), FreeList);
+  FreeCount = other.FreeCount;
+  Used = other.Used;
+  return *this;
 }
 
 void TCodePool::Free(THandle h) {

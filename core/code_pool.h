@@ -30,6 +30,12 @@ class TCodePool {
   // lets the old one go: one slot more, and the zero table's.
   static constexpr int kCapacity = kCellCount + 2;
 
+  TCodePool() = default;
+  // A copy takes the tables given out so far, not the whole capacity: a
+  // round starts as a copy of a fresh game, whose pool holds none.
+  TCodePool(const TCodePool& other) { *this = other; }
+  TCodePool& operator=(const TCodePool& other);
+
   const TCode& operator[](THandle h) const { return Tables[h]; }
 
   // The handle of a table with this content, with one more reference.

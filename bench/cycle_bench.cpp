@@ -1,12 +1,15 @@
-// Speed of the machine cycle. The headline figure is BM_MatchRoundFullArena:
-// the round `tavik-cli match --seed 1` plays with 30 copies of the
-// replicator "crt 0,99 / trn 1 / jmp -2", built the way the tool builds a
-// round and run for all 50,000 cycles. The replicators fill the 40 x 40 arena
-// within a few hundred cycles and then keep executing without ever creating
-// anything again, so this measures the turn on the arena users play on.
-// The other cases: a full arena of two replicators, cycle by cycle, on both
-// arena sizes; and what watching for an early draw costs a round that is
-// never decided early.
+// Speed of the machine cycle. The headline figure is BM_MatchRoundDynamicArena:
+// the round `tavik-cli match --seed 3 --cycle-limit 20000` plays first with 30
+// copies of "crt 0,99 / rnd 2,2 / trn #2 / kll / jmp -4", built and decided
+// exactly as the tool plays it (a draw as soon as certain). The machines copy
+// themselves, turn at random and strike, so the arena stays full and busy
+// until one program is left: the turn on the arena users play on, which no
+// early draw shortens.
+// Beside it: BM_ReplicatorArenaPlayedOut, 30 replicators that never strike
+// ("crt 0,99 / trn 1 / jmp -2", seed 1), run for all 50,000 cycles without
+// deciding anything early; a full arena of two replicators, cycle by cycle,
+// on both arena sizes; and what watching for an early draw costs a round
+// that is never decided early.
 
 #include <benchmark/benchmark.h>
 
@@ -52,24 +55,47 @@ void PlayOut(TGameState& S, TGameHost& host, std::int32_t cycleLimit) {
   while (!S.TournamentOver && S.CycleCount < cycleLimit) StepCycle(S, host);
 }
 
-void BM_MatchRoundFullArena(benchmark::State& state) {
-  const TProgram flood = Program("Flood", {"crt 0,99", "trn 1", "jmp -2"});
-  const std::vector<TProgram> programs(kMaxPrograms, flood);
+// Times play(S, host) on a fresh round of these programs, the round's
+// generator seeded as round 1 of a run with runSeed, once per iteration.
+// check(S) names what is wrong with the finished round, or nothing.
+template <class Play, class Check>
+void TimeRounds(benchmark::State& state, const std::vector<TProgram>& programs, std::uint64_t runSeed, Play&& play,
+                Check&& check) {
   std::uint64_t turns = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto S = NewRound(programs);
-    THeadlessHost host(MixSeed(1, 0));  // round 1 of a run with seed 1
+    THeadlessHost host(MixSeed(runSeed, 0));
     state.ResumeTiming();
-    PlayOut(*S, host, kTournamentCycleLimit);
+    play(*S, host);
     turns += S->Stats.MachineTurns;
-    if (S->CycleCount != kTournamentCycleLimit) state.SkipWithError("expected a draw");
+    if (const char* wrong = check(*S)) state.SkipWithError(wrong);
   }
   state.counters["machine_turns"] =
       benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kAvgIterations);
   state.counters["machine_turns_per_s"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MatchRoundFullArena)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MatchRoundDynamicArena(benchmark::State& state) {
+  const TProgram dynamic = Program("Dynamic", {"crt 0,99", "rnd 2,2", "trn #2", "kll", "jmp -4"});
+  TimeRounds(
+      state, std::vector<TProgram>(kMaxPrograms, dynamic), 3,
+      [](TGameState& S, TGameHost& host) { RunTournament(S, host, 20000, TDrawRule::AsSoonAsCertain); },
+      // Won at cycle 7,410, the arena full to the end.
+      [](const TGameState& S) {
+        return S.Winner == 0 || S.Stats.CyclesSkipped != 0 ? "expected a round won by play" : nullptr;
+      });
+}
+BENCHMARK(BM_MatchRoundDynamicArena)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReplicatorArenaPlayedOut(benchmark::State& state) {
+  const TProgram flood = Program("Flood", {"crt 0,99", "trn 1", "jmp -2"});
+  TimeRounds(
+      state, std::vector<TProgram>(kMaxPrograms, flood), 1,
+      [](TGameState& S, TGameHost& host) { PlayOut(S, host, kTournamentCycleLimit); },
+      [](const TGameState& S) { return S.CycleCount != kTournamentCycleLimit ? "expected a draw" : nullptr; });
+}
+BENCHMARK(BM_ReplicatorArenaPlayedOut)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // "Flood": create a copy of these three entries in front, turn, repeat.
 const TProgram kSmallFlood = Program("Flood", {"crt 0,2", "trn 1", "jmp -2"});
@@ -114,17 +140,9 @@ void BM_RoundNotDecidedEarly(benchmark::State& state) {
     programs = {counter, counter};
   }
   const auto rule = state.range(1) ? TDrawRule::AsSoonAsCertain : TDrawRule::AtTheLimit;
-  std::uint64_t turns = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto S = NewRound(programs);
-    THeadlessHost host(MixSeed(1, 0));
-    state.ResumeTiming();
-    RunTournament(*S, host, kTournamentCycleLimit, rule);
-    turns += S->Stats.MachineTurns;
-    if (!S->IsDraw || S->Stats.CyclesSkipped != 0) state.SkipWithError("expected a draw run out");
-  }
-  state.counters["machine_turns_per_s"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kIsRate);
+  TimeRounds(
+      state, programs, 1, [rule](TGameState& S, TGameHost& host) { RunTournament(S, host, kTournamentCycleLimit, rule); },
+      [](const TGameState& S) { return !S.IsDraw || S.Stats.CyclesSkipped != 0 ? "expected a draw run out" : nullptr; });
 }
 BENCHMARK(BM_RoundNotDecidedEarly)
     ->ArgsProduct({{0, 1}, {0, 1}})

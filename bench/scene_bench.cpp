@@ -34,7 +34,7 @@ std::unique_ptr<TGameState> FullMatch(int grid) {
       const int owner = 1 + static_cast<int>(rng.Below(kMaxPrograms - 5));
       S->Arena(X, Y) = TCell{0, 0, static_cast<std::uint8_t>(owner),
                             static_cast<std::uint8_t>(1 + rng.Below(4)), 1, 0, 0, 1};
-      S->Arena.Prog(X, Y) = S->Programs[owner];
+      S->Arena.Place(TArena::Index(X, Y), S->Programs[owner]);
       ++S->LiveCount[owner];
     }
   }

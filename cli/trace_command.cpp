@@ -117,8 +117,8 @@ std::string Describe(const TGameState& S, const TShow& show) {
       text << "(" << X << "," << Y << ") owner " << int{c.Owner} << " dir " << int{c.Dir} << " ip "
            << int{c.IP} << " wait " << int{c.Wait} << " generation " << c.Generation << " did " << did << " regs";
       for (int r = 1; r <= 12; ++r) {
-        regs.push_back(S.Arena.Prog(X, Y).Regs[r]);
-        text << ' ' << int{S.Arena.Prog(X, Y).Regs[r]};
+        regs.push_back(S.Arena.Regs(X, Y)[r]);
+        text << ' ' << int{S.Arena.Regs(X, Y)[r]};
       }
       text << '\n';
       machines.push_back({{"x", X},

@@ -35,7 +35,7 @@ void NoteTurn(const TCell* cells, int i, TKind kind, int front, bool wasFree, TT
 template <int N, bool Delays, bool Logged = false>
 std::uint64_t GiveTurnsInOrderDelays(TGameState& S, TTurnLog* log = nullptr) {
   TCell* const cells = S.Arena.Cells;
-  TProgram* const progs = S.Arena.Progs;
+  TRegs* const regs = S.Arena.CellRegs;
   ForEachTaken<N>(S.Arena, [cells](int i) { cells[i].Acted = 0; });
   std::uint64_t turns = 0;
   ForEachTaken<N>(S.Arena, [&](int i) __attribute__((always_inline)) {
@@ -45,14 +45,14 @@ std::uint64_t GiveTurnsInOrderDelays(TGameState& S, TTurnLog* log = nullptr) {
     if (c->Free | c->Acted) return;
     ++turns;
     TInstruction e;
-    const TKind kind = ReadTurn<Delays>(S, *c, progs[i], e);
+    const TKind kind = ReadTurn<Delays>(S, *c, S.Arena.Code(i), e);
     if constexpr (Logged) {
       const int front = Front<N>(i, c->Dir);
       const bool wasFree = front >= 0 && cells[front].Free;
-      Turn<N>(S, cells, progs, i, kind, e);
+      Turn<N>(S, cells, regs, i, kind, e);
       NoteTurn<N>(cells, i, kind, front, wasFree, *log);
     } else {
-      Turn<N>(S, cells, progs, i, kind, e);
+      Turn<N>(S, cells, regs, i, kind, e);
     }
   });
   return turns;

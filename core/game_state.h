@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
+#include "core/code_pool.h"
+#include "core/instruction_facts.h"
 #include "core/random.h"
 #include "core/records.h"
 #include "core/table.h"
@@ -11,15 +14,21 @@ namespace tavik {
 
 // The arena: 40 x 40 cells, addressed by column X and row Y from 1. Only the
 // active square (1..GridSize) is ever visited. The cells are stored row by row,
-// which is the order in which a cycle visits them, and each machine's program
-// copy is kept in a parallel table so that the turn loop stays in cache.
+// which is the order in which a cycle visits them. What a machine carries
+// beside its cell lies in parallel tables by the same index: its code table,
+// shared with every cell of the same code (Pool), its registers, its name
+// and its colour.
 struct TArena {
   static constexpr int Side = 40;
 
   static constexpr int kWords = Side * Side / 64;
 
   TCell Cells[Side * Side];
-  TProgram Progs[Side * Side];
+  TCodePool::THandle Handles[Side * Side];  // of each cell's table in Pool
+  TRegs CellRegs[Side * Side];
+  TName Names[Side * Side];
+  std::uint32_t Colors[Side * Side];  // red + 256 * green + 65536 * blue
+  TCodePool Pool;
   // The cells of the active square that hold a machine, bit i % 64 of word
   // i / 64 for storage index i: the cells a cycle visits, so that a sparse
   // arena costs what its machines cost. Whatever in the game places, moves
@@ -56,9 +65,64 @@ struct TArena {
 
   TCell& operator()(int X, int Y) { return Cells[Index(X, Y)]; }
   const TCell& operator()(int X, int Y) const { return Cells[Index(X, Y)]; }
-  TProgram& Prog(int X, int Y) { return Progs[Index(X, Y)]; }
-  const TProgram& Prog(int X, int Y) const { return Progs[Index(X, Y)]; }
+
+  // What the machine in a cell carries (or what a freed cell kept).
+  const TCode& Code(int i) const { return Pool[Handles[i]]; }
+  const TCode& Code(int X, int Y) const { return Code(Index(X, Y)); }
+  TRegs& Regs(int X, int Y) { return CellRegs[Index(X, Y)]; }
+  const TRegs& Regs(int X, int Y) const { return CellRegs[Index(X, Y)]; }
+  TName& Name(int X, int Y) { return Names[Index(X, Y)]; }
+  const TName& Name(int X, int Y) const { return Names[Index(X, Y)]; }
+  std::uint32_t& Color(int X, int Y) { return Colors[Index(X, Y)]; }
+  std::uint32_t Color(int X, int Y) const { return Colors[Index(X, Y)]; }
+
+  // Gives cell i a table of this content. CodeWrites is the caller's to bump.
+  void SetCode(int i, const TCode& code) {
+    const TCodePool::THandle old = Handles[i];
+    Handles[i] = Pool.Intern(code);
+    Pool.Release(old);
+  }
+  // Cell `to` carries what cell `from` carries: table, registers, name and
+  // colour (a mov; the cell itself is the caller's).
+  void CopyCarried(int from, int to) {
+    Pool.Hold(Handles[from]);
+    Pool.Release(Handles[to]);
+    Handles[to] = Handles[from];
+    CellRegs[to] = CellRegs[from];
+    Names[to] = Names[from];
+    Colors[to] = Colors[from];
+  }
+  // Cell i carries a fresh copy of a loaded program.
+  void Place(int i, const TProgram& program) {
+    SetCode(i, program.Code);
+    CellRegs[i] = program.Regs;
+    Names[i] = program.Name;
+    Colors[i] = program.Color;
+  }
+  // What crt writes into cell `to`: the slice of cell `from`'s table that
+  // CrtSlice(ip, a, b) names over `to`'s own, which keeps every other entry.
+  void WriteSlice(int from, int ip, int a, int b, int to);
 };
+
+inline void TArena::WriteSlice(int from, int ip, int a, int b, int to) {
+  const TCrtSlice slice = CrtSlice(ip, a, b);
+  if (slice.Empty()) return;
+  const TCodePool::THandle source = Handles[from], old = Handles[to];
+  if (slice.Count() == kCodeEntries) {
+    // The whole table, entry for entry: the creator's own.
+    Pool.Hold(source);
+    Pool.Release(old);
+    Handles[to] = source;
+    return;
+  }
+  const TInstruction* copied = &Pool[source][slice.FirstSource(ip)];
+  const std::size_t bytes = static_cast<std::size_t>(slice.Count()) * sizeof(TInstruction);
+  if (std::memcmp(&Pool[old][slice.FirstDestination()], copied, bytes) == 0) return;  // already so
+  TCode code = Pool[old];
+  std::memcpy(&code[slice.FirstDestination()], copied, bytes);
+  Handles[to] = Pool.Intern(code);
+  Pool.Release(old);
+}
 
 // One delay per opcode, indexed by the opcode; 0 to 255 cycles.
 struct TOpcodeDelays {
@@ -94,7 +158,7 @@ inline constexpr std::int32_t kTournamentCycleLimit = 50000;
 // The whole state of one game. A value-initialised object is the zero-filled
 // state a game starts from; ApplyStartupDefaults then sets what the window sets
 // when it is created. The window owns one; the command-line tool one per match.
-// It holds 1,600 full machine records, so keep it on the heap.
+// Its arena has room for 1,600 different code tables, so keep it on the heap.
 struct TGameState {
   TArena Arena;
   TTable<TProgram, kMaxPrograms> Programs;     // 1..ProgramCount are loaded

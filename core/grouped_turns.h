@@ -87,22 +87,15 @@ struct TCycleWork {
 // Step 1, and the start of every cycle: Acted := 0 for every machine. Delays says
 // whether any opcode has a delay; without, no machine ever waits.
 template <int N, bool Delays>
-void ReadTurns(TGameState& S, TCell* const cells, const TProgram* const progs, TCycleWork& w) {
+void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
   std::uint64_t lengths = 0;
   int ordered = 0;
   ForEachTaken<N>(S.Arena, [&](int i) __attribute__((always_inline)) {
     TCell& c = cells[i];
     c.Acted = 0;
     if (c.Free) return;
-    // The entries of a crowded arena lie in as many code tables, more than
-    // the nearest cache holds: ask for the one a few cells on in good time.
-    constexpr int kAhead = 16;
-    if (i + kAhead < kCells) {
-      const unsigned ahead = cells[i + kAhead].IP - 1u;
-      __builtin_prefetch(&progs[i + kAhead].Code.Items[ahead < 100u ? ahead : 0u]);
-    }
     TInstruction e;
-    const TKind kind = ReadTurn<Delays>(S, c, progs[i], e);
+    const TKind kind = ReadTurn<Delays>(S, c, S.Arena.Code(i), e);
     w.Kinds[i] = kind;
     std::memcpy(&w.Entries[i], &e, sizeof e);
     const TListPlace& place = kPlaceOf[kind];
@@ -131,7 +124,7 @@ void ReadTurns(TGameState& S, TCell* const cells, const TProgram* const progs, T
 // out of order after all go to w.Deferred. Kills says whether any kll faces
 // a cell this cycle.
 template <int N, bool Kills>
-std::uint64_t GiveSettledTurns(TCell* const cells, TProgram* const progs, TCycleWork& w, int& deferred) {
+std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork& w, int& deferred) {
   std::uint64_t turns = 0;
   const auto faced = [&w](int i) { return Kills && w.Faced[i]; };
   // Whether the machine in cell f stays there all cycle.
@@ -144,7 +137,7 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TProgram* const progs, TCycle
     const std::uint16_t* items = w.Group(group);
     for (int k = 0, n = w.Length(group); k < n; ++k) {
       const int i = items[k];
-      if (!faced(i) && turn(i, cells[i], progs[i], w.Entries[i], w.Kinds[i])) {
+      if (!faced(i) && turn(i, cells[i], regs[i], w.Entries[i], w.Kinds[i])) {
         ++turns;
       } else {
         w.Deferred[deferred++] = static_cast<std::uint16_t>(i);
@@ -152,30 +145,30 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TProgram* const progs, TCycle
     }
   };
 
-  give(kIdle, [](int, TCell& c, TProgram&, const TInstruction&, TKind kind) {
+  give(kIdle, [](int, TCell& c, TRegs&, const TInstruction&, TKind kind) {
     if (kind == kWaits) ++c.Wait;
     return true;
   });
-  give(kTurns, [](int, TCell& c, TProgram& p, const TInstruction& e, TKind) {
+  give(kTurns, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind) {
     c.Wait = 0;
     Trn(c, OperandA(p, e));
     return true;
   });
-  give(kJumps, [](int, TCell& c, TProgram& p, const TInstruction& e, TKind kind) {
+  give(kJumps, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind kind) {
     c.Wait = 0;
     if (kind == KindOf(TOpcode::jmp)) Jmp(c, OperandA(p, e));
     else Cmp(c, OperandA(p, e), OperandB(p, e));
     return true;
   });
   // mov and crt toward the edge or a machine that stays put: nothing but IP.
-  give(kReaches, [&](int i, TCell& c, TProgram&, const TInstruction&, TKind) {
+  give(kReaches, [&](int i, TCell& c, TRegs&, const TInstruction&, TKind) {
     const int f = Front<N>(i, c.Dir);
     if (f >= 0 && !staysPut(f)) return false;
     c.Wait = 0;
     Advance(c);
     return true;
   });
-  give(kScans, [&](int i, TCell& c, TProgram& p, const TInstruction&, TKind) {
+  give(kScans, [&](int i, TCell& c, TRegs& p, const TInstruction&, TKind) {
     const int f = Front<N>(i, c.Dir);
     if (f >= 0 && !staysPut(f)) return false;
     c.Wait = 0;
@@ -190,13 +183,13 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TProgram* const progs, TCycle
 template <int N>
 std::uint64_t GiveTurnsGrouped(TGameState& S) {
   TCell* const cells = S.Arena.Cells;
-  TProgram* const progs = S.Arena.Progs;
+  TRegs* const regs = S.Arena.CellRegs;
   TCycleWork w;
-  if (AnyDelay(S)) ReadTurns<N, true>(S, cells, progs, w);
-  else ReadTurns<N, false>(S, cells, progs, w);
+  if (AnyDelay(S)) ReadTurns<N, true>(S, cells, w);
+  else ReadTurns<N, false>(S, cells, w);
   int deferred = 0;
-  std::uint64_t turns = w.Kills ? GiveSettledTurns<N, true>(cells, progs, w, deferred)
-                                : GiveSettledTurns<N, false>(cells, progs, w, deferred);
+  std::uint64_t turns = w.Kills ? GiveSettledTurns<N, true>(cells, regs, w, deferred)
+                                : GiveSettledTurns<N, false>(cells, regs, w, deferred);
 
   // Step 3: the in-order list and the deferred turns, merged in visiting order.
   std::sort(w.Deferred, w.Deferred + deferred);
@@ -206,7 +199,7 @@ std::uint64_t GiveTurnsGrouped(TGameState& S) {
     const int i = d < deferred && (k == n || w.Deferred[d] < ordered[k]) ? w.Deferred[d++] : ordered[k++];
     if (cells[i].Free | cells[i].Acted) continue;  // destroyed, or another machine moved in
     ++turns;
-    Turn<N>(S, cells, progs, i, w.Kinds[i], w.Entries[i]);
+    Turn<N>(S, cells, regs, i, w.Kinds[i], w.Entries[i]);
   }
   return turns;
 }

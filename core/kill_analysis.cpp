@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bitset>
-#include <cstring>
 
 #include "core/instruction_facts.h"
 
@@ -71,23 +70,15 @@ TKillAnalysis::~TKillAnalysis() = default;
 void TKillAnalysis::SumUpTables(const TGameState& S) {
   std::array<TEntrySummary, kEntries + 1>& at = Tables->At;
   at = {};
-  // Most tables are copies of a few (a crt copies, a mov leaves its copy
-  // behind, a cell never used holds zeros), and a table summed up once adds
-  // nothing the second time: the last few distinct ones are remembered.
-  constexpr int kRemembered = 4;
-  std::array<const TTable<TInstruction, 100>*, kRemembered> seen{};
-  int next = 0;
-  const auto alreadySeen = [&seen](const TTable<TInstruction, 100>& code) {
-    for (const auto* other : seen)
-      if (other != nullptr && std::memcmp(other->Items, code.Items, sizeof code.Items) == 0) return true;
-    return false;
-  };
+  // Cells of equal code share one table in the arena's pool: each table is
+  // summed up once however many cells hold it.
+  std::bitset<TCodePool::kCapacity> seen;
   for (int Y = 1; Y <= S.GridSize; ++Y) {
     for (int X = 1; X <= S.GridSize; ++X) {
-      const TTable<TInstruction, 100>& code = S.Arena.Prog(X, Y).Code;
-      if (alreadySeen(code)) continue;
-      seen[static_cast<std::size_t>(next)] = &code;
-      next = (next + 1) % kRemembered;
+      const TCodePool::THandle h = S.Arena.Handles[TArena::Index(X, Y)];
+      if (seen[h]) continue;
+      seen.set(h);
+      const TCode& code = S.Arena.Pool[h];
       for (int j = 1; j <= kEntries; ++j) Add(at[j], code[j]);
     }
   }

@@ -1,6 +1,8 @@
 #include "core/match.h"
 
 #include <cassert>
+#include <cstdint>
+#include <vector>
 
 #include "core/cycle.h"
 #include "core/early_draw.h"
@@ -13,9 +15,27 @@ namespace {
 // of each cell (operands, registers, Wait) stays for a later crt to inherit.
 void EmptyArenaForMatch(TGameState& S) {
   ClearArena(S);
-  for (int Y = 1; Y <= S.GridSize; ++Y)
-    for (int X = 1; X <= S.GridSize; ++X)
-      for (TInstruction& entry : S.Arena.Prog(X, Y).Code) entry.Op.Clear();
+  // Cells share a few tables: each is emptied once, and every cell that
+  // holds it gets the same emptied one.
+  std::vector<std::int32_t> emptied(TCodePool::kCapacity, -1);
+  TArena& arena = S.Arena;
+  for (int Y = 1; Y <= S.GridSize; ++Y) {
+    for (int X = 1; X <= S.GridSize; ++X) {
+      const int i = TArena::Index(X, Y);
+      std::int32_t& to = emptied[arena.Handles[i]];
+      if (to < 0) {
+        TCode code = arena.Code(i);
+        for (TInstruction& entry : code) entry.Op.Clear();
+        arena.SetCode(i, code);
+        to = arena.Handles[i];
+      } else {
+        const TCodePool::THandle old = arena.Handles[i];
+        arena.Pool.Hold(static_cast<TCodePool::THandle>(to));
+        arena.Handles[i] = static_cast<TCodePool::THandle>(to);
+        arena.Pool.Release(old);
+      }
+    }
+  }
   ++S.Arena.CodeWrites;
 }
 
@@ -24,7 +44,7 @@ void PlaceMachine(TGameState& S, int k, int X, int Y, int dir) {
   assert(cell.Free);
   S.Arena.Take(TArena::Index(X, Y));
   cell.Owner = static_cast<std::uint8_t>(k);
-  S.Arena.Prog(X, Y) = S.Programs[k];
+  S.Arena.Place(TArena::Index(X, Y), S.Programs[k]);
   cell.Dir = static_cast<std::uint8_t>(dir);
   cell.IP = 1;
   cell.Generation = 1;

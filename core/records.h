@@ -75,9 +75,8 @@ struct TName {
   void Assign(std::string_view text);
 };
 
-// A loaded program, and every machine's own copy of one. The code table comes
-// first and the record fills whole cache lines, so that a machine's current
-// entry never straddles two lines.
+// A loaded program: what a machine placed at a match start carries (the
+// arena keeps each part per cell, the code table shared, TArena::Place).
 struct alignas(64) TProgram {
   TTable<TInstruction, 100> Code;  // empty Op after the file's last line
   TTable<std::int8_t, 12> Regs;
@@ -87,10 +86,10 @@ struct alignas(64) TProgram {
 };
 static_assert(sizeof(TProgram) == 896);
 
-// The per-machine fields that every turn touches. The machine's program copy
-// lives beside it in the arena (TArena::Prog), so that a cycle walks a small,
-// dense array of these and reaches into a code table only for the one entry it
-// executes. A freed cell keeps everything but Free: a machine later made there
+// The per-machine fields that every turn touches. What the machine carries
+// (code table, registers, name, colour) lies beside it in the arena, so that
+// a cycle walks a small, dense array of these and reaches into a code table
+// only for the one entry it executes. A freed cell keeps everything but Free: a machine later made there
 // inherits what crt does not set.
 struct TCell {
   std::uint8_t Free;     // 1 = no machine here

@@ -65,13 +65,13 @@ void TRepetitionWatch::Remember(const TGameState& S, bool withCode) {
     const TCell& c = S.Arena.Cells[i];
     if (!c.Free) s.Machines.push_back(static_cast<std::uint16_t>(i));
     s.Words[i] = CellWord(c);
-    s.Regs[i] = S.Arena.Progs[i].Regs;
+    s.Regs[i] = S.Arena.CellRegs[i];
   });
   s.CodeWrites = S.Arena.CodeWrites;
   s.HasCode = withCode;
   if (!withCode) return;
   if (!s.Code) s.Code = std::make_unique_for_overwrite<TTable<TInstruction, 100>[]>(kCells);
-  ForEachActiveCell(S, [&](int i) { s.Code[i] = S.Arena.Progs[i].Code; });
+  ForEachActiveCell(S, [&](int i) { s.Code[i] = S.Arena.Code(i); });
 }
 
 bool TRepetitionWatch::Repeats(const TGameState& S) {
@@ -83,10 +83,10 @@ bool TRepetitionWatch::Repeats(const TGameState& S) {
   for (int k = 1; k <= S.ProgramCount; ++k)
     if (s.LiveCount[k] != S.LiveCount[k]) return false;
   for (const std::uint16_t i : s.Machines)
-    if (CellWord(S.Arena.Cells[i]) != s.Words[i] || !SameRegs(s.Regs[i], S.Arena.Progs[i].Regs)) return false;
+    if (CellWord(S.Arena.Cells[i]) != s.Words[i] || !SameRegs(s.Regs[i], S.Arena.CellRegs[i])) return false;
   bool same = true;
   ForEachActiveCell(S, [&](int i) {
-    same = same && CellWord(S.Arena.Cells[i]) == s.Words[i] && SameRegs(s.Regs[i], S.Arena.Progs[i].Regs);
+    same = same && CellWord(S.Arena.Cells[i]) == s.Words[i] && SameRegs(s.Regs[i], S.Arena.CellRegs[i]);
   });
   if (!same) return false;
   // No table written since: every one stands as it stood.
@@ -98,7 +98,7 @@ bool TRepetitionWatch::Repeats(const TGameState& S) {
     return false;
   }
   ForEachActiveCell(S, [&](int i) {
-    same = same && std::memcmp(&s.Code[i], &S.Arena.Progs[i].Code, sizeof s.Code[i]) == 0;
+    same = same && std::memcmp(&s.Code[i], &S.Arena.Code(i), sizeof s.Code[i]) == 0;
   });
   return same;
 }

@@ -46,21 +46,11 @@ inline int Front(int i, std::uint8_t dir) {
 }
 
 // Registers outside 1..12 read as 0 and ignore writes.
-inline std::int8_t ReadReg(const TProgram& p, int r) {
-  return static_cast<unsigned>(r - 1) < 12u ? p.Regs[r] : std::int8_t{0};
+inline std::int8_t ReadReg(const TRegs& regs, int r) {
+  return static_cast<unsigned>(r - 1) < 12u ? regs[r] : std::int8_t{0};
 }
-inline void WriteReg(TProgram& p, int r, int v) {
-  if (static_cast<unsigned>(r - 1) < 12u) p.Regs[r] = static_cast<std::int8_t>(v);
-}
-
-// Copies the slice of the creator's code that crt asks for (CrtSlice):
-// entries ip + a to ip + b land at entries 1 to b - a + 1, but for those
-// outside 1..100.
-inline void CopySlice(const TProgram& from, int ip, int a, int b, TProgram& to) {
-  const TCrtSlice slice = CrtSlice(ip, a, b);
-  if (slice.Empty()) return;
-  std::memcpy(&to.Code[slice.FirstDestination()], &from.Code[slice.FirstSource(ip)],
-              static_cast<std::size_t>(slice.Count()) * sizeof(TInstruction));
+inline void WriteReg(TRegs& regs, int r, int v) {
+  if (static_cast<unsigned>(r - 1) < 12u) regs[r] = static_cast<std::int8_t>(v);
 }
 
 // What a machine does on its turn: one of the ten opcodes, kWaits (it waits
@@ -90,28 +80,28 @@ inline void Cmp(TCell& c, int a, int b) {  // skip the next entry when a and b d
   c.IP = static_cast<std::uint8_t>(c.IP + (a != b ? 2 : 1));
   Done(c);
 }
-inline void Set(TCell& c, TProgram& p, int a, int b) {
+inline void Set(TCell& c, TRegs& p, int a, int b) {
   WriteReg(p, a, b);
   Advance(c);
 }
-inline void Add(TCell& c, TProgram& p, int a, int b) {
+inline void Add(TCell& c, TRegs& p, int a, int b) {
   WriteReg(p, a, ReadReg(p, a) + b);
   Advance(c);
 }
 // scn: what lies in front, 0 empty, 1 kin, 2 foe, 3 edge.
-inline void Scn(TCell& c, TProgram& p, const TCell* cells, int f) {
-  p.Regs[1] = f < 0 ? 3 : cells[f].Free ? 0 : cells[f].Owner == c.Owner ? 1 : 2;
+inline void Scn(TCell& c, TRegs& p, const TCell* cells, int f) {
+  p[1] = f < 0 ? 3 : cells[f].Free ? 0 : cells[f].Owner == c.Owner ? 1 : 2;
   Advance(c);
 }
 
 // The operands: a number, or "#n", the contents of register n.
-inline int OperandA(const TProgram& p, const TInstruction& e) { return e.AIsReg ? ReadReg(p, e.A) : e.A; }
-inline int OperandB(const TProgram& p, const TInstruction& e) { return e.BIsReg ? ReadReg(p, e.B) : e.B; }
+inline int OperandA(const TRegs& p, const TInstruction& e) { return e.AIsReg ? ReadReg(p, e.A) : e.A; }
+inline int OperandB(const TRegs& p, const TInstruction& e) { return e.BIsReg ? ReadReg(p, e.B) : e.B; }
 
 // The turn of the machine in cell i, of the given kind, with e its current
 // entry. The arena and the counts change in place.
 template <int N>
-[[gnu::always_inline]] inline void Turn(TGameState& S, TCell* const cells, TProgram* const progs, int i, TKind kind,
+[[gnu::always_inline]] inline void Turn(TGameState& S, TCell* const cells, TRegs* const regs, int i, TKind kind,
                  const TInstruction& e) {
   TCell& c = cells[i];
   if (kind == KindOf(TOpcode::None)) return;  // nothing happens, for good
@@ -120,14 +110,14 @@ template <int N>
     return;
   }
   c.Wait = 0;
-  TProgram& p = progs[i];
+  TRegs& p = regs[i];
   switch (static_cast<TOpcode>(kind)) {
     case TOpcode::mov: {  // step forward when the cell in front is free
       const int f = Front<N>(i, c.Dir);
       Advance(c);
       if (f >= 0 && cells[f].Free) {
         cells[f] = c;  // Acted is already 1: no second turn further on
-        progs[f] = p;
+        S.Arena.CopyCarried(i, f);
         ++S.Arena.CodeWrites;
         S.Arena.Take(f);
         S.Arena.Vacate(i);
@@ -170,12 +160,11 @@ template <int N>
       const int f = Front<N>(i, c.Dir);
       if (f >= 0 && cells[f].Free) {
         TCell& n = cells[f];
-        TProgram& np = progs[f];
         S.Arena.Take(f);
         n.Owner = c.Owner;
-        CopySlice(p, c.IP, OperandA(p, e), OperandB(p, e), np);
+        S.Arena.WriteSlice(i, c.IP, OperandA(p, e), OperandB(p, e), f);
         ++S.Arena.CodeWrites;
-        np.Color = p.Color;
+        S.Arena.Colors[f] = S.Arena.Colors[i];
         n.Acted = 1;  // not before the next cycle, even further on in this one
         n.Dir = c.Dir;
         n.IP = 1;
@@ -231,14 +220,14 @@ inline bool AnyDelay(const TGameState& S) {
   return false;
 }
 
-// Reads the turn of the occupied cell c, whose program copy is p, as it
+// Reads the turn of the occupied cell c, whose code table is code, as it
 // stands: its kind, and its current entry in e. Delays: AnyDelay(S).
 template <bool Delays = true>
-inline TKind ReadTurn(const TGameState& S, const TCell& c, const TProgram& p, TInstruction& e) {
+inline TKind ReadTurn(const TGameState& S, const TCell& c, const TCode& code, TInstruction& e) {
   // There is no entry outside 1..100: the machine stalls there.
   static constexpr TInstruction kNoEntry{};
   const unsigned at = c.IP - 1u;
-  std::memcpy(&e, at < 100u ? &p.Code.Items[at] : &kNoEntry, sizeof e);
+  std::memcpy(&e, at < 100u ? &code.Items[at] : &kNoEntry, sizeof e);
   const TKind op = KindOf(e.Op.Opcode());
   if (!Delays) return op;
   // An instruction with delay d runs on the machine's d+1-th turn on it.

@@ -128,9 +128,7 @@ void AddFuzzedProgram(TGameState& S, FuzzedDataProvider& in) {
 NO_COVERAGE inline const TCell& CellAt(const TGameState& S, int X, int Y) {
   return S.Arena.Cells[(Y - 1) * TArena::Side + (X - 1)];
 }
-NO_COVERAGE inline const TProgram& ProgAt(const TGameState& S, int X, int Y) {
-  return S.Arena.Progs[(Y - 1) * TArena::Side + (X - 1)];
-}
+NO_COVERAGE inline int IndexAt(int X, int Y) { return (Y - 1) * TArena::Side + (X - 1); }
 
 // While a match runs: each program's live count is the number of its machines
 // on the active square, and those machines are the cells the arena counts
@@ -199,7 +197,8 @@ class TOutsideSmallArena {
   }
 
  private:
-  static constexpr std::size_t kCellBytes = sizeof(TCell) + sizeof(TProgram);
+  static constexpr std::size_t kCellBytes =
+      sizeof(TCell) + sizeof(TCode) + sizeof(TRegs) + sizeof(TName) + sizeof(std::uint32_t);
   static constexpr std::size_t kCells = TArena::Side * TArena::Side - kSmallGrid * kSmallGrid;
 
   template <class F>
@@ -208,8 +207,16 @@ class TOutsideSmallArena {
     for (int Y = 1; Y <= TArena::Side; ++Y) {
       for (int X = 1; X <= TArena::Side; ++X) {
         if (X <= kSmallGrid && Y <= kSmallGrid) continue;
-        f(copy, &CellAt(S, X, Y), sizeof(TCell));
-        f(copy + sizeof(TCell), &ProgAt(S, X, Y), sizeof(TProgram));
+        // What a cell carries, its code table by content.
+        const TArena& a = S.Arena;
+        const int i = IndexAt(X, Y);
+        const void* fields[] = {&CellAt(S, X, Y), &a.Pool[a.Handles[i]], &a.CellRegs[i], &a.Names[i], &a.Colors[i]};
+        const std::size_t sizes[] = {sizeof(TCell), sizeof(TCode), sizeof(TRegs), sizeof(TName), sizeof(std::uint32_t)};
+        std::size_t at = 0;
+        for (int k = 0; k < 5; ++k) {
+          f(copy + at, fields[k], sizes[k]);
+          at += sizes[k];
+        }
         copy += kCellBytes;
       }
     }

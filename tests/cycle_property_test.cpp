@@ -69,8 +69,12 @@ struct TOutsideSmallArena {
   }
   static std::string Bytes(const TGameState& S, int X, int Y) {
     const auto* c = reinterpret_cast<const char*>(&S.Arena(X, Y));
-    const auto* p = reinterpret_cast<const char*>(&S.Arena.Prog(X, Y));
-    return std::string(c, sizeof(TCell)) + std::string(p, sizeof(TProgram));
+    const TArena& a = S.Arena;
+    const auto bytes = [](const auto& field) {
+      return std::string(reinterpret_cast<const char*>(&field), sizeof field);
+    };
+    return std::string(c, sizeof(TCell)) + bytes(a.Code(X, Y)) + bytes(a.Regs(X, Y)) + bytes(a.Name(X, Y)) +
+           bytes(a.Color(X, Y));
   }
   bool operator==(const TOutsideSmallArena&) const = default;
   std::vector<std::string> Cells;

@@ -16,7 +16,8 @@ class CycleTest : public ::testing::Test {
   THeadlessHost Host{1};
 
   TCell& At(int X, int Y) { return S->Arena(X, Y); }
-  TProgram& ProgAt(int X, int Y) { return S->Arena.Prog(X, Y); }
+  TProgram ProgAt(int X, int Y) const { return testing::CarriedBy(*S, X, Y); }
+  TRegs& RegsAt(int X, int Y) { return S->Arena.Regs(X, Y); }
   void Step(int cycles = 1) {
     for (int i = 0; i < cycles; ++i) StepCycle(*S, Host);
   }
@@ -141,9 +142,9 @@ TEST_F(CycleTest, RegistersSetAddAndIndirection) {
   const int k = AddProgram(*S, {"set 2,5", "set #2,9", "add 5,-10", "add #2,300", "set 4,#5", "rnd 6,0",
                                 "rnd 7,1", "set 13,1", "set 0,1", "set 8,#13", "add 200,1"});
   StartWith(*S, Host, {{k, 3, 3, kDirUp}});
-  ProgAt(3, 3).Regs[8] = 33;
-  ProgAt(3, 3).Regs[6] = 1;
-  ProgAt(3, 3).Regs[7] = 1;
+  RegsAt(3, 3)[8] = 33;
+  RegsAt(3, 3)[6] = 1;
+  RegsAt(3, 3)[7] = 1;
   Step(11);
   const TProgram& p = ProgAt(3, 3);
   EXPECT_EQ(p.Regs[2], 5);
@@ -257,7 +258,7 @@ TEST_F(CycleTest, CreatedMachineInheritsWhatTheCellHeld) {
   const int parent = AddProgram(*S, {"kll", "crt 0,0", "jmp 0"});
   const int victim = AddProgram(*S, {"jmp 0", "set 9,1", "set 10,2"});
   StartWith(*S, Host, {{parent, 3, 3, kDirRight}, {victim, 4, 3, kDirUp}});
-  ProgAt(4, 3).Regs[5] = 42;
+  RegsAt(4, 3)[5] = 42;
   At(4, 3).Wait = 2;
   Step();
   ASSERT_TRUE(At(4, 3).Free);
@@ -275,7 +276,7 @@ TEST_F(CycleTest, CreatedMachineInheritsWhatTheCellHeld) {
 TEST_F(CycleTest, CreateWithBBelowACopiesNothingAndTheNewMachineRunsWhatTheCellHeld) {
   const int k = AddProgram(*S, {"crt 1,0"});
   StartWith(*S, Host, {{k, 3, 3, kDirRight}});
-  ParseInstruction("trn 1", ProgAt(4, 3).Code[1]);  // left behind in the free cell
+  testing::EditCode(*S, 4, 3, [](TCode& code) { ParseInstruction("trn 1", code[1]); });  // left behind in the free cell
   Step(2);
   ASSERT_FALSE(At(4, 3).Free);
   EXPECT_EQ(At(4, 3).Dir, kDirDown) << "it ran the trn the cell held";
@@ -309,7 +310,7 @@ TEST_F(CycleTest, StallsStayAliveAndCounted) {
 TEST_F(CycleTest, SmallArenaEdgesAndUntouchedOuterCells) {
   S = testing::NewGame(kSmallGrid);
   const int k = AddProgram(*S, {"mov", "scn"});
-  ProgAt(21, 20).Regs[1] = 9;
+  RegsAt(21, 20)[1] = 9;
   At(21, 20).Free = 0;  // outside the small arena: never visited
   StartWith(*S, Host, {{k, 20, 20, kDirRight}});
   Step(2);

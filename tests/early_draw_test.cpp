@@ -24,6 +24,7 @@ namespace tavik {
 namespace {
 
 using testing::AddProgram;
+using testing::EditCode;
 using testing::LoadLines;
 using testing::NewGame;
 using testing::StartWith;
@@ -196,7 +197,7 @@ std::unique_ptr<TGameState> RepetitionBoard() {
   StartWith(*S, host, {{1, 3, 3, kDirRight}, {2, 6, 6, kDirUp}});
   S->OpcodeDelay[TOpcode::jmp] = 1;
   for (int cycle = 0; cycle < 3; ++cycle) StepCycle(*S, host);
-  S->Arena.Prog(6, 6).Regs[4] = 7;  // the cell the mover left
+  S->Arena.Regs(6, 6)[4] = 7;  // the cell the mover left
   return S;
 }
 
@@ -214,11 +215,13 @@ const TChange kChanges[] = {
     {"a machine's direction", [](TGameState& S) { S.Arena(3, 3).Dir = S.Arena(3, 3).Dir % 4 + 1; }, true},
     {"a machine's wait", [](TGameState& S) { ++S.Arena(3, 3).Wait; }, true},
     {"a machine's owner", [](TGameState& S) { S.Arena(3, 3).Owner = 2; }, true},
-    {"a machine's register", [](TGameState& S) { S.Arena.Prog(3, 3).Regs[12] = 1; }, true},
-    {"a machine's code", [](TGameState& S) { S.Arena.Prog(3, 3).Code[50].B = 1; ++S.Arena.CodeWrites; }, true, true},
+    {"a machine's register", [](TGameState& S) { S.Arena.Regs(3, 3)[12] = 1; }, true},
+    {"a machine's code", [](TGameState& S) { EditCode(S, 3, 3, [](TCode& code) { code[50].B = 1; });
+       ++S.Arena.CodeWrites; }, true, true},
     {"a free cell's wait", [](TGameState& S) { ++S.Arena(6, 6).Wait; }, true},
-    {"a free cell's register", [](TGameState& S) { S.Arena.Prog(6, 6).Regs[4] = 8; }, true},
-    {"a free cell's code", [](TGameState& S) { S.Arena.Prog(6, 6).Code[3].Op.Assign("kll"); ++S.Arena.CodeWrites; },
+    {"a free cell's register", [](TGameState& S) { S.Arena.Regs(6, 6)[4] = 8; }, true},
+    {"a free cell's code", [](TGameState& S) { EditCode(S, 6, 6, [](TCode& code) { code[3].Op.Assign("kll"); });
+       ++S.Arena.CodeWrites; },
      true, true},
     {"a code table written as it was", [](TGameState& S) { ++S.Arena.CodeWrites; }, false, true},
     {"a machine's generation", [](TGameState& S) { ++S.Arena(3, 3).Generation; }, false},
@@ -229,7 +232,7 @@ const TChange kChanges[] = {
        S.Arena(6, 6).Dir = kDirLeft;
        S.Arena(6, 6).IP = 9;
      }, false},
-    {"a cell outside the active square", [](TGameState& S) { S.Arena.Prog(30, 30).Regs[1] = 5; }, false},
+    {"a cell outside the active square", [](TGameState& S) { S.Arena.Regs(30, 30)[1] = 5; }, false},
 };
 
 // Remembered without the code tables, a match whose tables were written

@@ -26,14 +26,16 @@ inline std::string CellDifference(const TCell& a, const TCell& b) {
   return {};
 }
 
-inline std::string ProgramDifference(const TProgram& a, const TProgram& b, bool withCode) {
-  if (std::memcmp(a.Regs.Items, b.Regs.Items, sizeof a.Regs.Items) != 0) return "Regs";
+// What the cells carry, compared by content: two games that share tables
+// differently are the same game.
+inline std::string CarriedDifference(const TArena& a, const TArena& b, int X, int Y, bool withCode) {
+  if (std::memcmp(a.Regs(X, Y).Items, b.Regs(X, Y).Items, sizeof(TRegs)) != 0) return "Regs";
   if (!withCode) return {};
   for (int k = 1; k <= 100; ++k)
-    if (std::memcmp(&a.Code[k], &b.Code[k], sizeof(TInstruction)) != 0) return "Code[" + std::to_string(k) + "]";
-  if (a.Name.View() != b.Name.View()) return "Name";
-  if (a.Color != b.Color) return "Color";
-  if (a.MaxGeneration != b.MaxGeneration) return "MaxGeneration";
+    if (std::memcmp(&a.Code(X, Y)[k], &b.Code(X, Y)[k], sizeof(TInstruction)) != 0)
+      return "Code[" + std::to_string(k) + "]";
+  if (a.Name(X, Y).View() != b.Name(X, Y).View()) return "Name";
+  if (a.Color(X, Y) != b.Color(X, Y)) return "Color";
   return {};
 }
 
@@ -67,7 +69,7 @@ inline std::string GameDifference(const TGameState& a, const TGameState& b, bool
   for (int Y = 1; Y <= TArena::Side; ++Y) {
     for (int X = 1; X <= TArena::Side; ++X) {
       std::string d = detail::CellDifference(a.Arena(X, Y), b.Arena(X, Y));
-      if (d.empty()) d = detail::ProgramDifference(a.Arena.Prog(X, Y), b.Arena.Prog(X, Y), withCode);
+      if (d.empty()) d = detail::CarriedDifference(a.Arena, b.Arena, X, Y, withCode);
       if (!d.empty()) return "cell " + At(X, Y) + " " + d;
     }
   }

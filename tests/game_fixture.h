@@ -35,6 +35,26 @@ inline int AddProgram(TGameState& S, std::initializer_list<std::string_view> lin
   return S.ProgramCount;
 }
 
+// What the cell (X, Y) carries, gathered into one program record: its code
+// table, registers, name and colour (MaxGeneration 0).
+inline TProgram CarriedBy(const TGameState& S, int X, int Y) {
+  TProgram p{};
+  p.Code = S.Arena.Code(X, Y);
+  p.Regs = S.Arena.Regs(X, Y);
+  p.Name = S.Arena.Name(X, Y);
+  p.Color = S.Arena.Color(X, Y);
+  return p;
+}
+
+// Changes the code table of the cell (X, Y) by edit(TCode&), as the game
+// writes one: a new table in place of the shared one.
+template <class F>
+void EditCode(TGameState& S, int X, int Y, F&& edit) {
+  TCode code = S.Arena.Code(X, Y);
+  edit(code);
+  S.Arena.SetCode(TArena::Index(X, Y), code);
+}
+
 // Starts a visible match with exactly these machines.
 inline void StartWith(TGameState& S, TGameHost& host, std::initializer_list<TPlacement> machines) {
   const std::vector<TPlacement> list(machines);

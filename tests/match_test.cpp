@@ -85,9 +85,10 @@ void LeaveAnEarlierMatchBehind(TGameState& S) {
     for (int X = 1; X <= TArena::Side; ++X) {
       TCell& c = S.Arena(X, Y);
       c = TCell{0, 1, 9, 2, 50, 3, 0, 9};
-      TProgram& p = S.Arena.Prog(X, Y);
-      for (TInstruction& e : p.Code) e = TInstruction{TOpText("mov"), 5, -6, 1, 0};
-      for (std::int8_t& r : p.Regs) r = 7;
+      testing::EditCode(S, X, Y, [](TCode& code) {
+        for (TInstruction& e : code) e = TInstruction{TOpText("mov"), 5, -6, 1, 0};
+      });
+      for (std::int8_t& r : S.Arena.Regs(X, Y)) r = 7;
     }
   }
   for (int k = 1; k <= kMaxPrograms; ++k) {
@@ -115,7 +116,7 @@ TEST(StartMatch, PlacesOneFreshMachinePerProgramAndEmptiesOnlyTheCodeOfOtherCell
       for (int Y = 1; Y <= grid; ++Y) {
         for (int X = 1; X <= grid; ++X) {
           const TCell& c = S->Arena(X, Y);
-          const TProgram& p = S->Arena.Prog(X, Y);
+          const TProgram p = testing::CarriedBy(*S, X, Y);
           if (c.Free) {
             // Only the code is emptied; operands, registers and Wait stay
             // for a machine that crt makes here later.
@@ -138,7 +139,7 @@ TEST(StartMatch, PlacesOneFreshMachinePerProgramAndEmptiesOnlyTheCodeOfOtherCell
           EXPECT_EQ(p.Code[1].B, c.Owner);
           EXPECT_TRUE(p.Code[2].Op.Empty());
           EXPECT_EQ(p.Color, S->Programs[c.Owner].Color);
-          EXPECT_EQ(p.MaxGeneration, 1);
+          EXPECT_EQ(p.Name.View(), S->Programs[c.Owner].Name.View());
           for (const std::int8_t r : p.Regs) EXPECT_EQ(r, 0);
         }
       }
@@ -152,7 +153,7 @@ TEST(StartMatch, PlacesOneFreshMachinePerProgramAndEmptiesOnlyTheCodeOfOtherCell
       if (grid == kSmallGrid) {
         EXPECT_EQ(S->Arena(21, 1).Free, 0);
         EXPECT_EQ(S->Arena(40, 40).Free, 0);
-        EXPECT_EQ(S->Arena.Prog(1, 21).Code[100].Op.View(), "mov");
+        EXPECT_EQ(S->Arena.Code(1, 21)[100].Op.View(), "mov");
       }
 
       EXPECT_EQ(S->IsDraw, 0);

@@ -2,8 +2,10 @@
 
 // The machine cycle written as plainly as the rules read: one machine at a
 // time in visiting order, cells found by column and row, opcodes compared by
-// name. It is slow and obviously right; the tests and the cycle fuzzer run it
-// beside StepCycle and compare the two games after every cycle.
+// name, every code table written whole by content (never by sharing one
+// cell's table with another). It is slow and obviously right; the tests and
+// the cycle fuzzer run it beside StepCycle and compare the two games after
+// every cycle.
 
 #include <cstdint>
 #include <string_view>
@@ -22,16 +24,17 @@ inline TCell* Neighbour(TGameState& S, int X, int Y, int dir, int& NX, int& NY) 
   return &S.Arena(NX, NY);
 }
 
-inline int Reg(const TProgram& p, int r) { return r >= 1 && r <= 12 ? p.Regs[r] : 0; }
-inline void SetReg(TProgram& p, int r, int v) {
-  if (r >= 1 && r <= 12) p.Regs[r] = static_cast<std::int8_t>(v);
+inline int Reg(const TRegs& regs, int r) { return r >= 1 && r <= 12 ? regs[r] : 0; }
+inline void SetReg(TRegs& regs, int r, int v) {
+  if (r >= 1 && r <= 12) regs[r] = static_cast<std::int8_t>(v);
 }
 
 inline void MachineTurn(TGameState& S, int X, int Y) {
   TCell& c = S.Arena(X, Y);
-  TProgram& p = S.Arena.Prog(X, Y);
+  TRegs& p = S.Arena.Regs(X, Y);
+  const TCode code = S.Arena.Code(X, Y);
   if (c.IP < 1 || c.IP > 100) return;  // no entry there: a stall
-  const TInstruction e = p.Code[c.IP];
+  const TInstruction e = code[c.IP];
   const int a = e.AIsReg ? Reg(p, e.A) : e.A;
   const int b = e.BIsReg ? Reg(p, e.B) : e.B;
 
@@ -59,7 +62,10 @@ inline void MachineTurn(TGameState& S, int X, int Y) {
     if (front && front->Free) {
       *front = c;
       front->Free = 0;
-      S.Arena.Prog(NX, NY) = p;
+      S.Arena.SetCode(TArena::Index(NX, NY), code);
+      S.Arena.Regs(NX, NY) = p;
+      S.Arena.Name(NX, NY) = S.Arena.Name(X, Y);
+      S.Arena.Color(NX, NY) = S.Arena.Color(X, Y);
       c.Free = 1;
     }
   } else if (op == "trn") {
@@ -89,18 +95,19 @@ inline void MachineTurn(TGameState& S, int X, int Y) {
     SetReg(p, a, Reg(p, a) + b);
     advance();
   } else if (op == "scn") {
-    p.Regs[1] = static_cast<std::int8_t>(!front ? 3 : front->Free ? 0 : front->Owner == c.Owner ? 1 : 2);
+    p[1] = static_cast<std::int8_t>(!front ? 3 : front->Free ? 0 : front->Owner == c.Owner ? 1 : 2);
     advance();
   } else {  // crt
     if (front && front->Free) {
-      TProgram& np = S.Arena.Prog(NX, NY);
+      TCode made = S.Arena.Code(NX, NY);
       front->Free = 0;
       front->Owner = c.Owner;
       for (int k = a; k <= b; ++k) {
         const int from = c.IP + k, to = k - a + 1;
-        if (from >= 1 && from <= 100 && to >= 1 && to <= 100) np.Code[to] = p.Code[from];
+        if (from >= 1 && from <= 100 && to >= 1 && to <= 100) made[to] = code[from];
       }
-      np.Color = p.Color;
+      S.Arena.SetCode(TArena::Index(NX, NY), made);
+      S.Arena.Color(NX, NY) = S.Arena.Color(X, Y);
       front->Acted = 1;
       front->Dir = c.Dir;
       front->IP = 1;

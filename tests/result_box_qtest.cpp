@@ -92,9 +92,8 @@ class TResultBoxTest : public QObject {
     // A machine's copy of the winner is not what the box reports.
     S->Arena(1, 1).Free = 0;
     S->Arena(1, 1).Owner = 2;
-    S->Arena.Prog(1, 1) = S->Programs[2];
-    S->Arena.Prog(1, 1).Name.Assign("copy");
-    S->Arena.Prog(1, 1).MaxGeneration = 99;
+    S->Arena.Place(TArena::Index(1, 1), S->Programs[2]);
+    S->Arena.Name(1, 1).Assign("copy");
     QCOMPARE(ResultBoxLines(ResultFigures(*S)), lines);
   }
 

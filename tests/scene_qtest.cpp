@@ -31,7 +31,7 @@ void Place(TGameState& S, int X, int Y, int Dir, std::uint32_t Color = kMachineC
   S.Arena(X, Y).Free = 0;
   S.Arena(X, Y).Owner = 1;
   S.Arena(X, Y).Dir = static_cast<std::uint8_t>(Dir);
-  S.Arena.Prog(X, Y).Color = Color;
+  S.Arena.Color(X, Y) = Color;
 }
 
 QString Where(int X, int Y) { return QStringLiteral("(%1, %2)").arg(X).arg(Y); }

@@ -60,7 +60,7 @@ QString DifferenceFrom(const TGameState& S, const QJsonObject& State) {
           c.Wait != m["wait"].toInt() || c.Generation != m["generation"].toInt())
         return where + "owner, dir, ip, wait or generation";
       for (int r = 1; r <= 12; ++r) {
-        if (S.Arena.Prog(X, Y).Regs[r] != m["regs"].toArray()[r - 1].toInt())
+        if (S.Arena.Regs(X, Y)[r] != m["regs"].toArray()[r - 1].toInt())
           return where + QStringLiteral("register %1").arg(r);
       }
     }
@@ -118,8 +118,8 @@ bool SameGame(const TGameState& A, const TGameState& B) {
       if (a.Free != b.Free || a.Owner != b.Owner || a.Dir != b.Dir || a.IP != b.IP || a.Wait != b.Wait ||
           a.Generation != b.Generation || a.Acted != b.Acted)
         return false;
-      const TProgram &p = A.Arena.Prog(X, Y), &q = B.Arena.Prog(X, Y);
-      if (std::memcmp(&p.Regs, &q.Regs, sizeof p.Regs) != 0 || std::memcmp(&p.Code, &q.Code, sizeof p.Code) != 0)
+      if (std::memcmp(&A.Arena.Regs(X, Y), &B.Arena.Regs(X, Y), sizeof(TRegs)) != 0 ||
+          std::memcmp(&A.Arena.Code(X, Y), &B.Arena.Code(X, Y), sizeof(TCode)) != 0)
         return false;
     }
   }

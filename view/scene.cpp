@@ -122,7 +122,7 @@ void TSceneRenderer::DrawMachines(const TGameState& S) {
     for (int X = 1; X <= n; ++X) {
       if (S.Arena(X, Y).Free) continue;
       const int x0 = kArenaOrigin + (X - 1) * size, y0 = kArenaOrigin + (Y - 1) * size;
-      const std::uint32_t color = S.Arena.Prog(X, Y).Color;
+      const std::uint32_t color = S.Arena.Color(X, Y);
       Canvas.SetBrushColor(color);
       Canvas.SetPenColor(small ? kWhite : color);
       Canvas.Ellipse(x0 + 1, y0 + 1, x0 + size - 1, y0 + size - 1);

@@ -155,8 +155,8 @@ std::unique_ptr<QTranslator> TranslatorFor(const QLocale& Locale) {
   return english;
 }
 
-QString ProgramNameText(const TProgram& Program) {
-  return QString::fromStdString(DecodeName(Program.Name.View()));
-}
+QString ProgramNameText(const TProgram& Program) { return ProgramNameText(Program.Name); }
+
+QString ProgramNameText(const TName& Name) { return QString::fromStdString(DecodeName(Name.View())); }
 
 }  // namespace tavik

@@ -131,5 +131,6 @@ std::unique_ptr<QTranslator> TranslatorFor(const QLocale& Locale);
 
 // A program's name as the window shows it (stored bytes, decoded).
 QString ProgramNameText(const TProgram& Program);
+QString ProgramNameText(const TName& Name);
 
 }  // namespace tavik

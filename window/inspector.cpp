@@ -163,7 +163,7 @@ void TInspector::ShowCell(int CellX, int CellY) {
 
 void TInspector::BeforeStep() {
   if (Followed) {
-    RegsBefore = Game.Arena.Prog(X, Y).Regs;
+    RegsBefore = Game.Arena.Regs(X, Y);
   } else {
     RegsBefore.reset();
   }
@@ -242,20 +242,20 @@ void TInspector::Lose(const TTurnLog* Log) {
   Destroyed = true;
   ShowFields(Log);
   lblLost->setText(killer > 0 && killer <= Game.ProgramCount
-                       ? TWindowTexts::DestroyedBy(Game.CycleCount, ProgramText(killer, Game.Programs[killer]))
+                       ? TWindowTexts::DestroyedBy(Game.CycleCount, ProgramText(killer, Game.Programs[killer].Name))
                        : TWindowTexts::Destroyed(Game.CycleCount));
   lblLost->show();
   btnShowCell->show();
   Fields->setEnabled(false);
 }
 
-QString TInspector::ProgramText(int Slot, const TProgram& Program) const {
-  return QStringLiteral("%1: %2").arg(QString::number(Slot), ProgramNameText(Program));
+QString TInspector::ProgramText(int Slot, const TName& Name) const {
+  return QStringLiteral("%1: %2").arg(QString::number(Slot), ProgramNameText(Name));
 }
 
 void TInspector::ShowFields(const TTurnLog* Log) {
   const TCell& cell = Game.Arena(X, Y);
-  const TProgram& program = Game.Arena.Prog(X, Y);
+  const TRegs& regs = Game.Arena.Regs(X, Y);
   lblLost->hide();
   btnShowCell->hide();
   if (Followed) FollowedDir = cell.Dir;
@@ -268,8 +268,9 @@ void TInspector::ShowFields(const TTurnLog* Log) {
     lblColor->setBackgroundRole(QPalette::Window);
   } else {
     // A machine made by crt carries its program's colour but not its name.
-    lblProgram->setText(ProgramText(cell.Owner, cell.Owner <= Game.ProgramCount ? Game.Programs[cell.Owner] : program));
-    const QColor color = QColor::fromRgb(ToQRgb(program.Color));
+    lblProgram->setText(ProgramText(cell.Owner, cell.Owner <= Game.ProgramCount ? Game.Programs[cell.Owner].Name
+                                                                                   : Game.Arena.Name(X, Y)));
+    const QColor color = QColor::fromRgb(ToQRgb(Game.Arena.Color(X, Y)));
     if (lblColor->palette().color(QPalette::Base) != color) {
       QPalette palette = lblColor->palette();
       palette.setColor(QPalette::Base, color);
@@ -290,31 +291,31 @@ void TInspector::ShowFields(const TTurnLog* Log) {
     const TCell& there = Game.Arena(ahead->x(), ahead->y());
     const QString what = there.Free ? TWindowTexts::FreeCell()
                                     : ProgramText(there.Owner, there.Owner <= Game.ProgramCount
-                                                                   ? Game.Programs[there.Owner]
-                                                                   : Game.Arena.Prog(ahead->x(), ahead->y()));
+                                                                   ? Game.Programs[there.Owner].Name
+                                                                   : Game.Arena.Name(ahead->x(), ahead->y()));
     lblFront->setText(QStringLiteral("%1, %2: %3").arg(ahead->x()).arg(ahead->y()).arg(what));
   } else {
     lblFront->setText(TWindowTexts::ArenaEdge());
   }
   for (int r = 1; r <= 12; ++r) {
-    lblRegs[r - 1]->setText(QString::number(int{program.Regs[r]}));
-    MarkChanged(lblRegs[r - 1], Followed && RegsBefore && (*RegsBefore)[r] != program.Regs[r]);
+    lblRegs[r - 1]->setText(QString::number(int{regs[r]}));
+    MarkChanged(lblRegs[r - 1], Followed && RegsBefore && (*RegsBefore)[r] != regs[r]);
   }
-  ShowCode(program, cell.Free ? 0 : cell.IP);
+  ShowCode(Game.Arena.Code(X, Y), cell.Free ? 0 : cell.IP);
 }
 
 // Rewrites the rows only when the code or IP has changed since they were
 // written. IP 0 marks no entry: that of a free cell, or one outside the code.
-void TInspector::ShowCode(const TProgram& Program, int IP) {
-  if (IP == ShownIP && std::memcmp(&ShownCode, &Program.Code, sizeof ShownCode) == 0) return;
-  ShownCode = Program.Code;
+void TInspector::ShowCode(const TCode& Code, int IP) {
+  if (IP == ShownIP && std::memcmp(&ShownCode, &Code, sizeof ShownCode) == 0) return;
+  ShownCode = Code;
   ShownIP = IP;
-  const int landing = IP >= 1 && IP <= 100 ? JumpTarget(Program.Code[IP], IP) : 0;
+  const int landing = IP >= 1 && IP <= 100 ? JumpTarget(Code[IP], IP) : 0;
   const QPalette& colors = lstCode->palette();
   QFont bold = lstCode->font();
   bold.setBold(true);
   for (int entry = 1; entry <= 100; ++entry) {
-    const TInstruction& e = Program.Code[entry];
+    const TInstruction& e = Code[entry];
     QListWidgetItem* item = lstCode->item(entry - 1);
     // ">" at IP, "*" where the jmp at IP lands.
     const QChar mark = entry == IP ? u'>' : entry == landing ? u'*' : u' ';

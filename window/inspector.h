@@ -69,10 +69,10 @@ class TInspector : public TToolWindow {
 
  private:
   void ShowFields(const TTurnLog* Log);
-  void ShowCode(const TProgram& Program, int IP);
+  void ShowCode(const TCode& Code, int IP);
   // The machine followed is gone in the cycle just run: where and by whom.
   void Lose(const TTurnLog* Log);
-  QString ProgramText(int Slot, const TProgram& Program) const;
+  QString ProgramText(int Slot, const TName& Name) const;
 
   const TGameState& Game;
   int X = 1, Y = 1;

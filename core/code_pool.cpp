@@ -1,0 +1,83 @@
+#include "core/code_pool.h"
+
+#include <algorithm>
+#include <cassert>
+#include <iterator>
+#include <cstring>
+
+namespace tavik {
+
+namespace {
+
+// Four independent lanes, so that the multiplications overlap: hashing a
+// table costs about what copying it costs.
+std::uint64_t HashOf(const TCode& code) {
+  static_assert(sizeof code.Items == 100 * 8);
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t lane[4] = {1, 2, 3, 4};
+  for (int k = 0; k < 100; k += 4) {
+    for (int j = 0; j < 4; ++j) {
+      std::uint64_t word;
+      std::memcpy(&word, &code.Items[k + j], sizeof word);
+      lane[j] = (lane[j] ^ word) * kMul;
+      lane[j] ^= lane[j] >> 29;
+    }
+  }
+  return (lane[0] ^ (lane[1] << 1) ^ (lane[2] << 2) ^ (lane[3] << 3)) * kMul;
+}
+
+bool Same(const TCode& a, const TCode& b) { return std::memcmp(a.Items, b.Items, sizeof a.Items) == 0; }
+
+}  // namespace
+
+TCodePool::THandle TCodePool::Intern(const TCode& code) {
+  const std::uint64_t hash = HashOf(code);
+  static const std::uint64_t kZeroHash = HashOf(TCode{});
+  if (hash == kZeroHash && Same(code, Tables[0])) {
+    ++Refs[0];
+    return 0;
+  }
+  THandle& bucket = Buckets[hash % kBuckets];
+  for (THandle h = bucket; h != 0; h = Next[h]) {
+    if (Hashes[h] == hash && Same(Tables[h], code)) {
+      ++Refs[h];
+      return h;
+    }
+  }
+  THandle h;
+  if (FreeCount > 0) {
+    h = FreeList[--FreeCount];
+  } else {
+    assert(Used + 1 < kCapacity);
+    h = static_cast<THandle>(++Used);
+  }
+  Tables[h] = code;
+  Refs[h] = 1;
+  Hashes[h] = hash;
+  Next[h] = bucket;
+  bucket = h;
+  return h;
+}
+
+TCodePool& TCodePool::operator=(const TCodePool& other) {
+  if (this == &other) return *this;
+  // Slots past Used are never read before Intern writes them.
+  std::copy(other.Tables, other.Tables + other.Used + 1, Tables);
+  std::copy(std::begin(other.Refs), std::end(other.Refs), Refs);
+  std::copy(std::begin(other.Hashes), std::end(other.Hashes), Hashes);
+  std::copy(std::begin(other.Next), std::end(other.Next), Next);
+  std::copy(std::begin(other.Buckets), std::end(other.Buckets), Buckets);
+  std::copy(std::begin(other.FreeList), std::end(other.FreeList), FreeList);
+  FreeCount = other.FreeCount;
+  Used = other.Used;
+  return *this;
+}
+
+void TCodePool::Free(THandle h) {
+  THandle* link = &Buckets[Hashes[h] % kBuckets];
+  while (*link != h) link = &Next[*link];
+  *link = Next[h];
+  FreeList[FreeCount++] = h;
+}
+
+}  // namespace tavik

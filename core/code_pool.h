@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/records.h"
+#include "core/table.h"
+
+namespace tavik {
+
+// A machine's code table: entries 1..100.
+using TCode = TTable<TInstruction, 100>;
+// A machine's twelve registers.
+using TRegs = TTable<std::int8_t, 12>;
+
+// The code tables of an arena's cells, each content stored once. A crowded
+// arena holds a few dozen different tables in 1,600 cells: a mov carries its
+// table along and a crt mostly copies one whole, so a cell refers to a table
+// by a handle, and a turn reaches into tables that stay in the nearest
+// caches. Tables are never written in place: a new content is looked up by
+// its hash and shared when it exists. Every cell holds one reference; a
+// table no cell refers to is free for the next new content.
+//
+// Handle 0 is the all-zero table that a cell never used holds. A
+// value-initialised pool is an empty one in which every cell may hold it.
+class TCodePool {
+ public:
+  using THandle = std::uint16_t;
+  static constexpr int kCellCount = 40 * 40;
+  // Each cell holds one table, and a write makes the new table before it
+  // lets the old one go: one slot more, and the zero table's.
+  static constexpr int kCapacity = kCellCount + 2;
+
+  TCodePool() = default;
+  // A copy takes the tables given out so far, not the whole capacity: a
+  // round starts as a copy of a fresh game, whose pool holds none.
+  TCodePool(const TCodePool& other) { *this = other; }
+  TCodePool& operator=(const TCodePool& other);
+
+  const TCode& operator[](THandle h) const { return Tables[h]; }
+
+  // The handle of a table with this content, with one more reference.
+  THandle Intern(const TCode& code);
+  void Hold(THandle h) { ++Refs[h]; }
+  // Drops a reference; the zero table stays whatever its count says.
+  void Release(THandle h) {
+    if (--Refs[h] == 0 && h != 0) Free(h);
+  }
+
+  // How many tables are held now, the zero table not counted.
+  int Live() const { return Used - FreeCount; }
+
+ private:
+  static constexpr int kBuckets = 4096;
+  void Free(THandle h);
+
+  TCode Tables[kCapacity];
+  std::int32_t Refs[kCapacity];
+  std::uint64_t Hashes[kCapacity];
+  THandle Next[kCapacity];  // the next table in the same bucket, 0 for none
+  THandle Buckets[kBuckets];
+  THandle FreeList[kCapacity];
+  int FreeCount;
+  int Used;  // slots given out so far, after slot 0
+};
+
+}  // namespace tavik

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+#include "core/cycle.h"
+#include "core/match.h"
+#include "game_fixture.h"
+#include "program_writer.h"
+
+namespace tavik {
+namespace {
+
+using testing::LoadLines;
+using testing::TProgramWriter;
+
+// The pool's promises, over the whole arena: one handle per content, and no
+// table kept that no cell holds. Returns the first broken, or nothing.
+std::string BrokenPromise(const TArena& arena) {
+  std::map<std::string, TCodePool::THandle> handleOf;
+  std::set<TCodePool::THandle> held;
+  for (int i = 0; i < TArena::Side * TArena::Side; ++i) {
+    const TCodePool::THandle h = arena.Handles[i];
+    const auto* bytes = reinterpret_cast<const char*>(arena.Code(i).Items);
+    const auto [at, added] = handleOf.emplace(std::string(bytes, sizeof(TCode)), h);
+    if (!added && at->second != h)
+      return "cell " + std::to_string(i) + ": equal tables under handles " + std::to_string(at->second) + " and " +
+             std::to_string(h);
+    if (h != 0) held.insert(h);
+  }
+  if (arena.Pool.Live() != static_cast<int>(held.size()))
+    return std::to_string(arena.Pool.Live()) + " tables kept, " + std::to_string(held.size()) + " held by cells";
+  return {};
+}
+
+// Random programs breed with slices of every size, move, kill and leave
+// their tables behind; match after match on one game, so that tables freed
+// by one match are taken again by the next.
+TEST(CodePool, SharesEqualTablesAndKeepsNoneThatNoCellHolds) {
+  int mostTables = 0;
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    TProgramWriter writer(seed);
+    auto S = testing::NewGame(seed % 2 ? kSmallGrid : kLargeGrid);
+    const int programs = writer.Pick(2, 30);
+    for (int k = 1; k <= programs; ++k) LoadLines(*S, writer.Program());
+    THeadlessHost host(seed);
+    for (int match = 1; match <= 3; ++match) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << ", match " << match);
+      StartMatch(*S, host);
+      ASSERT_EQ(BrokenPromise(S->Arena), "") << "at the start";
+      for (int cycle = 1; cycle <= 400; ++cycle) {
+        StepCycle(*S, host);
+        if (S->ResultShown) DismissResult(*S, host);
+        if (cycle % 20 == 0) {
+          ASSERT_EQ(BrokenPromise(S->Arena), "") << "after cycle " << cycle;
+        }
+        mostTables = std::max(mostTables, S->Arena.Pool.Live());
+      }
+    }
+  }
+  // The programs really made tables of their own, not only copies.
+  EXPECT_GT(mostTables, 50);
+}
+
+// A table written whole by hand goes to the same handle as an equal one,
+// and the last cell to let go of a table frees it for the next content.
+TEST(CodePool, WritingACellTakesTheSharedTableAndFreesTheOldOne) {
+  auto S = testing::NewGame();
+  TArena& arena = S->Arena;
+  TCode code{};
+  ParseInstruction("trn 1", code[1]);
+  arena.SetCode(TArena::Index(1, 1), code);
+  arena.SetCode(TArena::Index(2, 1), code);
+  EXPECT_EQ(arena.Handles[TArena::Index(1, 1)], arena.Handles[TArena::Index(2, 1)]);
+  EXPECT_EQ(arena.Pool.Live(), 1);
+
+  arena.SetCode(TArena::Index(1, 1), TCode{});
+  EXPECT_EQ(arena.Handles[TArena::Index(1, 1)], 0) << "the empty table is the never-used cell's";
+  EXPECT_EQ(arena.Pool.Live(), 1) << "(2, 1) still holds the trn";
+  arena.SetCode(TArena::Index(2, 1), TCode{});
+  EXPECT_EQ(arena.Pool.Live(), 0);
+  EXPECT_EQ(arena.Code(2, 1)[1].Op.View(), "");
+
+  ParseInstruction("jmp 0", code[1]);
+  arena.SetCode(TArena::Index(3, 1), code);
+  EXPECT_EQ(arena.Pool.Live(), 1);
+  EXPECT_EQ(arena.Code(3, 1)[1].Op.View(), "jmp") << "a freed slot holds the new content";
+}
+
+}  // namespace
+}  // namespace tavik

@@ -19,6 +19,7 @@
 #include "hill/site.h"
 #include "hill/store.h"
 #include "play/digest.h"
+#include "play/round_records.h"
 
 namespace tavik::cli {
 
@@ -90,12 +91,6 @@ void ReadHill(const TEvolveOptions& o, TRun& run) {
   if (run.Field.Opponents.empty()) throw TUsageError(*o.Hill + ": the hill has no members to play against");
 }
 
-Json DelaysJson(const TOpcodeDelays& delays) {
-  Json json = Json::object();
-  for (const TOpcode op : kAllOpcodes) json[std::string(OpcodeName(op))] = delays[op];
-  return json;
-}
-
 // What makes the run the run it is: stored at its start, compared at every
 // rerun.
 Json RunOptions(const evolve::TEvolveSettings& s, const TRun& run) {
@@ -106,7 +101,7 @@ Json RunOptions(const evolve::TEvolveSettings& s, const TRun& run) {
   for (const std::string& d : run.StarterDigests) from.push_back(d);
   return {{"population", s.Population}, {"rounds", s.Rounds}, {"seed", s.Seed},
           {"grid", run.Field.Setup.Grid}, {"cycle_limit", run.Field.Setup.CycleLimit},
-          {"delays", DelaysJson(run.Field.Setup.Delays)}, {"opponents", opponents}, {"from", from}};
+          {"delays", play::DelaysJson(run.Field.Setup.Delays)}, {"opponents", opponents}, {"from", from}};
 }
 
 // The options of a run: those given, the rest as the state has them (or

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "play/round_records.h"
+
 namespace tavik::hill {
 
 namespace {
@@ -67,12 +69,6 @@ CREATE TABLE melee (            -- a melee hill: each field's rounds, per progra
   PRIMARY KEY (challenge, program));
 )sql",
 };
-
-std::string DelaysJson(const TOpcodeDelays& delays) {
-  nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  for (const TOpcode op : kAllOpcodes) json[std::string(OpcodeName(op))] = delays[op];
-  return json.dump();
-}
 
 TOpcodeDelays ReadDelays(const std::string& text) {
   const auto json = nlohmann::json::parse(text, nullptr, false);
@@ -228,7 +224,7 @@ void THillStore::Create(const std::string& path, const THillRules& rules, const 
         .Bind(3, rules.Rounds)
         .Bind(4, rules.Grid)
         .Bind(5, rules.CycleLimit)
-        .Bind(6, DelaysJson(rules.Delays))
+        .Bind(6, play::DelaysJson(rules.Delays).dump())
         .Bind(7, static_cast<std::int64_t>(rules.Seed))
         .Bind(8, date);
     insert.Step();

@@ -188,6 +188,8 @@ void WriteReport(const TEvolveOptions& o, const std::string& statePath, const TE
   }
   try {
     RefuseInputAsOutput(*o.Report, {statePath});
+    if (!MayReplace(*o.Report, evolve::kReportStart))
+      throw TFileError(*o.Report, "holds no evolver's report, so it is kept; nothing was written");
     TOutputFile file(*o.Report);
     file.Write(evolve::ReportPage(title, history));
     file.Commit();

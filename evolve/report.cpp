@@ -109,7 +109,7 @@ std::string ReportPage(const std::string& title, const std::vector<TGenerationRe
   if (!history.empty())
     body += "<h2>The best of generation " + std::to_string(history.back().Number) + "</h2>\n<pre id=\"best\">" +
             Html(history.back().BestText) + "</pre>\n";
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+  return std::string(kReportStart) +
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
          Html(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n" + body + "</body>\n</html>\n";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "evolve/state.h"
@@ -10,7 +11,12 @@ namespace tavik::evolve {
 // A run's page: the best and the mean score of every generation plotted as
 // SVG, a table of the same figures, and the best program of the last
 // generation. Plain HTML with its style inside: no script, nothing fetched.
-// title says what the run was bred against.
+// title says what the run was bred against. Every page begins with
+// kReportStart, so that an earlier report is known and replaced, and
+// anything else at the path is kept.
 std::string ReportPage(const std::string& title, const std::vector<TGenerationRecord>& history);
+inline constexpr std::string_view kReportStart =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"generator\" content=\"tavik-cli evolve\">\n";
 
 }  // namespace tavik::evolve

@@ -165,6 +165,24 @@ TEST_F(EvolveCliTest, AStateIsNotTakenForARunWithOtherOptions) {
   EXPECT_EQ(testing::ReadWholeFile(notes), "not a database, my notes\n");
 }
 
+TEST_F(EvolveCliTest, TheReportReplacesAnEarlierReportAndNothingElse) {
+  ASSERT_EQ(Cli(Run("run.db", "out", 1)).Status, 0);
+  // A program's name given for the page's by a slip of the hand.
+  const std::string program = "L1: scn\njmp L1\n";
+  const std::string mine = Write("mine.prg", program);
+  const TCliRun refused = Cli({"evolve", "--report", "mine.prg", "--state", "run.db"});
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_NE(refused.Err.find("mine.prg"), std::string::npos) << refused.Err;
+  EXPECT_NE(refused.Err.find("kept"), std::string::npos) << refused.Err;
+  EXPECT_EQ(testing::ReadWholeFile(mine), program);
+
+  for (int time = 1; time <= 2; ++time) {
+    const TCliRun report = Cli({"evolve", "--report", "page.html", "--state", "run.db"});
+    ASSERT_EQ(report.Status, 0) << time << ": " << report.Err;
+    EXPECT_NE(testing::ReadWholeFile(PathOf("page.html")).find("<table id=\"generations\">"), std::string::npos);
+  }
+}
+
 TEST_F(EvolveCliTest, AHillsMembersAreAFieldToo) {
   ASSERT_EQ(Cli({"hill", "new", "club.hill", "--size", "3", "--rounds", "2", "--cycle-limit", "2000", "--seed", "3"}).Status, 0);
   ASSERT_EQ(Cli({"hill", "add", "club.hill", testing::SourcePath("examples/turret.prg"),

@@ -88,6 +88,7 @@ void BM_MatchRoundDynamicArena(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchRoundDynamicArena)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+
 void BM_ReplicatorArenaPlayedOut(benchmark::State& state) {
   const TProgram flood = Program("Flood", {"crt 0,99", "trn 1", "jmp -2"});
   TimeRounds(
@@ -96,6 +97,38 @@ void BM_ReplicatorArenaPlayedOut(benchmark::State& state) {
       [](const TGameState& S) { return S.CycleCount != kTournamentCycleLimit ? "expected a draw" : nullptr; });
 }
 BENCHMARK(BM_ReplicatorArenaPlayedOut)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Either round above (0 the dynamic arena, 1 the replicators) with every
+// cycle's turns given one way (ETurnWay: 0 in order, 1 grouped), for what
+// each way is worth there.
+void BM_OneWay(benchmark::State& state) {
+  const auto way = static_cast<ETurnWay>(state.range(1));
+  const auto pin = [way](TGameState& S) { S.TurnOrder = {way, true, {}}; };
+  if (state.range(0) == 0) {
+    const TProgram dynamic = Program("Dynamic", {"crt 0,99", "rnd 2,2", "trn #2", "kll", "jmp -4"});
+    TimeRounds(
+        state, std::vector<TProgram>(kMaxPrograms, dynamic), 3,
+        [&](TGameState& S, TGameHost& host) {
+          pin(S);
+          RunTournament(S, host, 20000, TDrawRule::AsSoonAsCertain);
+        },
+        [](const TGameState& S) { return S.Winner == 0 ? "expected a round won by play" : nullptr; });
+  } else {
+    const TProgram flood = Program("Flood", {"crt 0,99", "trn 1", "jmp -2"});
+    TimeRounds(
+        state, std::vector<TProgram>(kMaxPrograms, flood), 1,
+        [&](TGameState& S, TGameHost& host) {
+          pin(S);
+          PlayOut(S, host, kTournamentCycleLimit);
+        },
+        [](const TGameState& S) { return S.CycleCount != kTournamentCycleLimit ? "expected a draw" : nullptr; });
+  }
+}
+BENCHMARK(BM_OneWay)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"arena", "way"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // "Flood": create a copy of these three entries in front, turn, repeat.
 const TProgram kSmallFlood = Program("Flood", {"crt 0,2", "trn 1", "jmp -2"});

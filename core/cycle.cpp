@@ -61,27 +61,29 @@ std::uint64_t GiveTurnsInOrderDelays(TGameState& S, TTurnLog* log = nullptr) {
 // Giving the turns grouped pays where the processor cannot foresee the jump
 // on each opcode, which the board alone does not tell: the same board of
 // replicators is foreseeable or not depending on how they spread. So every
-// kLookEvery cycles one cycle is given each way and timed, and the quicker
-// way, per turn, gives the cycles up to the next look. Both ways give the
+// kLookEvery cycles one cycle is given each way and timed, and the quickest
+// way, per turn, gives the cycles up to the next look. Every way gives the
 // same game.
 constexpr std::uint64_t kLookEvery = 64;
 
 template <int N>
-std::uint64_t GiveTurnsInOrder(TGameState& S) {
+std::uint64_t GiveTurnsBy(TGameState& S, ETurnWay way) {
+  if (way == ETurnWay::Grouped) return GiveTurnsGrouped<N>(S);
   return AnyDelay(S) ? GiveTurnsInOrderDelays<N, true>(S) : GiveTurnsInOrderDelays<N, false>(S);
 }
 
 template <int N>
 std::uint64_t GiveTurns(TGameState& S) {
+  TTurnOrder& order = S.TurnOrder;
   const std::uint64_t look = S.Stats.Cycles % kLookEvery;
-  if (look > 1) return S.TurnOrder.Grouped ? GiveTurnsGrouped<N>(S) : GiveTurnsInOrder<N>(S);
+  if (order.Pinned || look >= kTurnWays) return GiveTurnsBy<N>(S, order.Way);
   const auto start = std::chrono::steady_clock::now();
-  const std::uint64_t turns = look == 1 ? GiveTurnsGrouped<N>(S) : GiveTurnsInOrder<N>(S);
+  const std::uint64_t turns = GiveTurnsBy<N>(S, static_cast<ETurnWay>(look));
   const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   // In 1/16 ns, so that a turn of a few nanoseconds still compares.
-  const std::int64_t perTurn = took.count() * 16 / static_cast<std::int64_t>(std::max<std::uint64_t>(turns, 1));
-  if (look == 0) S.TurnOrder.PlainTime = perTurn;
-  else S.TurnOrder.Grouped = perTurn < S.TurnOrder.PlainTime;
+  order.Times[look] = took.count() * 16 / static_cast<std::int64_t>(std::max<std::uint64_t>(turns, 1));
+  if (look == kTurnWays - 1)
+    order.Way = static_cast<ETurnWay>(std::min_element(order.Times, order.Times + kTurnWays) - order.Times);
   return turns;
 }
 

@@ -142,12 +142,19 @@ struct TRunStats {
   std::uint64_t CyclesRun() const { return Cycles - CyclesSkipped; }
 };
 
-// How StepCycle gives the turns until it looks again: grouped by kind, or in
-// plain order, whichever it last found quicker. A matter of speed only; the
-// game is the same either way.
+// The ways StepCycle can give a cycle's turns: one by one in visiting
+// order, or grouped by kind. A matter of speed only; the game is the same
+// each way.
+enum class ETurnWay : std::uint8_t { InOrder, Grouped };
+inline constexpr int kTurnWays = 2;
+
+// How StepCycle gives the turns until it looks again: the way it last found
+// quickest per turn. Pinned keeps Way for good, without looking (a test of
+// one way).
 struct TTurnOrder {
-  bool Grouped;
-  std::int64_t PlainTime;  // of a turn given in plain order at the last look, in 1/16 ns
+  ETurnWay Way;
+  bool Pinned;
+  std::int64_t Times[kTurnWays];  // of a turn at the last look, in 1/16 ns
 };
 
 inline constexpr int kMaxPrograms = 30;

@@ -1,12 +1,13 @@
 // StepCycle against the plain reference cycle: the same game played both
-// ways must agree in every field after every cycle. StepCycle gives most
-// turns out of visiting order, grouped by kind, where the order cannot show;
-// the hand-made boards below are the ones where it would show, the random
-// matches and the examples everything else.
+// ways must agree in every field after every cycle, whichever way StepCycle
+// gives the turns. Grouped, it gives most turns out of visiting order where
+// the order cannot show; the hand-made boards below are the ones where it
+// would show, the random matches and the examples everything else.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,21 @@ using testing::GameDifference;
 using testing::LoadLines;
 using testing::TProgramWriter;
 
+// The ways StepCycle gives a cycle's turns, each pinned, and unpinned: each
+// way in turn at every look, and the quickest in between.
+const std::optional<ETurnWay> kWays[] = {ETurnWay::InOrder, ETurnWay::Grouped, std::nullopt};
+
+std::string WayName(std::optional<ETurnWay> way) {
+  const char* names[] = {"in order", "grouped"};
+  return way ? names[static_cast<int>(*way)] : "the quickest";
+}
+
 // Plays `cycles` cycles of the started match S both ways, a dismissed
 // result at once, comparing after every cycle (the code tables every
-// `codeEvery` cycles and at the end). Returns the first difference.
-std::string PlayBothWays(TGameState& S, int cycles, int codeEvery = 1) {
+// `codeEvery` cycles and at the end), StepCycle's turns given the way
+// pinned, if any. Returns the first difference.
+std::string PlayBothWays(TGameState& S, std::optional<ETurnWay> way, int cycles, int codeEvery = 1) {
+  if (way) S.TurnOrder = {*way, true, {}};
   auto R = std::make_unique<TGameState>(S);
   THeadlessHost host(1), referenceHost(1);
   host.CycleTimer = referenceHost.CycleTimer = true;
@@ -106,7 +118,10 @@ TEST(CycleOracle, BoardsWhereTheOrderOfTurnsShows) {
     }
     THeadlessHost host(3);
     StartMatchAt(*S, host, board.Machines);
-    EXPECT_EQ(PlayBothWays(*S, 12), "");
+    for (const auto way : kWays) {
+      auto game = std::make_unique<TGameState>(*S);
+      EXPECT_EQ(PlayBothWays(*game, way, 12), "") << WayName(way);
+    }
   }
 }
 
@@ -119,10 +134,12 @@ TEST(CycleOracle, RandomMatchesOnBothArenas) {
       delay = static_cast<std::uint8_t>(writer.Chance(50) ? 0 : writer.Pick(1, 3));
     const int programs = writer.Pick(2, 30);
     for (int k = 1; k <= programs; ++k) LoadLines(*S, writer.Program());
-    SCOPED_TRACE(::testing::Message() << "seed " << seed << ", grid " << grid << ", " << programs << " programs");
+    const auto way = kWays[seed / 3 % 3];  // every way on both grids
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << ", grid " << grid << ", " << programs << " programs, "
+                                      << WayName(way));
     THeadlessHost host(seed);
     StartMatch(*S, host);
-    ASSERT_EQ(PlayBothWays(*S, 600, 50), "");
+    ASSERT_EQ(PlayBothWays(*S, way, 600, 50), "");
   }
 }
 
@@ -137,7 +154,10 @@ TEST(CycleOracle, TheExamplesTogether) {
       for (const char* name : files) LoadProgram(*S, std::string(TAVIK_SOURCE_DIR) + "/examples/" + name + ".prg");
     THeadlessHost host(42);
     StartMatch(*S, host);
-    EXPECT_EQ(PlayBothWays(*S, 1500, 100), "");
+    for (const auto way : kWays) {
+      auto game = std::make_unique<TGameState>(*S);
+      EXPECT_EQ(PlayBothWays(*game, way, 1500, 100), "") << WayName(way);
+    }
   }
 }
 

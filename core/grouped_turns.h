@@ -20,22 +20,32 @@
 //    no kll faces it.
 // 3. Give every other turn in visiting order, row by row from the top, each
 //    row from the left, skipping machines destroyed meanwhile.
+//
+// Each list is a set of cells, a bit per cell by storage index, whose order
+// is the visiting order: step 1 notes only each cell's list, the sets are
+// read off those notes sixteen cells at a time, and step 3 merges its lists
+// by or-ing their words.
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/turn.h"
 
 namespace tavik::turn {
 
-// The groups of step 2; kInOrder is step 3's list.
-enum : std::uint8_t { kIdle, kTurns, kJumps, kReaches, kScans, kGroups, kInOrder = kGroups };
+// The groups of step 2, then step 3's two lists: the kll turns, and the
+// other turns whose place in the order shows (rnd, set, add). kNoList: a cell
+// without a machine.
+enum : std::uint8_t { kIdle, kTurns, kJumps, kReaches, kScans, kGroups, kStrikes = kGroups, kInOrder, kLists };
+constexpr std::uint8_t kNoList = 0xFF;
 
 constexpr std::array<std::uint8_t, kWaits + 1> kListOf = [] {
   std::array<std::uint8_t, kWaits + 1> t{};
-  for (auto& list : t) list = kInOrder;  // kll, rnd, set, add
+  for (auto& list : t) list = kInOrder;  // rnd, set, add
   t[KindOf(TOpcode::None)] = kIdle;
   t[kWaits] = kIdle;
   t[KindOf(TOpcode::trn)] = kTurns;
@@ -44,53 +54,67 @@ constexpr std::array<std::uint8_t, kWaits + 1> kListOf = [] {
   t[KindOf(TOpcode::mov)] = kReaches;
   t[KindOf(TOpcode::crt)] = kReaches;
   t[KindOf(TOpcode::scn)] = kScans;
+  t[KindOf(TOpcode::kll)] = kStrikes;
   return t;
 }();
 
-// The groups' lengths are 12-bit fields of one word kept in a register while
-// step 1 fills the lists: a length in memory would make each machine wait
-// for the one before it. Step 3's list has a counter of its own.
-struct TListPlace {
-  std::uint64_t One;    // 1 in the group's length field; 0 for step 3's list
-  std::uint32_t Start;  // where the group starts in TCycleWork::Groups
-  std::uint32_t Shift;  // where its length sits in the word
-};
-constexpr std::array<TListPlace, kWaits + 1> kPlaceOf = [] {
-  std::array<TListPlace, kWaits + 1> t{};
-  for (int kind = 0; kind <= kWaits; ++kind) {
-    const unsigned list = kListOf[kind];
-    if (list == kInOrder) continue;  // lands in a spare slot past the groups
-    t[kind] = {std::uint64_t{1} << (12 * list), list * kCells, 12 * list};
-  }
-  for (int kind = 0; kind <= kWaits; ++kind)
-    if (kListOf[kind] == kInOrder) t[kind] = {0, kGroups * kCells, 0};
-  return t;
-}();
-static_assert(kCells < 4096 && kGroups * 12 <= 64);
+constexpr int kWords = kCells / 64;
+static_assert(kCells % 64 == 0);
+using TCellSet = std::uint64_t[kWords];
+
+// Calls visit(i) for every cell i of the set, in visiting order, over its
+// first `words` words.
+template <class F>
+[[gnu::always_inline]] inline void ForEachIn(const TCellSet& set, int words, F&& visit) {
+  for (int w = 0; w < words; ++w)
+    for (std::uint64_t m = set[w]; m != 0; m &= m - 1) visit(w * 64 + std::countr_zero(m));
+}
 
 // Work space of one cycle; nothing in it outlives the cycle.
 struct TCycleWork {
-  TKind Kinds[kCells];           // of the cells occupied as the cycle starts
-  TInstruction Entries[kCells];  // their current entries
-  std::uint8_t Faced[kCells];    // a kll faces the cell this cycle (read only when Kills)
-  std::uint16_t Groups[(kGroups + 1) * kCells];  // and one spare slot
-  std::uint16_t InOrder[kCells];
-  std::uint16_t Deferred[kCells];  // step 2's turns that must wait for step 3
-  std::uint64_t Lengths;
-  int InOrderLength;
+  alignas(16) std::uint8_t Lists[kCells];  // each cell's list, kNoList where no machine is
+  TKind Kinds[kCells];                     // of the cells occupied as the cycle starts
+  TInstruction Entries[kCells];            // their current entries
+  TCellSet Members[kLists];
+  TCellSet Faced;     // a kll faces the cell this cycle
+  TCellSet Deferred;  // step 2's turns that must wait for step 3
   bool Kills;
-
-  int Length(int group) const { return static_cast<int>(Lengths >> (12 * group) & 0xFFF); }
-  const std::uint16_t* Group(int group) const { return Groups + group * kCells; }
 };
+
+// Sets Members from Lists over the first `words` words.
+inline void GatherLists(TCycleWork& w, int words) {
+  for (int k = 0; k < words; ++k) {
+#if defined(__SSE2__)
+    const std::uint8_t* lists = w.Lists + 64 * k;
+    __m128i quarter[4];
+    for (int q = 0; q < 4; ++q) quarter[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(lists + 16 * q));
+    for (int list = 0; list < kLists; ++list) {
+      const __m128i wanted = _mm_set1_epi8(static_cast<char>(list));
+      std::uint64_t bits = 0;
+      for (int q = 0; q < 4; ++q)
+        bits |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(quarter[q], wanted))))
+                << (16 * q);
+      w.Members[list][k] = bits;
+    }
+#else
+    for (int list = 0; list < kLists; ++list) {
+      std::uint64_t bits = 0;
+      for (int b = 0; b < 64; ++b) bits |= std::uint64_t{w.Lists[64 * k + b] == list} << b;
+      w.Members[list][k] = bits;
+    }
+#endif
+  }
+}
 
 // Step 1, and the start of every cycle: Acted := 0 for every machine. Delays says
 // whether any opcode has a delay; without, no machine ever waits.
 template <int N, bool Delays>
 void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
-  std::uint64_t lengths = 0;
-  int ordered = 0;
+  std::memset(w.Lists, kNoList, 64 * kTakenWords<N>);
   ForEachTaken<N>(S.Arena, [&](int i) __attribute__((always_inline)) {
+    // A free cell is read as well, its table being any table, and noted in
+    // no list: a crowded arena's few free cells lie anywhere, and a jump on
+    // them would be mispredicted.
     TCell& c = cells[i];
     c.Acted = 0;
     if (c.Free) return;
@@ -98,82 +122,83 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
     const TKind kind = ReadTurn<Delays>(S, c, S.Arena.Code(i), e);
     w.Kinds[i] = kind;
     std::memcpy(&w.Entries[i], &e, sizeof e);
-    const TListPlace& place = kPlaceOf[kind];
-    w.Groups[place.Start + (lengths >> place.Shift & 0xFFF)] = static_cast<std::uint16_t>(i);
-    w.InOrder[ordered] = static_cast<std::uint16_t>(i);
-    lengths += place.One;
-    ordered += place.One == 0;
+    w.Lists[i] = kListOf[kind];
   });
-  w.Lengths = lengths;
-  w.InOrderLength = ordered;
+  GatherLists(w, kTakenWords<N>);
 
   // The cells a kll faces: the machines there may be destroyed, and have
   // their direction looked at, during the cycle.
+  std::memset(w.Faced, 0, sizeof w.Faced);
   w.Kills = false;
-  for (int k = 0; k < ordered; ++k) {
-    const int i = w.InOrder[k];
-    if (w.Kinds[i] != KindOf(TOpcode::kll)) continue;
-    if (!w.Kills) std::memset(w.Faced, 0, sizeof w.Faced);
+  ForEachIn(w.Members[kStrikes], kTakenWords<N>, [&](int i) {
     w.Kills = true;
     const int f = Front<N>(i, cells[i].Dir);
-    if (f >= 0) w.Faced[f] = 1;
-  }
+    if (f >= 0) w.Faced[f >> 6] |= std::uint64_t{1} << (f & 63);
+  });
 }
 
 // Step 2. Returns the number of turns given; the turns that cannot be given
 // out of order after all go to w.Deferred. Kills says whether any kll faces
-// a cell this cycle.
+// a cell this cycle. The turns of a group differ in little but whether they
+// must wait for step 3, which is worked out without a jump: the machines a
+// kll faces wait word by word, those that reach toward a machine that may
+// not stay put cell by cell.
 template <int N, bool Kills>
-std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork& w, int& deferred) {
+std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork& w) {
   std::uint64_t turns = 0;
-  const auto faced = [&w](int i) { return Kills && w.Faced[i]; };
-  // Whether the machine in cell f stays there all cycle.
-  const auto staysPut = [&](int f) {
-    return !cells[f].Free && !faced(f) && w.Kinds[f] != KindOf(TOpcode::mov);
-  };
-  // Gives the turns of a group; turn returns false for one that must be
-  // given in visiting order after all.
+  // Gives the turns of a group but those a kll faces, which wait; turn
+  // returns whether the turn was given (1), or must wait after all (0).
+  // The waiting turns of a word are gathered in a register and stored once:
+  // a store per turn to the same word would make each turn wait for the
+  // one before.
   const auto give = [&](int group, auto&& turn) {
-    const std::uint16_t* items = w.Group(group);
-    for (int k = 0, n = w.Length(group); k < n; ++k) {
-      const int i = items[k];
-      if (!faced(i) && turn(i, cells[i], regs[i], w.Entries[i], w.Kinds[i])) {
-        ++turns;
-      } else {
-        w.Deferred[deferred++] = static_cast<std::uint16_t>(i);
+    for (int k = 0; k < kTakenWords<N>; ++k) {
+      const std::uint64_t members = w.Members[group][k];
+      std::uint64_t waiting = Kills ? members & w.Faced[k] : 0;
+      for (std::uint64_t m = members & ~waiting; m != 0; m &= m - 1) {
+        const int b = std::countr_zero(m), i = 64 * k + b;
+        const unsigned given = turn(i, cells[i], regs[i], w.Entries[i], w.Kinds[i]);
+        turns += given;
+        waiting |= std::uint64_t{given ^ 1u} << b;
       }
+      w.Deferred[k] |= waiting;
     }
+  };
+  // Whether the machine in cell f stays there all cycle: it is not about to
+  // mov, and no kll faces it.
+  const auto staysPut = [&](int f) {
+    return !cells[f].Free && !(Kills && (w.Faced[f >> 6] >> (f & 63) & 1)) && w.Kinds[f] != KindOf(TOpcode::mov);
   };
 
   give(kIdle, [](int, TCell& c, TRegs&, const TInstruction&, TKind kind) {
-    if (kind == kWaits) ++c.Wait;
-    return true;
+    c.Wait = static_cast<std::uint8_t>(c.Wait + (kind == kWaits));
+    return 1u;
   });
   give(kTurns, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind) {
     c.Wait = 0;
     Trn(c, OperandA(p, e));
-    return true;
+    return 1u;
   });
   give(kJumps, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind kind) {
     c.Wait = 0;
     if (kind == KindOf(TOpcode::jmp)) Jmp(c, OperandA(p, e));
     else Cmp(c, OperandA(p, e), OperandB(p, e));
-    return true;
+    return 1u;
   });
   // mov and crt toward the edge or a machine that stays put: nothing but IP.
   give(kReaches, [&](int i, TCell& c, TRegs&, const TInstruction&, TKind) {
     const int f = Front<N>(i, c.Dir);
-    if (f >= 0 && !staysPut(f)) return false;
+    if (f >= 0 && !staysPut(f)) return 0u;
     c.Wait = 0;
     Advance(c);
-    return true;
+    return 1u;
   });
   give(kScans, [&](int i, TCell& c, TRegs& p, const TInstruction&, TKind) {
     const int f = Front<N>(i, c.Dir);
-    if (f >= 0 && !staysPut(f)) return false;
+    if (f >= 0 && !staysPut(f)) return 0u;
     c.Wait = 0;
     Scn(c, p, cells, f);
-    return true;
+    return 1u;
   });
   return turns;
 }
@@ -187,20 +212,18 @@ std::uint64_t GiveTurnsGrouped(TGameState& S) {
   TCycleWork w;
   if (AnyDelay(S)) ReadTurns<N, true>(S, cells, w);
   else ReadTurns<N, false>(S, cells, w);
-  int deferred = 0;
-  std::uint64_t turns = w.Kills ? GiveSettledTurns<N, true>(cells, regs, w, deferred)
-                                : GiveSettledTurns<N, false>(cells, regs, w, deferred);
+  std::memset(w.Deferred, 0, sizeof w.Deferred);
+  std::uint64_t turns = w.Kills ? GiveSettledTurns<N, true>(cells, regs, w) : GiveSettledTurns<N, false>(cells, regs, w);
 
-  // Step 3: the in-order list and the deferred turns, merged in visiting order.
-  std::sort(w.Deferred, w.Deferred + deferred);
-  const std::uint16_t* ordered = w.InOrder;
-  const int n = w.InOrderLength;
-  for (int k = 0, d = 0; k < n || d < deferred;) {
-    const int i = d < deferred && (k == n || w.Deferred[d] < ordered[k]) ? w.Deferred[d++] : ordered[k++];
-    if (cells[i].Free | cells[i].Acted) continue;  // destroyed, or another machine moved in
+  // Step 3: the kll turns, the other in-order turns and the deferred ones,
+  // merged in visiting order.
+  TCellSet ordered;
+  for (int k = 0; k < kTakenWords<N>; ++k) ordered[k] = w.Members[kStrikes][k] | w.Members[kInOrder][k] | w.Deferred[k];
+  ForEachIn(ordered, kTakenWords<N>, [&](int i) {
+    if (cells[i].Free | cells[i].Acted) return;  // destroyed, or another machine moved in
     ++turns;
     Turn<N>(S, cells, regs, i, w.Kinds[i], w.Entries[i]);
-  }
+  });
   return turns;
 }
 

@@ -111,19 +111,24 @@ inline void GatherLists(TCycleWork& w, int words) {
 template <int N, bool Delays>
 void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
   std::memset(w.Lists, kNoList, 64 * kTakenWords<N>);
-  ForEachTaken<N>(S.Arena, [&](int i) __attribute__((always_inline)) {
-    // A free cell is read as well, its table being any table, and noted in
-    // no list: a crowded arena's few free cells lie anywhere, and a jump on
-    // them would be mispredicted.
+  const auto read = [&](int i) __attribute__((always_inline)) {
     TCell& c = cells[i];
     c.Acted = 0;
-    if (c.Free) return;
     TInstruction e;
     const TKind kind = ReadTurn<Delays>(S, c, S.Arena.Code(i), e);
     w.Kinds[i] = kind;
     std::memcpy(&w.Entries[i], &e, sizeof e);
     w.Lists[i] = kListOf[kind];
-  });
+  };
+  // Every cell of a full arena; otherwise the taken cells by their bits,
+  // even on a crowded arena: its few free cells lie anywhere, and a jump on
+  // each cell would be mispredicted there.
+  if (S.Arena.TakenCount == N * N) {
+    for (int row = 0; row < N; ++row)
+      for (int i = row * kSide; i < row * kSide + N; ++i) read(i);
+  } else {
+    ForEachIn(S.Arena.Taken, kTakenWords<N>, read);
+  }
   GatherLists(w, kTakenWords<N>);
 
   // The cells a kll faces: the machines there may be destroyed, and have

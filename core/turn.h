@@ -67,9 +67,14 @@ inline void Advance(TCell& c) {
   ++c.IP;
   Done(c);
 }
-inline void Trn(TCell& c, int a) {  // 1 clockwise, 0 anticlockwise, anything else no turn
-  if (a == 1) c.Dir = c.Dir == kDirDown ? kDirLeft : c.Dir + 1;
-  else if (a == 0) c.Dir = c.Dir == kDirLeft ? kDirDown : c.Dir - 1;
+// trn: 1 clockwise, 0 anticlockwise, anything else no turn. Worked out by
+// masks, not by jumps, which a machine that turns at random would have
+// mispredicted.
+inline void Trn(TCell& c, int a) {
+  const int dir = c.Dir;
+  const int clockwise = -(a == 1), anticlockwise = -(a == 0);
+  c.Dir = static_cast<std::uint8_t>((((dir & 3) + 1) & clockwise) | ((((dir + 2) & 3) + 1) & anticlockwise) |
+                                    (dir & ~(clockwise | anticlockwise)));
   Advance(c);
 }
 inline void Jmp(TCell& c, int a) {  // relative, wrapping in 8 bits

@@ -13,13 +13,17 @@
 //    turn.
 // 2. Give, grouped by kind, the turns that come out the same wherever they
 //    fall in the cycle: those that change nothing but their own machine
-//    (trn, jmp, cmp, waiting, stalling; and mov, crt and scn toward the edge
-//    or toward a machine that stays put all cycle), of machines that no kll
-//    faces this cycle, so that nobody destroys them first or looks at their
-//    direction. A machine in front stays put when it is not about to mov and
-//    no kll faces it.
+//    (trn, jmp, cmp, set, add, waiting, stalling; and mov, crt and scn
+//    toward the edge or toward a machine that stays put all cycle), of
+//    machines that no kll faces this cycle, so that nobody destroys them
+//    first or looks at their direction. A machine in front stays put when
+//    it is not about to mov and no kll faces it.
 // 3. Give every other turn in visiting order, row by row from the top, each
-//    row from the left, skipping machines destroyed meanwhile.
+//    row from the left, skipping machines destroyed meanwhile. The rnd
+//    turns of machines that no kll faces are the same wherever they fall but
+//    for the order of the numbers drawn: they are given in visiting order
+//    among themselves, on their own, each just before the next rnd turn of
+//    this step that draws after it.
 //
 // Each list is a set of cells, a bit per cell by storage index, whose order
 // is the visiting order: step 1 notes only each cell's list, the sets are
@@ -37,15 +41,13 @@
 
 namespace tavik::turn {
 
-// The groups of step 2, then step 3's two lists: the kll turns, and the
-// other turns whose place in the order shows (rnd, set, add). kNoList: a cell
-// without a machine.
-enum : std::uint8_t { kIdle, kTurns, kJumps, kReaches, kScans, kGroups, kStrikes = kGroups, kInOrder, kLists };
+// The groups of step 2, then step 3's two lists: the kll and the rnd turns.
+// kNoList: a cell without a machine.
+enum : std::uint8_t { kIdle, kTurns, kJumps, kWrites, kReaches, kScans, kGroups, kStrikes = kGroups, kDraws, kLists };
 constexpr std::uint8_t kNoList = 0xFF;
 
 constexpr std::array<std::uint8_t, kWaits + 1> kListOf = [] {
   std::array<std::uint8_t, kWaits + 1> t{};
-  for (auto& list : t) list = kInOrder;  // rnd, set, add
   t[KindOf(TOpcode::None)] = kIdle;
   t[kWaits] = kIdle;
   t[KindOf(TOpcode::trn)] = kTurns;
@@ -54,7 +56,10 @@ constexpr std::array<std::uint8_t, kWaits + 1> kListOf = [] {
   t[KindOf(TOpcode::mov)] = kReaches;
   t[KindOf(TOpcode::crt)] = kReaches;
   t[KindOf(TOpcode::scn)] = kScans;
+  t[KindOf(TOpcode::set)] = kWrites;
+  t[KindOf(TOpcode::add)] = kWrites;
   t[KindOf(TOpcode::kll)] = kStrikes;
+  t[KindOf(TOpcode::rnd)] = kDraws;
   return t;
 }();
 
@@ -184,6 +189,13 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
     Trn(c, OperandA(p, e));
     return 1u;
   });
+  give(kWrites, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind kind) {
+    c.Wait = 0;
+    const int a = OperandA(p, e), b = OperandB(p, e);
+    if (kind == KindOf(TOpcode::set)) Set(c, p, a, b);
+    else Add(c, p, a, b);
+    return 1u;
+  });
   give(kJumps, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind kind) {
     c.Wait = 0;
     if (kind == KindOf(TOpcode::jmp)) Jmp(c, OperandA(p, e));
@@ -220,15 +232,36 @@ std::uint64_t GiveTurnsGrouped(TGameState& S) {
   std::memset(w.Deferred, 0, sizeof w.Deferred);
   std::uint64_t turns = w.Kills ? GiveSettledTurns<N, true>(cells, regs, w) : GiveSettledTurns<N, false>(cells, regs, w);
 
-  // Step 3: the kll turns, the other in-order turns and the deferred ones,
-  // merged in visiting order.
-  TCellSet ordered;
-  for (int k = 0; k < kTakenWords<N>; ++k) ordered[k] = w.Members[kStrikes][k] | w.Members[kInOrder][k] | w.Deferred[k];
-  ForEachIn(ordered, kTakenWords<N>, [&](int i) {
+  // Step 3: the kll turns, the rnd turns of machines a kll faces and the
+  // deferred ones, merged in visiting order; the other rnd turns drawn on
+  // their own, in visiting order, up to each rnd turn of the merge.
+  TCellSet ordered, draws;
+  for (int k = 0; k < kTakenWords<N>; ++k) {
+    const std::uint64_t faced = w.Kills ? w.Faced[k] : 0;
+    ordered[k] = w.Members[kStrikes][k] | (w.Members[kDraws][k] & faced) | w.Deferred[k];
+    draws[k] = w.Members[kDraws][k] & ~faced;
+  }
+  int drawn = 0;  // the draws up to this cell are given
+  const auto drawUpTo = [&](int end) {
+    for (; drawn < end; drawn = (drawn & ~63) + 64) {
+      std::uint64_t m = draws[drawn >> 6] >> (drawn & 63) << (drawn & 63);  // from cell `drawn` on
+      if (end - (drawn & ~63) < 64) m &= (std::uint64_t{1} << (end & 63)) - 1;  // before cell `end`
+      for (; m != 0; m &= m - 1) {
+        const int i = (drawn & ~63) + std::countr_zero(m);
+        cells[i].Wait = 0;
+        Rnd(S.Rng, cells[i], regs[i], w.Entries[i]);
+        ++turns;
+      }
+    }
+    drawn = end;
+  };
+  ForEachIn(ordered, kTakenWords<N>, [&](int i) __attribute__((always_inline)) {
     if (cells[i].Free | cells[i].Acted) return;  // destroyed, or another machine moved in
     ++turns;
+    if (w.Kinds[i] == KindOf(TOpcode::rnd)) drawUpTo(i);
     Turn<N>(S, cells, regs, i, w.Kinds[i], w.Entries[i]);
   });
+  drawUpTo(64 * kTakenWords<N>);
   return turns;
 }
 

@@ -103,6 +103,12 @@ inline void Scn(TCell& c, TRegs& p, const TCell* cells, int f) {
 inline int OperandA(const TRegs& p, const TInstruction& e) { return e.AIsReg ? ReadReg(p, e.A) : e.A; }
 inline int OperandB(const TRegs& p, const TInstruction& e) { return e.BIsReg ? ReadReg(p, e.B) : e.B; }
 
+// rnd: Regs[a] := Random(b), b taken as unsigned 32-bit.
+inline void Rnd(TRandom& rng, TCell& c, TRegs& p, const TInstruction& e) {
+  WriteReg(p, OperandA(p, e), static_cast<int>(rng.Below(static_cast<std::uint32_t>(OperandB(p, e))) & 0xFF));
+  Advance(c);
+}
+
 // The turn of the machine in cell i, of the given kind, with e its current
 // entry. The arena and the counts change in place.
 template <int N>
@@ -135,10 +141,8 @@ template <int N>
     case TOpcode::jmp:
       Jmp(c, OperandA(p, e));
       return;
-    case TOpcode::rnd:  // Regs[a] := Random(b), b taken as unsigned 32-bit
-      WriteReg(p, OperandA(p, e),
-               static_cast<int>(S.Rng.Below(static_cast<std::uint32_t>(OperandB(p, e))) & 0xFF));
-      Advance(c);
+    case TOpcode::rnd:
+      Rnd(S.Rng, c, p, e);
       return;
     case TOpcode::set:
       Set(c, p, OperandA(p, e), OperandB(p, e));

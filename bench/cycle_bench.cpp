@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,53 +77,47 @@ void TimeRounds(benchmark::State& state, const std::vector<TProgram>& programs, 
   state.counters["machine_turns_per_s"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kIsRate);
 }
 
-void BM_MatchRoundDynamicArena(benchmark::State& state) {
+// The two arenas played out whole: the dynamic one as match plays its
+// first round, the replicators' for all 50,000 cycles. With a way, every
+// cycle's turns are given that way; without, as StepCycle chooses.
+void TimeDynamicArena(benchmark::State& state, std::optional<ETurnWay> way) {
   const TProgram dynamic = Program("Dynamic", {"crt 0,99", "rnd 2,2", "trn #2", "kll", "jmp -4"});
   TimeRounds(
       state, std::vector<TProgram>(kMaxPrograms, dynamic), 3,
-      [](TGameState& S, TGameHost& host) { RunTournament(S, host, 20000, TDrawRule::AsSoonAsCertain); },
+      [way](TGameState& S, TGameHost& host) {
+        if (way) S.TurnOrder = {*way, true, {}};
+        RunTournament(S, host, 20000, TDrawRule::AsSoonAsCertain);
+      },
       // Won at cycle 7,410, the arena full to the end.
       [](const TGameState& S) {
         return S.Winner == 0 || S.Stats.CyclesSkipped != 0 ? "expected a round won by play" : nullptr;
       });
 }
-BENCHMARK(BM_MatchRoundDynamicArena)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-
-void BM_ReplicatorArenaPlayedOut(benchmark::State& state) {
+void TimeReplicatorArena(benchmark::State& state, std::optional<ETurnWay> way) {
   const TProgram flood = Program("Flood", {"crt 0,99", "trn 1", "jmp -2"});
   TimeRounds(
       state, std::vector<TProgram>(kMaxPrograms, flood), 1,
-      [](TGameState& S, TGameHost& host) { PlayOut(S, host, kTournamentCycleLimit); },
+      [way](TGameState& S, TGameHost& host) {
+        if (way) S.TurnOrder = {*way, true, {}};
+        PlayOut(S, host, kTournamentCycleLimit);
+      },
       [](const TGameState& S) { return S.CycleCount != kTournamentCycleLimit ? "expected a draw" : nullptr; });
 }
+
+void BM_MatchRoundDynamicArena(benchmark::State& state) { TimeDynamicArena(state, std::nullopt); }
+BENCHMARK(BM_MatchRoundDynamicArena)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReplicatorArenaPlayedOut(benchmark::State& state) { TimeReplicatorArena(state, std::nullopt); }
 BENCHMARK(BM_ReplicatorArenaPlayedOut)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Either round above (0 the dynamic arena, 1 the replicators) with every
-// cycle's turns given one way (ETurnWay: 0 in order, 1 grouped), for what
-// each way is worth there.
+// Either arena (0 dynamic, 1 the replicators) with every cycle's turns given
+// one way (ETurnWay: 0 in order, 1 grouped), for what each way is worth
+// there.
 void BM_OneWay(benchmark::State& state) {
   const auto way = static_cast<ETurnWay>(state.range(1));
-  const auto pin = [way](TGameState& S) { S.TurnOrder = {way, true, {}}; };
-  if (state.range(0) == 0) {
-    const TProgram dynamic = Program("Dynamic", {"crt 0,99", "rnd 2,2", "trn #2", "kll", "jmp -4"});
-    TimeRounds(
-        state, std::vector<TProgram>(kMaxPrograms, dynamic), 3,
-        [&](TGameState& S, TGameHost& host) {
-          pin(S);
-          RunTournament(S, host, 20000, TDrawRule::AsSoonAsCertain);
-        },
-        [](const TGameState& S) { return S.Winner == 0 ? "expected a round won by play" : nullptr; });
-  } else {
-    const TProgram flood = Program("Flood", {"crt 0,99", "trn 1", "jmp -2"});
-    TimeRounds(
-        state, std::vector<TProgram>(kMaxPrograms, flood), 1,
-        [&](TGameState& S, TGameHost& host) {
-          pin(S);
-          PlayOut(S, host, kTournamentCycleLimit);
-        },
-        [](const TGameState& S) { return S.CycleCount != kTournamentCycleLimit ? "expected a draw" : nullptr; });
-  }
+  if (state.range(0) == 0) TimeDynamicArena(state, way);
+  else TimeReplicatorArena(state, way);
 }
 BENCHMARK(BM_OneWay)
     ->ArgsProduct({{0, 1}, {0, 1}})

@@ -26,9 +26,9 @@
 //    this step that draws after it.
 //
 // Each list is a set of cells, a bit per cell by storage index, whose order
-// is the visiting order: step 1 notes only each cell's list, the sets are
-// read off those notes sixteen cells at a time, and step 3 merges its lists
-// by or-ing their words.
+// is the visiting order: step 1 notes each machine's list beside its kind
+// and entry, the sets are read off those notes sixteen cells at a time, and
+// step 3 merges its lists by or-ing their words.
 
 #include <array>
 #include <cstdint>
@@ -149,10 +149,9 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
 
 // Step 2. Returns the number of turns given; the turns that cannot be given
 // out of order after all go to w.Deferred. Kills says whether any kll faces
-// a cell this cycle. The turns of a group differ in little but whether they
-// must wait for step 3, which is worked out without a jump: the machines a
-// kll faces wait word by word, those that reach toward a machine that may
-// not stay put cell by cell.
+// a cell this cycle. The machines a kll faces are set to wait for step 3
+// word by word, without a jump on each; those that reach toward a machine
+// that may not stay put, cell by cell.
 template <int N, bool Kills>
 std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork& w) {
   std::uint64_t turns = 0;

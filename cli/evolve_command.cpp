@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -19,6 +18,7 @@
 #include "hill/site.h"
 #include "hill/store.h"
 #include "play/digest.h"
+#include "play/fixed_text.h"
 #include "play/round_records.h"
 
 namespace tavik::cli {
@@ -39,12 +39,6 @@ constexpr int kDefaultRounds = 10;
 // tournament's 50,000: a candidate that has not won by then seldom wins
 // later, and the long draws of floods would take most of the time.
 constexpr std::int32_t kDefaultCycleLimit = 10'000;
-
-std::string Fixed1(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
 
 std::string BestPath(const std::string& dir, int k) { return dir + "/best-" + std::to_string(k) + ".tas"; }
 
@@ -151,7 +145,7 @@ void WriteBest(const std::string& dir, const evolve::TGenerationResult& g, const
     notes.BeforeName.push_back("Bred by tavik-cli evolve against " + std::to_string(run.Names.size()) +
                                " opponents: place " + std::to_string(k + 1) + " of generation " +
                                std::to_string(g.Number) + ", born in generation " + std::to_string(c.Born) + ".");
-    notes.BeforeName.push_back("Score " + Fixed1(evolve::ScorePercent(score, run.Field, rounds)) + " (" +
+    notes.BeforeName.push_back("Score " + play::FixedText(evolve::ScorePercent(score, run.Field, rounds), 1) + " (" +
                                std::to_string(score.Wins) + " wins, " + std::to_string(score.Draws) + " draws, " +
                                std::to_string(score.Losses) + " losses in " + std::to_string(score.Rounds) +
                                " rounds" + (score.Complete ? "" : ", stopped short of the cut") + ").");
@@ -273,9 +267,9 @@ bool Evolve(const TEvolveOptions& o, const std::string& statePath, const TEmit& 
                      {"evaluations", g.Evaluations}, {"stopped_early", g.StoppedEarly}, {"seconds", g.Seconds},
                      {"evaluations_per_second", rate}, {"machine_turns", g.MachineTurns}}));
     } else {
-      emit("generation " + std::to_string(g.Number) + ": best " + Fixed1(g.Best) + " (" + best.Name + "), mean " +
-           Fixed1(g.Mean) + ", " + std::to_string(g.Evaluations) + " evaluations (" + std::to_string(g.StoppedEarly) +
-           " stopped early), " + Fixed1(rate) + " evaluations/s\n");
+      emit("generation " + std::to_string(g.Number) + ": best " + play::FixedText(g.Best, 1) + " (" + best.Name + "), mean " +
+           play::FixedText(g.Mean, 1) + ", " + std::to_string(g.Evaluations) + " evaluations (" + std::to_string(g.StoppedEarly) +
+           " stopped early), " + play::FixedText(rate, 1) + " evaluations/s\n");
     }
   }
   // Once more at the end: a run killed between a generation's commit and

@@ -17,6 +17,7 @@
 #include "hill/shares.h"
 #include "hill/site.h"
 #include "hill/standings.h"
+#include "play/fixed_text.h"
 
 namespace tavik::cli {
 
@@ -41,11 +42,7 @@ std::string RulesText(const hill::THillRules& r) {
   return line.str() + DelaysLine(r.Delays, "the hill's rules");
 }
 
-std::string Score(double score) {
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(1) << score;
-  return text.str();
-}
+std::string Score(double score) { return play::FixedText(score, 1); }
 
 Json MemberJson(const TStanding& s) {
   return {{"place", s.Place},         {"name", s.Name},   {"author", JsonText(s.Author)},

@@ -1,21 +1,16 @@
 #include "evolve/report.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "hill/site.h"
+#include "play/fixed_text.h"
 
 namespace tavik::evolve {
 
 namespace {
 
 using hill::Html;
-
-std::string Fixed(double value, int decimals) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
+using play::FixedText;
 
 // The plot's frame: scores 0 to 100 upwards, generations left to right.
 constexpr double kWidth = 720, kHeight = 360, kLeft = 48, kRight = 16, kTop = 16, kBottom = 40;
@@ -34,11 +29,11 @@ std::string Series(const std::vector<TGenerationRecord>& history, const TAxes& a
   std::string points, marks;
   for (const TGenerationRecord& r : history) {
     const double score = best ? r.Best : r.Mean;
-    const std::string x = Fixed(axes.X(r.Number), 1), y = Fixed(TAxes::Y(score), 1);
+    const std::string x = FixedText(axes.X(r.Number), 1), y = FixedText(TAxes::Y(score), 1);
     points += (points.empty() ? "" : " ") + x + "," + y;
     marks += "<circle class=\"" + std::string(name) + "\" cx=\"" + x + "\" cy=\"" + y + "\" r=\"3\" data-generation=\"" +
-             std::to_string(r.Number) + "\" data-score=\"" + Fixed(score, 1) + "\"><title>generation " +
-             std::to_string(r.Number) + ": " + name + " " + Fixed(score, 1) + "</title></circle>\n";
+             std::to_string(r.Number) + "\" data-score=\"" + FixedText(score, 1) + "\"><title>generation " +
+             std::to_string(r.Number) + ": " + name + " " + FixedText(score, 1) + "</title></circle>\n";
   }
   return "<polyline class=\"" + std::string(name) + "\" fill=\"none\" points=\"" + points + "\"/>\n" + marks;
 }
@@ -46,19 +41,19 @@ std::string Series(const std::vector<TGenerationRecord>& history, const TAxes& a
 std::string Plot(const std::vector<TGenerationRecord>& history) {
   TAxes axes;
   if (!history.empty()) axes = {history.front().Number, history.back().Number};
-  std::string svg = "<svg id=\"scores\" viewBox=\"0 0 " + Fixed(kWidth, 0) + " " + Fixed(kHeight, 0) +
+  std::string svg = "<svg id=\"scores\" viewBox=\"0 0 " + FixedText(kWidth, 0) + " " + FixedText(kHeight, 0) +
                     "\" role=\"img\" aria-label=\"best and mean score by generation\">\n";
   for (int score = 0; score <= 100; score += 25) {
-    const std::string y = Fixed(TAxes::Y(score), 1);
-    svg += "<line class=\"grid\" x1=\"" + Fixed(kLeft, 0) + "\" x2=\"" + Fixed(kWidth - kRight, 0) + "\" y1=\"" + y +
-           "\" y2=\"" + y + "\"/><text class=\"axis\" x=\"" + Fixed(kLeft - 6, 0) + "\" y=\"" + y +
+    const std::string y = FixedText(TAxes::Y(score), 1);
+    svg += "<line class=\"grid\" x1=\"" + FixedText(kLeft, 0) + "\" x2=\"" + FixedText(kWidth - kRight, 0) + "\" y1=\"" + y +
+           "\" y2=\"" + y + "\"/><text class=\"axis\" x=\"" + FixedText(kLeft - 6, 0) + "\" y=\"" + y +
            "\" text-anchor=\"end\" dominant-baseline=\"middle\">" + std::to_string(score) + "</text>\n";
   }
   for (const int g : {axes.First, axes.Last}) {
-    svg += "<text class=\"axis\" x=\"" + Fixed(axes.X(g), 1) + "\" y=\"" + Fixed(kHeight - kBottom + 18, 0) +
+    svg += "<text class=\"axis\" x=\"" + FixedText(axes.X(g), 1) + "\" y=\"" + FixedText(kHeight - kBottom + 18, 0) +
            "\" text-anchor=\"middle\">" + std::to_string(g) + "</text>\n";
   }
-  svg += "<text class=\"axis\" x=\"" + Fixed((kLeft + kWidth - kRight) / 2, 0) + "\" y=\"" + Fixed(kHeight - 4, 0) +
+  svg += "<text class=\"axis\" x=\"" + FixedText((kLeft + kWidth - kRight) / 2, 0) + "\" y=\"" + FixedText(kHeight - 4, 0) +
          "\" text-anchor=\"middle\">generation</text>\n";
   svg += Series(history, axes, false) + Series(history, axes, true);
   return svg + "</svg>\n";
@@ -91,9 +86,9 @@ pre { font-family: ui-monospace, "DejaVu Sans Mono", monospace; background: #f4f
 std::string ReportPage(const std::string& title, const std::vector<TGenerationRecord>& history) {
   std::string rows;
   for (const TGenerationRecord& r : history)
-    rows += "<tr><td class=\"n\">" + std::to_string(r.Number) + "</td><td class=\"n\">" + Fixed(r.Best, 1) +
-            "</td><td class=\"n\">" + Fixed(r.Mean, 1) + "</td><td class=\"n\">" + std::to_string(r.Evaluations) +
-            "</td><td class=\"n\">" + std::to_string(r.StoppedEarly) + "</td><td class=\"n\">" + Fixed(r.Seconds, 1) +
+    rows += "<tr><td class=\"n\">" + std::to_string(r.Number) + "</td><td class=\"n\">" + FixedText(r.Best, 1) +
+            "</td><td class=\"n\">" + FixedText(r.Mean, 1) + "</td><td class=\"n\">" + std::to_string(r.Evaluations) +
+            "</td><td class=\"n\">" + std::to_string(r.StoppedEarly) + "</td><td class=\"n\">" + FixedText(r.Seconds, 1) +
             "</td><td>" + Html(r.BestName) + "</td></tr>\n";
   std::string body = "<h1>" + Html(title) + "</h1>\n";
   body += "<p>" + std::to_string(history.size()) +

@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -20,19 +19,14 @@
 #include "files/program_loader.h"
 #include "hill/challenge.h"
 #include "hill/standings.h"
+#include "play/fixed_text.h"
 
 namespace tavik::hill {
 
 namespace {
 
-std::string Fixed1(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
 std::string Percent(std::int64_t points, std::int64_t most) {
-  return most == 0 ? "0.0" : Fixed1(std::round(1000.0 * static_cast<double>(points) / static_cast<double>(most)) / 10.0);
+  return most == 0 ? "0.0" : play::FixedText(std::round(1000.0 * static_cast<double>(points) / static_cast<double>(most)) / 10.0, 1);
 }
 
 // The shade of a head-to-head cell: from red (nothing taken) through pale
@@ -188,7 +182,7 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
          << Heading("Losses", "L") << Heading("Age", "Age") << "<th>Entered</th></tr></thead>\n<tbody>\n";
     for (const TStanding& s : standings)
       body << "<tr><td class=\"n\">" << s.Place << "</td><td>" << link(s.Program, s.Name) << "</td><td>"
-           << Author(s.Author) << "</td><td class=\"n\">" << Fixed1(s.Score()) << "</td><td class=\"n\">" << s.Wins
+           << Author(s.Author) << "</td><td class=\"n\">" << play::FixedText(s.Score(), 1) << "</td><td class=\"n\">" << s.Wins
            << "</td><td class=\"n\">" << s.Draws << "</td><td class=\"n\">" << s.Losses << "</td><td class=\"n\">"
            << s.Age << "</td>" << DateCell(s.Entered) << "</tr>\n";
     body << "</tbody></table></div>\n";
@@ -253,7 +247,7 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
     auto code = std::make_unique<TProgram>();
     const int n = ReadProgramBytes(e.Text, *code);
     std::ostringstream body;
-    body << "<h1>" << Html(s.Name) << "</h1>\n<p class=\"rules\">Place " << s.Place << ", score " << Fixed1(s.Score())
+    body << "<h1>" << Html(s.Name) << "</h1>\n<p class=\"rules\">Place " << s.Place << ", score " << play::FixedText(s.Score(), 1)
          << ", age " << s.Age << ". By " << Author(s.Author) << ", entered " << Html(s.Entered) << ". <code>"
          << Html(s.Digest) << "</code></p>\n<h2>Listing</h2>\n<div class=\"scroll\"><table class=\"listing\">\n";
     for (int entry = 1; entry <= n; ++entry) {

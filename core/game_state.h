@@ -51,10 +51,12 @@ struct TArena {
     Taken[i >> 6] |= std::uint64_t{1} << (i & 63);
     ++TakenCount;
   }
-  void Vacate(int i) {
-    Cells[i].Free = 1;
-    Taken[i >> 6] &= ~(std::uint64_t{1} << (i & 63));
-    --TakenCount;
+  void Vacate(int i) { VacateIf(i, 1); }
+  // Vacate(i) when yes is 1, nothing when it is 0: without a jump.
+  void VacateIf(int i, unsigned yes) {
+    Cells[i].Free = static_cast<std::uint8_t>(Cells[i].Free | yes);
+    Taken[i >> 6] &= ~(std::uint64_t{yes} << (i & 63));
+    TakenCount -= static_cast<int>(yes);
   }
   // Takes no cell, leaving Free as it is.
   void ForgetTaken();

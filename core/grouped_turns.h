@@ -18,6 +18,12 @@
 //    machines that no kll faces this cycle, so that nobody destroys them
 //    first or looks at their direction. A machine in front stays put when
 //    it is not about to mov and no kll faces it.
+//    The turns among these that change no register (all but set, add and
+//    scn) are given here even where a kll faces the machine, with its
+//    direction, IP and wait as they were kept beside it: a kll before it in
+//    visiting order sees the direction kept, and, when it destroys the
+//    machine, puts back what the turn changed, so that the machine never
+//    had it. A kll after it sees the turn done, as it should.
 // 3. Give every other turn in visiting order, row by row from the top, each
 //    row from the left, skipping machines destroyed meanwhile. The rnd
 //    turns of machines that no kll faces are the same wherever they fall but
@@ -31,8 +37,10 @@
 // step 3 merges its lists by or-ing their words.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -75,6 +83,14 @@ template <class F>
     for (std::uint64_t m = set[w]; m != 0; m &= m - 1) visit(w * 64 + std::countr_zero(m));
 }
 
+// What a turn given early may change of its machine, as it was before: the
+// four bytes of the cell from Dir on (Dir, IP, Wait and a byte that no turn
+// changes), kept by one copy.
+struct TBefore {
+  std::uint8_t Dir, IP, Wait, Unchanged;
+};
+static_assert(offsetof(TCell, IP) == offsetof(TCell, Dir) + 1 && offsetof(TCell, Wait) == offsetof(TCell, Dir) + 2);
+
 // Work space of one cycle; nothing in it outlives the cycle.
 struct TCycleWork {
   alignas(16) std::uint8_t Lists[kCells];  // each cell's list, kNoList where no machine is
@@ -83,7 +99,38 @@ struct TCycleWork {
   TCellSet Members[kLists];
   TCellSet Faced;     // a kll faces the cell this cycle
   TCellSet Deferred;  // step 2's turns that must wait for step 3
+  TCellSet Early;     // step 2's turns given though a kll faces the machine
+  TBefore Before[kCells];  // of the machines in Early
   bool Kills;
+};
+
+// What the kll turns of step 3 see of a machine whose turn step 2 gave
+// early: a kll before it in visiting order sees it as it was before, and
+// destroying it undoes the turn, and takes it off the count of turns given.
+struct TGivenEarly {
+  TCycleWork& w;
+  std::uint64_t& turns;
+
+  // 1 when the kll in cell i comes before the turn given early in cell f.
+  unsigned Before(int f, int i) const {
+    return static_cast<unsigned>(w.Early[f >> 6] >> (f & 63) & 1) & unsigned{f > i};
+  }
+  // Chosen without a jump, which would follow no pattern.
+  std::uint8_t DirSeen(const TCell& c, int f, int i) const {
+    return static_cast<std::uint8_t>(c.Dir ^ ((c.Dir ^ w.Before[f].Dir) & -Before(f, i)));
+  }
+  void Destroyed(TCell& c, int f, int i, unsigned yes) {
+    if (yes & Before(f, i)) {  // rare: no jump on yes alone, which follows no pattern
+      const TBefore& b = w.Before[f];
+      c.Dir = b.Dir;
+      c.IP = b.IP;
+      c.Wait = b.Wait;
+      c.Acted = 0;
+      --turns;
+    }
+    // Whatever comes to the cell now is another machine.
+    w.Early[f >> 6] &= ~(std::uint64_t{yes} << (f & 63));
+  }
 };
 
 // Sets Members from Lists over the first `words` words.
@@ -155,63 +202,84 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
 template <int N, bool Kills>
 std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork& w) {
   std::uint64_t turns = 0;
-  // Gives the turns of a group but those a kll faces, which wait; turn
-  // returns whether the turn was given (1), or must wait after all (0).
-  // The waiting turns of a word are gathered in a register and stored once:
-  // a store per turn to the same word would make each turn wait for the
-  // one before.
-  const auto give = [&](int group, auto&& turn) {
+  // Gives the turns of a group; turn returns whether the turn was given (1),
+  // or must wait after all (0). The turns of machines that a kll faces wait
+  // too, unless early is set: then they are given, what they change kept
+  // first. The waiting turns of a word are gathered in a register and
+  // stored once: a store per turn to the same word would make each turn
+  // wait for the one before.
+  const auto give = [&](int group, auto early, auto&& turn) {
     for (int k = 0; k < kTakenWords<N>; ++k) {
       const std::uint64_t members = w.Members[group][k];
-      std::uint64_t waiting = Kills ? members & w.Faced[k] : 0;
+      const std::uint64_t faced = Kills ? members & w.Faced[k] : 0;
+      std::uint64_t waiting = early ? 0 : faced;
       for (std::uint64_t m = members & ~waiting; m != 0; m &= m - 1) {
         const int b = std::countr_zero(m), i = 64 * k + b;
+        // Kept for every turn given early, faced or not: a jump on the
+        // faced ones would follow no pattern.
+        if (early) std::memcpy(&w.Before[i], &cells[i].Dir, sizeof(TBefore));
         const unsigned given = turn(i, cells[i], regs[i], w.Entries[i], w.Kinds[i]);
         turns += given;
         waiting |= std::uint64_t{given ^ 1u} << b;
       }
       w.Deferred[k] |= waiting;
+      if (early) w.Early[k] |= faced & ~waiting;
     }
   };
-  // Whether the machine in cell f stays there all cycle: it is not about to
-  // mov, and no kll faces it.
-  const auto staysPut = [&](int f) {
-    return !cells[f].Free && !(Kills && (w.Faced[f >> 6] >> (f & 63) & 1)) && w.Kinds[f] != KindOf(TOpcode::mov);
+  constexpr std::bool_constant<Kills> kEarly;  // nothing is faced without a kll
+  constexpr std::false_type kWaitsWhenFaced;
+  // 1 when what lies in front of cell i stays as it is all cycle: the edge,
+  // or a machine that is not about to mov and that no kll faces. Worked out
+  // without a jump: whether a kll faces the cell in front follows no pattern.
+  const auto frontStays = [&](int i, int f) -> unsigned {
+    const int g = f < 0 ? i : f;  // a cell to read either way
+    const unsigned faced = Kills ? static_cast<unsigned>(w.Faced[g >> 6] >> (g & 63) & 1) : 0u;
+    return unsigned{f < 0} | ((cells[g].Free ^ 1u) & (faced ^ 1u) & unsigned{w.Kinds[g] != KindOf(TOpcode::mov)});
   };
 
-  give(kIdle, [](int, TCell& c, TRegs&, const TInstruction&, TKind kind) {
+  give(kIdle, kEarly, [](int, TCell& c, TRegs&, const TInstruction&, TKind kind) {
     c.Wait = static_cast<std::uint8_t>(c.Wait + (kind == kWaits));
     return 1u;
   });
-  give(kTurns, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind) {
+  give(kTurns, kEarly, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind) {
     c.Wait = 0;
     Trn(c, OperandA(p, e));
     return 1u;
   });
-  give(kWrites, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind kind) {
+  give(kWrites, kWaitsWhenFaced, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind kind) {
     c.Wait = 0;
     const int a = OperandA(p, e), b = OperandB(p, e);
     if (kind == KindOf(TOpcode::set)) Set(c, p, a, b);
     else Add(c, p, a, b);
     return 1u;
   });
-  give(kJumps, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind kind) {
+  give(kJumps, kEarly, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind kind) {
     c.Wait = 0;
     if (kind == KindOf(TOpcode::jmp)) Jmp(c, OperandA(p, e));
     else Cmp(c, OperandA(p, e), OperandB(p, e));
     return 1u;
   });
   // mov and crt toward the edge or a machine that stays put: nothing but IP.
-  give(kReaches, [&](int i, TCell& c, TRegs&, const TInstruction&, TKind) {
-    const int f = Front<N>(i, c.Dir);
-    if (f >= 0 && !staysPut(f)) return 0u;
-    c.Wait = 0;
-    Advance(c);
-    return 1u;
+  // Where a kll may face the cell in front, a turn that must wait after all
+  // leaves the machine as it was without a jump; where none does, the jump
+  // follows the board and costs less.
+  give(kReaches, kEarly, [&](int i, TCell& c, TRegs&, const TInstruction&, TKind) {
+    const unsigned given = frontStays(i, Front<N>(i, c.Dir));
+    if constexpr (Kills) {
+      c.Wait = static_cast<std::uint8_t>(c.Wait & (given - 1u));
+      c.IP = static_cast<std::uint8_t>(c.IP + given);
+      c.Acted = static_cast<std::uint8_t>(given);
+      return given;
+    } else {
+      if (!given) return 0u;
+      c.Wait = 0;
+      Advance(c);
+      return 1u;
+    }
   });
-  give(kScans, [&](int i, TCell& c, TRegs& p, const TInstruction&, TKind) {
+  give(kScans, kWaitsWhenFaced, [&](int i, TCell& c, TRegs& p, const TInstruction&, TKind) {
     const int f = Front<N>(i, c.Dir);
-    if (f >= 0 && !staysPut(f)) return 0u;
+    if (!frontStays(i, f)) return 0u;
     c.Wait = 0;
     Scn(c, p, cells, f);
     return 1u;
@@ -229,6 +297,7 @@ std::uint64_t GiveTurnsGrouped(TGameState& S) {
   if (AnyDelay(S)) ReadTurns<N, true>(S, cells, w);
   else ReadTurns<N, false>(S, cells, w);
   std::memset(w.Deferred, 0, sizeof w.Deferred);
+  std::memset(w.Early, 0, sizeof w.Early);
   std::uint64_t turns = w.Kills ? GiveSettledTurns<N, true>(cells, regs, w) : GiveSettledTurns<N, false>(cells, regs, w);
 
   // Step 3: the kll turns, the rnd turns of machines a kll faces and the
@@ -258,7 +327,7 @@ std::uint64_t GiveTurnsGrouped(TGameState& S) {
     if (cells[i].Free | cells[i].Acted) return;  // destroyed, or another machine moved in
     ++turns;
     if (w.Kinds[i] == KindOf(TOpcode::rnd)) drawUpTo(i);
-    Turn<N>(S, cells, regs, i, w.Kinds[i], w.Entries[i]);
+    Turn<N>(S, cells, regs, i, w.Kinds[i], w.Entries[i], TGivenEarly{w, turns});
   });
   drawUpTo(64 * kTakenWords<N>);
   return turns;

@@ -109,11 +109,22 @@ inline void Rnd(TRandom& rng, TCell& c, TRegs& p, const TInstruction& e) {
   Advance(c);
 }
 
+// What a kll in cell i sees of the machine in cell f: its direction as its
+// own turns have left it by then. Given in visiting order, every machine
+// stands as its turns left it. (The grouped way gives some turns early and
+// keeps what a kll before them must see instead, core/grouped_turns.h.)
+struct TInOrder {
+  static std::uint8_t DirSeen(const TCell& c, int /*f*/, int /*i*/) { return c.Dir; }
+  // The kll in cell i has just destroyed the machine in cell f, when yes is
+  // 1; with yes 0 it destroyed nothing.
+  static void Destroyed(TCell& /*c*/, int /*f*/, int /*i*/, unsigned /*yes*/) {}
+};
+
 // The turn of the machine in cell i, of the given kind, with e its current
 // entry. The arena and the counts change in place.
-template <int N>
+template <int N, class Seen = TInOrder>
 [[gnu::always_inline]] inline void Turn(TGameState& S, TCell* const cells, TRegs* const regs, int i, TKind kind,
-                 const TInstruction& e) {
+                 const TInstruction& e, Seen&& seen = {}) {
   TCell& c = cells[i];
   if (kind == KindOf(TOpcode::None)) return;  // nothing happens, for good
   if (kind == kWaits) {
@@ -151,11 +162,16 @@ template <int N>
       Cmp(c, OperandA(p, e), OperandB(p, e));
       return;
     case TOpcode::kll: {  // destroy the machine in front unless it faces us
+      // Worked out without a jump, which would follow no pattern: with
+      // nothing to destroy, the striker's own cell is "destroyed" by none.
       const int f = Front<N>(i, c.Dir);
-      if (f >= 0 && !cells[f].Free && cells[f].Dir != OppositeDir(c.Dir)) {
-        S.Arena.Vacate(f);
-        --S.LiveCount[cells[f].Owner];
-      }
+      const int g = f < 0 ? i : f;
+      const unsigned kills = unsigned{f >= 0} & (cells[g].Free ^ 1u) &
+                             unsigned{seen.DirSeen(cells[g], g, i) != OppositeDir(c.Dir)};
+      const int victim = i + ((f - i) & -static_cast<int>(kills));  // without a jump
+      S.Arena.VacateIf(victim, kills);
+      S.LiveCount[cells[victim].Owner] -= static_cast<std::int32_t>(kills);
+      seen.Destroyed(cells[victim], victim, i, kills);
       Advance(c);
       return;
     }

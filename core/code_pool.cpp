@@ -28,6 +28,10 @@ std::uint64_t HashOf(const TCode& code) {
 
 bool Same(const TCode& a, const TCode& b) { return std::memcmp(a.Items, b.Items, sizeof a.Items) == 0; }
 
+bool HasKll(const TCode& code) {
+  return std::any_of(code.begin(), code.end(), [](const TInstruction& e) { return e.Op.Opcode() == TOpcode::kll; });
+}
+
 }  // namespace
 
 TCodePool::THandle TCodePool::Intern(const TCode& code) {
@@ -40,7 +44,7 @@ TCodePool::THandle TCodePool::Intern(const TCode& code) {
   THandle& bucket = Buckets[hash % kBuckets];
   for (THandle h = bucket; h != 0; h = Next[h]) {
     if (Hashes[h] == hash && Same(Tables[h], code)) {
-      ++Refs[h];
+      Hold(h);
       return h;
     }
   }
@@ -53,6 +57,8 @@ TCodePool::THandle TCodePool::Intern(const TCode& code) {
   }
   Tables[h] = code;
   Refs[h] = 1;
+  Strikes[h] = HasKll(code);
+  StrikerRefs += Strikes[h];
   Hashes[h] = hash;
   Next[h] = bucket;
   bucket = h;
@@ -68,8 +74,10 @@ TCodePool& TCodePool::operator=(const TCodePool& other) {
   std::copy(std::begin(other.Next), std::end(other.Next), Next);
   std::copy(std::begin(other.Buckets), std::end(other.Buckets), Buckets);
   std::copy(std::begin(other.FreeList), std::end(other.FreeList), FreeList);
+  std::copy(std::begin(other.Strikes), std::end(other.Strikes), Strikes);
   FreeCount = other.FreeCount;
   Used = other.Used;
+  StrikerRefs = other.StrikerRefs;
   return *this;
 }
 

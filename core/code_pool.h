@@ -40,14 +40,21 @@ class TCodePool {
 
   // The handle of a table with this content, with one more reference.
   THandle Intern(const TCode& code);
-  void Hold(THandle h) { ++Refs[h]; }
+  void Hold(THandle h) {
+    ++Refs[h];
+    StrikerRefs += Strikes[h];
+  }
   // Drops a reference; the zero table stays whatever its count says.
   void Release(THandle h) {
+    StrikerRefs -= Strikes[h];
     if (--Refs[h] == 0 && h != 0) Free(h);
   }
 
   // How many tables are held now, the zero table not counted.
   int Live() const { return Used - FreeCount; }
+  // Whether any reference held is to a table with a kll entry: without,
+  // no machine can destroy another.
+  bool AnyStriker() const { return StrikerRefs != 0; }
 
  private:
   static constexpr int kBuckets = 4096;
@@ -59,8 +66,10 @@ class TCodePool {
   THandle Next[kCapacity];  // the next table in the same bucket, 0 for none
   THandle Buckets[kBuckets];
   THandle FreeList[kCapacity];
+  std::uint8_t Strikes[kCapacity];  // 1: the table has a kll entry
   int FreeCount;
-  int Used;  // slots given out so far, after slot 0
+  int Used;         // slots given out so far, after slot 0
+  int StrikerRefs;  // references held to tables with a kll entry
 };
 
 }  // namespace tavik

@@ -31,6 +31,9 @@
 //    among themselves, on their own, each just before the next rnd turn of
 //    this step that draws after it.
 //
+// A quiet arena, full and without a kll anywhere, has nothing but settled
+// turns: they are given in a single pass instead (core/quiet_turns.h).
+//
 // Each list is a set of cells, a bit per cell by storage index, whose order
 // is the visiting order: step 1 notes each machine's list beside its kind
 // and entry, the sets are read off those notes sixteen cells at a time, and
@@ -45,6 +48,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/quiet_turns.h"
 #include "core/turn.h"
 
 namespace tavik::turn {
@@ -291,6 +295,8 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
 // number of turns given.
 template <int N>
 std::uint64_t GiveTurnsGrouped(TGameState& S) {
+  if (S.Arena.TakenCount == N * N && !S.Arena.Pool.AnyStriker() && !AnyDelay(S) && CanGiveWide())
+    return GiveQuietTurnsWide<N>(S);
   TCell* const cells = S.Arena.Cells;
   TRegs* const regs = S.Arena.CellRegs;
   TCycleWork w;

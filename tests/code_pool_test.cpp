@@ -16,13 +16,16 @@ namespace {
 using testing::LoadLines;
 using testing::TProgramWriter;
 
-// The pool's promises, over the whole arena: one handle per content, and no
-// table kept that no cell holds. Returns the first broken, or nothing.
+// The pool's promises, over the whole arena: one handle per content, no
+// table kept that no cell holds, and a striker held exactly while some cell
+// holds a table with a kll. Returns the first broken, or nothing.
 std::string BrokenPromise(const TArena& arena) {
   std::map<std::string, TCodePool::THandle> handleOf;
   std::set<TCodePool::THandle> held;
+  bool striker = false;
   for (int i = 0; i < TArena::Side * TArena::Side; ++i) {
     const TCodePool::THandle h = arena.Handles[i];
+    for (const TInstruction& e : arena.Code(i)) striker |= e.Op.Opcode() == TOpcode::kll;
     const auto* bytes = reinterpret_cast<const char*>(arena.Code(i).Items);
     const auto [at, added] = handleOf.emplace(std::string(bytes, sizeof(TCode)), h);
     if (!added && at->second != h)
@@ -32,6 +35,7 @@ std::string BrokenPromise(const TArena& arena) {
   }
   if (arena.Pool.Live() != static_cast<int>(held.size()))
     return std::to_string(arena.Pool.Live()) + " tables kept, " + std::to_string(held.size()) + " held by cells";
+  if (arena.Pool.AnyStriker() != striker) return striker ? "a kll held unnoticed" : "a striker noted that no cell holds";
   return {};
 }
 
@@ -87,6 +91,17 @@ TEST(CodePool, WritingACellTakesTheSharedTableAndFreesTheOldOne) {
   arena.SetCode(TArena::Index(3, 1), code);
   EXPECT_EQ(arena.Pool.Live(), 1);
   EXPECT_EQ(arena.Code(3, 1)[1].Op.View(), "jmp") << "a freed slot holds the new content";
+
+  // A table with a kll is a striker's while any cell holds it.
+  EXPECT_FALSE(arena.Pool.AnyStriker());
+  ParseInstruction("kll", code[2]);
+  arena.SetCode(TArena::Index(4, 1), code);
+  arena.CopyCarried(TArena::Index(4, 1), TArena::Index(5, 1));
+  EXPECT_TRUE(arena.Pool.AnyStriker());
+  arena.SetCode(TArena::Index(4, 1), TCode{});
+  EXPECT_TRUE(arena.Pool.AnyStriker()) << "(5, 1) still holds the kll";
+  arena.SetCode(TArena::Index(5, 1), TCode{});
+  EXPECT_FALSE(arena.Pool.AnyStriker());
 }
 
 }  // namespace

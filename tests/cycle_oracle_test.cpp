@@ -149,6 +149,44 @@ TEST(CycleOracle, RandomMatchesOnBothArenas) {
   }
 }
 
+// Arenas that fill up with machines that cannot destroy one another: once
+// full, nothing moves, nothing is made and every turn may be given at once.
+// Copies, turns, jumps by a number and by a register, compares, register
+// writes, scans, draws, blocked moves and a stall past the end of the code.
+TEST(CycleOracle, FullArenasWhereNothingIsDestroyed) {
+  const std::vector<std::vector<std::string_view>> programs = {
+      {"crt 0,99", "trn 1", "jmp -2"},
+      {"crt 0,99", "set 4,-8", "cmp #1,0", "trn #3", "add 3,1", "scn", "rnd 2,5", "trn #2", "mov", "jmp #4"},
+      {"crt 0,99", "trn 0", "jmp 5"},
+      {"crt 0,99", "cmp 2,2", "jmp -2", "jmp -3"},
+  };
+  auto S = testing::NewGame(kLargeGrid);
+  for (const auto& lines : programs) {
+    TProgram p{};
+    int n = 0;
+    for (const std::string_view line : lines) ParseInstruction(line, p.Code[++n]);
+    tavik::AddProgram(*S, p);
+  }
+  // Waits left over from an earlier game with delays, which machines made
+  // in these cells inherit.
+  for (TCell& c : S->Arena.Cells) c.Wait = 2;
+  THeadlessHost host(5);
+  // The small arena comes second, so that the cells around it hold what
+  // the large one left there, which must stay as it is.
+  for (const int grid : {kLargeGrid, kSmallGrid}) {
+    SCOPED_TRACE(::testing::Message() << "grid " << grid);
+    SelectGrid(*S, grid);
+    StartMatch(*S, host);
+    std::unique_ptr<TGameState> game;
+    for (const auto way : kWays) {
+      game = std::make_unique<TGameState>(*S);
+      EXPECT_EQ(PlayBothWays(*game, way, 300, 50), "") << WayName(way);
+      EXPECT_EQ(game->Arena.TakenCount, grid * grid) << "the arena filled up";
+    }
+    S = std::move(game);
+  }
+}
+
 // The example programs, one machine each and then as many as fit: they
 // scan, compare, kill, move, breed and draw random numbers.
 TEST(CycleOracle, TheExamplesTogether) {

@@ -1,0 +1,236 @@
+#pragma once
+
+// The turns of a quiet arena, eight machines at a time. An arena is quiet
+// when every cell of the active square holds a machine and no code table
+// held has a kll: no cell is free or comes free, so nothing moves and
+// nothing is made, and each turn changes its own machine alone. Its turns
+// form one group that the order cannot touch, and they are worked out side
+// by side with AVX2, where the processor has it: eight cells read at once,
+// their entries fetched from their tables together, and the common kinds
+// (stalls, trn, jmp, cmp, and mov and crt, which meet the edge or a machine
+// and only go on) worked out without a jump on the opcode. The other kinds
+// (set, add, scn, rnd) are given one by one at the end, in visiting order,
+// so that rnd turns still draw in order. Without delays only, where no
+// machine waits. Included only by the grouped turns (core/grouped_turns.h).
+
+#include <cstddef>
+#include <cstdint>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "core/turn.h"
+
+namespace tavik::turn {
+
+// Whether this processor can give wide turns.
+inline bool CanGiveWide() {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+#else
+  return false;
+#endif
+}
+
+// The kinds worked out side by side: bit k for kind k.
+constexpr std::uint32_t kWideKinds = 1u << KindOf(TOpcode::None) | 1u << KindOf(TOpcode::mov) |
+                                     1u << KindOf(TOpcode::trn) | 1u << KindOf(TOpcode::jmp) |
+                                     1u << KindOf(TOpcode::crt) | 1u << KindOf(TOpcode::cmp);
+
+#if defined(__x86_64__)
+
+static_assert(offsetof(TInstruction, A) == 4 && offsetof(TInstruction, B) == 5 && offsetof(TInstruction, AIsReg) == 6 &&
+              offsetof(TInstruction, BIsReg) == 7);
+
+// The operand in the low byte of each lane of `value` (sign and all), or,
+// where isReg is set, register `value` of the lane's machine: 0 outside
+// 1..12. regs points at the registers of the block's first cell; the last
+// register of the last cell is read with the three bytes after it, which
+// lie in Names.
+__attribute__((target("avx2"))) inline __m256i WideOperand(__m256i value, __m256i isReg, const char* regs) {
+  const __m256i number = _mm256_srai_epi32(_mm256_slli_epi32(value, 24), 24);
+  const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi32(number, _mm256_setzero_si256()),
+                                           _mm256_cmpgt_epi32(_mm256_set1_epi32(13), number));
+  const __m256i reads = _mm256_and_si256(isReg, inRange);
+  const __m256i at = _mm256_add_epi32(
+      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(sizeof(TRegs))),
+      _mm256_sub_epi32(number, _mm256_set1_epi32(1)));
+  // Four bytes read from the register's own: the first is the register.
+  const __m256i word = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(regs), at,
+                                                   reads, 1);
+  const __m256i read = _mm256_srai_epi32(_mm256_slli_epi32(word, 24), 24);
+  return _mm256_blendv_epi8(number, read, isReg);
+}
+
+// Eight cells in a row, as the 96 bytes from the first one's Acted: in
+// dwords, cell k's [Acted, Owner, Dir, IP] at 3k and [Wait, and three
+// bytes no turn here changes] at 3k + 1. A block reads and writes back up
+// to the next cell's Free: past the last cell, the first byte of Handles,
+// written back as it was read.
+struct TWideBlock {
+  __m256i Words[3];
+};
+static_assert(sizeof(TCell) == 12 && offsetof(TCell, Acted) == 1 && offsetof(TCell, Owner) == 2 &&
+              offsetof(TCell, Dir) == 3 && offsetof(TCell, IP) == 4 && offsetof(TCell, Wait) == 5);
+static_assert(offsetof(TArena, Handles) == sizeof(TArena::Cells) && offsetof(TArena, Cells) == 0 &&
+              offsetof(TArena, Names) == offsetof(TArena, CellRegs) + sizeof(TArena::CellRegs));
+
+__attribute__((target("avx2"))) inline TWideBlock LoadBlock(const TCell* cells) {
+  const auto* from = reinterpret_cast<const __m256i*>(reinterpret_cast<const char*>(cells) + offsetof(TCell, Acted));
+  return {{_mm256_loadu_si256(from), _mm256_loadu_si256(from + 1), _mm256_loadu_si256(from + 2)}};
+}
+__attribute__((target("avx2"))) inline void StoreBlock(TCell* cells, const TWideBlock& block) {
+  auto* to = reinterpret_cast<__m256i*>(reinterpret_cast<char*>(cells) + offsetof(TCell, Acted));
+  for (int k = 0; k < 3; ++k) _mm256_storeu_si256(to + k, block.Words[k]);
+}
+
+// The dword at 3k + Offset (0 or 1) of the block, for each cell k in lane k.
+template <int Offset>
+__attribute__((target("avx2"))) inline __m256i LanesOf(const TWideBlock& block) {
+  const __m256i* w = block.Words;
+  if constexpr (Offset == 0) {
+    const __m256i p0 = _mm256_permutevar8x32_epi32(w[0], _mm256_setr_epi32(0, 3, 6, 0, 0, 0, 0, 0));
+    const __m256i p1 = _mm256_permutevar8x32_epi32(w[1], _mm256_setr_epi32(0, 0, 0, 1, 4, 7, 0, 0));
+    const __m256i p2 = _mm256_permutevar8x32_epi32(w[2], _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 2, 5));
+    return _mm256_blend_epi32(_mm256_blend_epi32(p0, p1, 0b00111000), p2, 0b11000000);
+  } else {
+    const __m256i p0 = _mm256_permutevar8x32_epi32(w[0], _mm256_setr_epi32(1, 4, 7, 0, 0, 0, 0, 0));
+    const __m256i p1 = _mm256_permutevar8x32_epi32(w[1], _mm256_setr_epi32(0, 0, 0, 2, 5, 0, 0, 0));
+    const __m256i p2 = _mm256_permutevar8x32_epi32(w[2], _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 3, 6));
+    return _mm256_blend_epi32(_mm256_blend_epi32(p0, p1, 0b00011000), p2, 0b11100000);
+  }
+}
+
+// Puts lanes a and b back at 3k and 3k + 1 of the block: Order names the
+// lane for each dword of a word, Mask the dwords it goes to.
+template <int Mask>
+__attribute__((target("avx2"))) inline __m256i Put(__m256i word, __m256i lanes, __m256i order) {
+  return _mm256_blend_epi32(word, _mm256_permutevar8x32_epi32(lanes, order), Mask);
+}
+__attribute__((target("avx2"))) inline void PutLanes(TWideBlock& block, __m256i a, __m256i b) {
+  __m256i* w = block.Words;
+  w[0] = Put<0b01001001>(w[0], a, _mm256_setr_epi32(0, 0, 0, 1, 0, 0, 2, 0));
+  w[0] = Put<0b10010010>(w[0], b, _mm256_setr_epi32(0, 0, 0, 0, 1, 0, 0, 2));
+  w[1] = Put<0b10010010>(w[1], a, _mm256_setr_epi32(0, 3, 0, 0, 4, 0, 0, 5));
+  w[1] = Put<0b00100100>(w[1], b, _mm256_setr_epi32(0, 0, 3, 0, 0, 4, 0, 0));
+  w[2] = Put<0b00100100>(w[2], a, _mm256_setr_epi32(0, 0, 6, 0, 0, 7, 0, 0));
+  w[2] = Put<0b01001001>(w[2], b, _mm256_setr_epi32(5, 0, 0, 6, 0, 0, 7, 0));
+}
+
+// The entries at byte offsets `at` from tables, a lane each: their first
+// four bytes (the opcode text) in op, their last four (the operands) in
+// operands. Two gathers of four entries each.
+__attribute__((target("avx2"))) inline void GatherEntries(const char* tables, __m256i at, __m256i& op,
+                                                           __m256i& operands) {
+  const auto* base = reinterpret_cast<const long long*>(tables);
+  const __m256i low = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 1);
+  const __m256i high = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 1);
+  const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6), odds = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);
+  op = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(low, evens), _mm256_permutevar8x32_epi32(high, evens),
+                          0b11110000);
+  operands = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(low, odds), _mm256_permutevar8x32_epi32(high, odds),
+                                0b11110000);
+}
+
+// All ones in the lanes whose kind is op.
+__attribute__((target("avx2"))) inline __m256i IsKind(__m256i kind, TOpcode op) {
+  return _mm256_cmpeq_epi32(kind, _mm256_set1_epi32(KindOf(op)));
+}
+
+// Gives every turn of the quiet N x N arena of S; returns the number of
+// turns given.
+template <int N>
+__attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) {
+  TCell* const cells = S.Arena.Cells;
+  TRegs* const regs = S.Arena.CellRegs;
+  const char* const tables = reinterpret_cast<const char*>(&S.Arena.Pool[0]);
+  const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  static_assert(kSide % 8 == 0);  // a block of eight lies in one word of others
+  std::uint64_t others[kTakenWords<N>] = {};
+  for (int row = 0; row < N; ++row) {
+    for (int col = 0; col < N; col += 8) {
+      const int first = row * kSide + col, count = N - col < 8 ? N - col : 8;
+      // Past the active square in a short block, cells that are read and
+      // written back as they were.
+      TWideBlock block = LoadBlock(cells + first);
+      const __m256i front = LanesOf<0>(block), back = LanesOf<1>(block);
+      const __m256i dir = _mm256_and_si256(_mm256_srli_epi32(front, 16), byte);
+      const __m256i ip = _mm256_srli_epi32(front, 24);
+      // The current entry; outside 1..100, the first of the zero table,
+      // which is no instruction.
+      const __m256i at = _mm256_sub_epi32(ip, one);
+      const __m256i inCode = _mm256_and_si256(_mm256_cmpgt_epi32(at, _mm256_set1_epi32(-1)),
+                                              _mm256_cmpgt_epi32(_mm256_set1_epi32(kCodeEntries), at));
+      const __m256i handles =
+          _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(S.Arena.Handles + first)));
+      const __m256i entry = _mm256_and_si256(
+          inCode, _mm256_add_epi32(_mm256_mullo_epi32(handles, _mm256_set1_epi32(sizeof(TCode))),
+                                   _mm256_slli_epi32(at, 3)));
+      __m256i op, operands;
+      GatherEntries(tables, entry, op, operands);
+      const __m256i kind = _mm256_and_si256(_mm256_srli_epi32(op, 26), _mm256_set1_epi32(0xF));
+
+      // Operands: A, B, AIsReg and BIsReg, a byte each.
+      const __m256i aIsReg = _mm256_cmpgt_epi32(_mm256_and_si256(_mm256_srli_epi32(operands, 16), byte), zero);
+      const __m256i bIsReg = _mm256_cmpgt_epi32(_mm256_srli_epi32(operands, 24), zero);
+      const char* const blockRegs = reinterpret_cast<const char*>(regs + first);
+      __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(operands, 24), 24);
+      __m256i b = _mm256_srai_epi32(_mm256_slli_epi32(operands, 16), 24);
+      if (!_mm256_testz_si256(aIsReg, aIsReg)) a = WideOperand(operands, aIsReg, blockRegs);
+      if (!_mm256_testz_si256(bIsReg, bIsReg)) b = WideOperand(_mm256_srli_epi32(operands, 8), bIsReg, blockRegs);
+
+      const __m256i wide =
+          _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(kWideKinds), kind), one), one);
+      const __m256i acts = _mm256_andnot_si256(IsKind(kind, TOpcode::None), _mm256_set1_epi32(-1));
+      // jmp lands at IP + a; cmp goes on by one or two; trn, mov and crt by
+      // one; a stall stays.
+      const __m256i skips = _mm256_andnot_si256(_mm256_cmpeq_epi32(a, b), IsKind(kind, TOpcode::cmp));
+      const __m256i on = _mm256_sub_epi32(zero, _mm256_add_epi32(acts, skips));
+      const __m256i newIP =
+          _mm256_and_si256(_mm256_add_epi32(ip, _mm256_blendv_epi8(on, a, IsKind(kind, TOpcode::jmp))), byte);
+      // trn 1 clockwise, trn 0 anticlockwise, anything else no turn.
+      const __m256i turns = IsKind(kind, TOpcode::trn);
+      const __m256i clockwise = _mm256_and_si256(turns, _mm256_cmpeq_epi32(a, one));
+      const __m256i anticlockwise = _mm256_and_si256(turns, _mm256_cmpeq_epi32(a, zero));
+      const __m256i three = _mm256_set1_epi32(3);
+      __m256i newDir = _mm256_blendv_epi8(dir, _mm256_add_epi32(_mm256_and_si256(dir, three), one), clockwise);
+      newDir = _mm256_blendv_epi8(
+          newDir, _mm256_add_epi32(_mm256_and_si256(_mm256_add_epi32(dir, _mm256_set1_epi32(2)), three), one),
+          anticlockwise);
+      // A machine that acts has waited 0 turns on its next entry; a stall
+      // changes nothing. The other kinds, and cells past the active square,
+      // stay as they were.
+      const __m256i acted = _mm256_and_si256(acts, one);
+      const __m256i newFront = _mm256_or_si256(
+          _mm256_or_si256(acted, _mm256_and_si256(front, _mm256_set1_epi32(0xFF00))),
+          _mm256_or_si256(_mm256_slli_epi32(newDir, 16), _mm256_slli_epi32(newIP, 24)));
+      const __m256i newBack = _mm256_andnot_si256(_mm256_and_si256(acts, byte), back);
+      const __m256i given = _mm256_and_si256(wide, _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lanes));
+      PutLanes(block, _mm256_blendv_epi8(front, newFront, given), _mm256_blendv_epi8(back, newBack, given));
+      StoreBlock(cells + first, block);
+      // The other kinds wait for the end of the pass.
+      others[first >> 6] |= std::uint64_t{~static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(wide))) &
+                                          ((1u << count) - 1u)}
+                            << (first & 63);
+    }
+  }
+  // The other kinds, one by one in visiting order: they touch nothing the
+  // pass touched but their own machines, and rnd turns draw in order.
+  for (int k = 0; k < kTakenWords<N>; ++k) {
+    for (std::uint64_t m = others[k]; m != 0; m &= m - 1) {
+      const int i = 64 * k + std::countr_zero(m);
+      TCell& c = cells[i];
+      c.Acted = 0;
+      TInstruction e;
+      const TKind kind = ReadTurn<false>(S, c, S.Arena.Code(i), e);
+      Turn<N>(S, cells, regs, i, kind, e);
+    }
+  }
+  return static_cast<std::uint64_t>(N) * N;
+}
+
+#endif
+
+}  // namespace tavik::turn

@@ -40,8 +40,12 @@ constexpr std::uint32_t kWideKinds = 1u << KindOf(TOpcode::None) | 1u << KindOf(
 
 #if defined(__x86_64__)
 
-static_assert(offsetof(TInstruction, A) == 4 && offsetof(TInstruction, B) == 5 && offsetof(TInstruction, AIsReg) == 6 &&
-              offsetof(TInstruction, BIsReg) == 7);
+// An entry's bytes: the opcode (in the top six bits of the byte before A),
+// A, B, AIsReg, BIsReg.
+constexpr int kOpcodeByte = 3, kBIsRegByte = 7;
+static_assert(sizeof(TOpText) == 4 && offsetof(TInstruction, A) == kOpcodeByte + 1 &&
+              offsetof(TInstruction, B) == kOpcodeByte + 2 && offsetof(TInstruction, AIsReg) == kOpcodeByte + 3 &&
+              offsetof(TInstruction, BIsReg) == kBIsRegByte);
 
 // The operand in the low byte of each lane of `value` (sign and all), or,
 // where isReg is set, register `value` of the lane's machine: 0 outside
@@ -118,21 +122,6 @@ __attribute__((target("avx2"))) inline void PutLanes(TWideBlock& block, __m256i 
   w[2] = Put<0b01001001>(w[2], b, _mm256_setr_epi32(5, 0, 0, 6, 0, 0, 7, 0));
 }
 
-// The entries at byte offsets `at` from tables, a lane each: their first
-// four bytes (the opcode text) in op, their last four (the operands) in
-// operands. Two gathers of four entries each.
-__attribute__((target("avx2"))) inline void GatherEntries(const char* tables, __m256i at, __m256i& op,
-                                                           __m256i& operands) {
-  const auto* base = reinterpret_cast<const long long*>(tables);
-  const __m256i low = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 1);
-  const __m256i high = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 1);
-  const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6), odds = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);
-  op = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(low, evens), _mm256_permutevar8x32_epi32(high, evens),
-                          0b11110000);
-  operands = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(low, odds), _mm256_permutevar8x32_epi32(high, odds),
-                                0b11110000);
-}
-
 // All ones in the lanes whose kind is op.
 __attribute__((target("avx2"))) inline __m256i IsKind(__m256i kind, TOpcode op) {
   return _mm256_cmpeq_epi32(kind, _mm256_set1_epi32(KindOf(op)));
@@ -168,25 +157,32 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
       const __m256i entry = _mm256_and_si256(
           inCode, _mm256_add_epi32(_mm256_mullo_epi32(handles, _mm256_set1_epi32(sizeof(TCode))),
                                    _mm256_slli_epi32(at, 3)));
-      __m256i op, operands;
-      GatherEntries(tables, entry, op, operands);
-      const __m256i kind = _mm256_and_si256(_mm256_srli_epi32(op, 26), _mm256_set1_epi32(0xF));
-
-      // Operands: A, B, AIsReg and BIsReg, a byte each.
-      const __m256i aIsReg = _mm256_cmpgt_epi32(_mm256_and_si256(_mm256_srli_epi32(operands, 16), byte), zero);
-      const __m256i bIsReg = _mm256_cmpgt_epi32(_mm256_srli_epi32(operands, 24), zero);
+      // Of each entry, the four bytes from the opcode's: [the opcode, A, B,
+      // AIsReg]. BIsReg, the byte after, only where a cmp reads B.
+      const __m256i read = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tables + kOpcodeByte), entry, 1);
+      const __m256i kind = _mm256_srli_epi32(_mm256_and_si256(read, byte), 2);
+      const __m256i aIsReg = _mm256_cmpgt_epi32(_mm256_srli_epi32(read, 24), zero);
       const char* const blockRegs = reinterpret_cast<const char*>(regs + first);
-      __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(operands, 24), 24);
-      __m256i b = _mm256_srai_epi32(_mm256_slli_epi32(operands, 16), 24);
-      if (!_mm256_testz_si256(aIsReg, aIsReg)) a = WideOperand(operands, aIsReg, blockRegs);
-      if (!_mm256_testz_si256(bIsReg, bIsReg)) b = WideOperand(_mm256_srli_epi32(operands, 8), bIsReg, blockRegs);
+      __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(read, 16), 24);
+      __m256i b = _mm256_srai_epi32(_mm256_slli_epi32(read, 8), 24);
+      if (!_mm256_testz_si256(aIsReg, aIsReg)) a = WideOperand(_mm256_srli_epi32(read, 8), aIsReg, blockRegs);
+      const __m256i compares = IsKind(kind, TOpcode::cmp);
+      if (!_mm256_testz_si256(compares, compares)) {
+        const __m256i bIsReg = _mm256_and_si256(
+            compares, _mm256_cmpgt_epi32(
+                          _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(tables + kBIsRegByte),
+                                                                  entry, 1),
+                                           byte),
+                          zero));
+        if (!_mm256_testz_si256(bIsReg, bIsReg)) b = WideOperand(_mm256_srli_epi32(read, 16), bIsReg, blockRegs);
+      }
 
       const __m256i wide =
           _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(kWideKinds), kind), one), one);
       const __m256i acts = _mm256_andnot_si256(IsKind(kind, TOpcode::None), _mm256_set1_epi32(-1));
       // jmp lands at IP + a; cmp goes on by one or two; trn, mov and crt by
       // one; a stall stays.
-      const __m256i skips = _mm256_andnot_si256(_mm256_cmpeq_epi32(a, b), IsKind(kind, TOpcode::cmp));
+      const __m256i skips = _mm256_andnot_si256(_mm256_cmpeq_epi32(a, b), compares);
       const __m256i on = _mm256_sub_epi32(zero, _mm256_add_epi32(acts, skips));
       const __m256i newIP =
           _mm256_and_si256(_mm256_add_epi32(ip, _mm256_blendv_epi8(on, a, IsKind(kind, TOpcode::jmp))), byte);

@@ -158,7 +158,7 @@ TEST(CycleOracle, FullArenasWhereNothingIsDestroyed) {
       {"crt 0,99", "trn 1", "jmp -2"},
       {"crt 0,99", "set 4,-8", "cmp #1,0", "trn #3", "add 3,1", "scn", "rnd 2,5", "trn #2", "mov", "jmp #4"},
       {"crt 0,99", "trn 0", "jmp 5"},
-      {"crt 0,99", "cmp 2,2", "jmp -2", "jmp -3"},
+      {"crt 0,99", "cmp 0,#5", "jmp -2", "jmp -3"},
   };
   auto S = testing::NewGame(kLargeGrid);
   for (const auto& lines : programs) {

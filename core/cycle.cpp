@@ -75,6 +75,10 @@ std::uint64_t GiveTurnsBy(TGameState& S, ETurnWay way) {
 template <int N>
 std::uint64_t GiveTurns(TGameState& S) {
   TTurnOrder& order = S.TurnOrder;
+  // A quiet arena is given wide without a look: its common turns, eight at
+  // a time, leave plain order far behind, and a look would cost a slow
+  // cycle in every kLookEvery.
+  if (!order.Pinned && GivesWide<N>(S)) return GiveTurnsGrouped<N>(S);
   const std::uint64_t look = S.Stats.Cycles % kLookEvery;
   if (order.Pinned || look >= kTurnWays) return GiveTurnsBy<N>(S, order.Way);
   const auto start = std::chrono::steady_clock::now();

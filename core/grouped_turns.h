@@ -295,8 +295,7 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
 // number of turns given.
 template <int N>
 std::uint64_t GiveTurnsGrouped(TGameState& S) {
-  if (S.Arena.TakenCount == N * N && !S.Arena.Pool.AnyStriker() && !AnyDelay(S) && CanGiveWide())
-    return GiveQuietTurnsWide<N>(S);
+  if (GivesWide<N>(S)) return GiveQuietTurnsWide<N>(S);
   TCell* const cells = S.Arena.Cells;
   TRegs* const regs = S.Arena.CellRegs;
   TCycleWork w;

@@ -33,6 +33,13 @@ inline bool CanGiveWide() {
 #endif
 }
 
+// Whether the N x N arena of S is quiet, without delays, on a processor that
+// can give its turns wide.
+template <int N>
+bool GivesWide(const TGameState& S) {
+  return S.Arena.TakenCount == N * N && !S.Arena.Pool.AnyStriker() && !AnyDelay(S) && CanGiveWide();
+}
+
 // The kinds worked out side by side: bit k for kind k.
 constexpr std::uint32_t kWideKinds = 1u << KindOf(TOpcode::None) | 1u << KindOf(TOpcode::mov) |
                                      1u << KindOf(TOpcode::trn) | 1u << KindOf(TOpcode::jmp) |

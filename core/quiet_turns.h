@@ -113,20 +113,35 @@ __attribute__((target("avx2"))) inline __m256i LanesOf(const TWideBlock& block) 
   }
 }
 
-// Puts lanes a and b back at 3k and 3k + 1 of the block: Order names the
+// Puts lanes back at 3k + Offset (0 or 1) of the block: Order names the
 // lane for each dword of a word, Mask the dwords it goes to.
 template <int Mask>
 __attribute__((target("avx2"))) inline __m256i Put(__m256i word, __m256i lanes, __m256i order) {
   return _mm256_blend_epi32(word, _mm256_permutevar8x32_epi32(lanes, order), Mask);
 }
-__attribute__((target("avx2"))) inline void PutLanes(TWideBlock& block, __m256i a, __m256i b) {
+template <int Offset>
+__attribute__((target("avx2"))) inline void PutLanes(TWideBlock& block, __m256i lanes) {
   __m256i* w = block.Words;
-  w[0] = Put<0b01001001>(w[0], a, _mm256_setr_epi32(0, 0, 0, 1, 0, 0, 2, 0));
-  w[0] = Put<0b10010010>(w[0], b, _mm256_setr_epi32(0, 0, 0, 0, 1, 0, 0, 2));
-  w[1] = Put<0b10010010>(w[1], a, _mm256_setr_epi32(0, 3, 0, 0, 4, 0, 0, 5));
-  w[1] = Put<0b00100100>(w[1], b, _mm256_setr_epi32(0, 0, 3, 0, 0, 4, 0, 0));
-  w[2] = Put<0b00100100>(w[2], a, _mm256_setr_epi32(0, 0, 6, 0, 0, 7, 0, 0));
-  w[2] = Put<0b01001001>(w[2], b, _mm256_setr_epi32(5, 0, 0, 6, 0, 0, 7, 0));
+  if constexpr (Offset == 0) {
+    w[0] = Put<0b01001001>(w[0], lanes, _mm256_setr_epi32(0, 0, 0, 1, 0, 0, 2, 0));
+    w[1] = Put<0b10010010>(w[1], lanes, _mm256_setr_epi32(0, 3, 0, 0, 4, 0, 0, 5));
+    w[2] = Put<0b00100100>(w[2], lanes, _mm256_setr_epi32(0, 0, 6, 0, 0, 7, 0, 0));
+  } else {
+    w[0] = Put<0b10010010>(w[0], lanes, _mm256_setr_epi32(0, 0, 0, 0, 1, 0, 0, 2));
+    w[1] = Put<0b00100100>(w[1], lanes, _mm256_setr_epi32(0, 0, 3, 0, 0, 4, 0, 0));
+    w[2] = Put<0b01001001>(w[2], lanes, _mm256_setr_epi32(5, 0, 0, 6, 0, 0, 7, 0));
+  }
+}
+
+// Whether any cell of the block has waited: only where a game with delays
+// left a wait behind.
+__attribute__((target("avx2"))) inline bool AnyWait(const TWideBlock& block) {
+  const __m256i* w = block.Words;
+  const __m256i any = _mm256_or_si256(
+      _mm256_and_si256(w[0], _mm256_setr_epi32(0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF)),
+      _mm256_or_si256(_mm256_and_si256(w[1], _mm256_setr_epi32(0, 0, 0xFF, 0, 0, 0xFF, 0, 0)),
+                      _mm256_and_si256(w[2], _mm256_setr_epi32(0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0))));
+  return !_mm256_testz_si256(any, any);
 }
 
 // All ones in the lanes whose kind is op.
@@ -151,7 +166,7 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
       // Past the active square in a short block, cells that are read and
       // written back as they were.
       TWideBlock block = LoadBlock(cells + first);
-      const __m256i front = LanesOf<0>(block), back = LanesOf<1>(block);
+      const __m256i front = LanesOf<0>(block);
       const __m256i dir = _mm256_and_si256(_mm256_srli_epi32(front, 16), byte);
       const __m256i ip = _mm256_srli_epi32(front, 24);
       // The current entry; outside 1..100, the first of the zero table,
@@ -209,9 +224,12 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
       const __m256i newFront = _mm256_or_si256(
           _mm256_or_si256(acted, _mm256_and_si256(front, _mm256_set1_epi32(0xFF00))),
           _mm256_or_si256(_mm256_slli_epi32(newDir, 16), _mm256_slli_epi32(newIP, 24)));
-      const __m256i newBack = _mm256_andnot_si256(_mm256_and_si256(acts, byte), back);
       const __m256i given = _mm256_and_si256(wide, _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lanes));
-      PutLanes(block, _mm256_blendv_epi8(front, newFront, given), _mm256_blendv_epi8(back, newBack, given));
+      PutLanes<0>(block, _mm256_blendv_epi8(front, newFront, given));
+      if (AnyWait(block)) [[unlikely]] {
+        const __m256i back = LanesOf<1>(block);
+        PutLanes<1>(block, _mm256_andnot_si256(_mm256_and_si256(_mm256_and_si256(acts, given), byte), back));
+      }
       StoreBlock(cells + first, block);
       // The other kinds wait for the end of the pass.
       others[first >> 6] |= std::uint64_t{~static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(wide))) &

@@ -167,14 +167,14 @@ TEST(CycleOracle, FullArenasWhereNothingIsDestroyed) {
     for (const std::string_view line : lines) ParseInstruction(line, p.Code[++n]);
     tavik::AddProgram(*S, p);
   }
-  // Waits left over from an earlier game with delays, which machines made
-  // in these cells inherit.
-  for (TCell& c : S->Arena.Cells) c.Wait = 2;
   THeadlessHost host(5);
   // The small arena comes second, so that the cells around it hold what
   // the large one left there, which must stay as it is.
   for (const int grid : {kLargeGrid, kSmallGrid}) {
     SCOPED_TRACE(::testing::Message() << "grid " << grid);
+    // Waits left over from an earlier game with delays, which machines made
+    // in these cells inherit.
+    for (TCell& c : S->Arena.Cells) c.Wait = 2;
     SelectGrid(*S, grid);
     StartMatch(*S, host);
     std::unique_ptr<TGameState> game;

@@ -172,8 +172,8 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
       // The current entry; outside 1..100, the first of the zero table,
       // which is no instruction.
       const __m256i at = _mm256_sub_epi32(ip, one);
-      const __m256i inCode = _mm256_and_si256(_mm256_cmpgt_epi32(at, _mm256_set1_epi32(-1)),
-                                              _mm256_cmpgt_epi32(_mm256_set1_epi32(kCodeEntries), at));
+      const __m256i last = _mm256_set1_epi32(kCodeEntries - 1);
+      const __m256i inCode = _mm256_cmpeq_epi32(_mm256_max_epu32(at, last), last);  // 0 <= at <= 99
       const __m256i handles =
           _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(S.Arena.Handles + first)));
       const __m256i entry = _mm256_and_si256(
@@ -208,15 +208,16 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
       const __m256i on = _mm256_sub_epi32(zero, _mm256_add_epi32(acts, skips));
       const __m256i newIP =
           _mm256_and_si256(_mm256_add_epi32(ip, _mm256_blendv_epi8(on, a, IsKind(kind, TOpcode::jmp))), byte);
-      // trn 1 clockwise, trn 0 anticlockwise, anything else no turn.
+      // trn 1 clockwise, trn 0 anticlockwise, anything else no turn: the
+      // direction after dir, or two on from it.
       const __m256i turns = IsKind(kind, TOpcode::trn);
-      const __m256i clockwise = _mm256_and_si256(turns, _mm256_cmpeq_epi32(a, one));
       const __m256i anticlockwise = _mm256_and_si256(turns, _mm256_cmpeq_epi32(a, zero));
-      const __m256i three = _mm256_set1_epi32(3);
-      __m256i newDir = _mm256_blendv_epi8(dir, _mm256_add_epi32(_mm256_and_si256(dir, three), one), clockwise);
-      newDir = _mm256_blendv_epi8(
-          newDir, _mm256_add_epi32(_mm256_and_si256(_mm256_add_epi32(dir, _mm256_set1_epi32(2)), three), one),
-          anticlockwise);
+      const __m256i turning = _mm256_or_si256(anticlockwise, _mm256_and_si256(turns, _mm256_cmpeq_epi32(a, one)));
+      const __m256i turned = _mm256_add_epi32(
+          _mm256_and_si256(_mm256_add_epi32(dir, _mm256_and_si256(anticlockwise, _mm256_set1_epi32(2))),
+                           _mm256_set1_epi32(3)),
+          one);
+      const __m256i newDir = _mm256_blendv_epi8(dir, turned, turning);
       // A machine that acts has waited 0 turns on its next entry; a stall
       // changes nothing. The other kinds, and cells past the active square,
       // stay as they were.

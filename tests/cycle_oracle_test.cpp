@@ -152,13 +152,19 @@ TEST(CycleOracle, RandomMatchesOnBothArenas) {
 // Arenas that fill up with machines that cannot destroy one another: once
 // full, nothing moves, nothing is made and every turn may be given at once.
 // Copies, turns, jumps by a number and by a register, compares, register
-// writes, scans, draws, blocked moves and a stall past the end of the code.
+// writes, scans, draws, blocked moves, and stalls on an empty entry, at IP 0
+// and past the end of the code.
 TEST(CycleOracle, FullArenasWhereNothingIsDestroyed) {
+  // Floods, three of them, fill whatever the others leave.
   const std::vector<std::vector<std::string_view>> programs = {
       {"crt 0,99", "trn 1", "jmp -2"},
+      {"crt 0,99", "trn 1", "jmp -2"},
+      {"crt 0,99", "trn 0", "jmp -2"},
       {"crt 0,99", "set 4,-8", "cmp #1,0", "trn #3", "add 3,1", "scn", "rnd 2,5", "trn #2", "mov", "jmp #4"},
       {"crt 0,99", "trn 0", "jmp 5"},
       {"crt 0,99", "cmp 0,#5", "jmp -2", "jmp -3"},
+      {"crt 0,99", "jmp -2"},
+      {"crt 0,99", "jmp 120"},
   };
   auto S = testing::NewGame(kLargeGrid);
   for (const auto& lines : programs) {

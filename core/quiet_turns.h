@@ -161,6 +161,9 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
   static_assert(kSide % 8 == 0);  // a block of eight lies in one word of others
   std::uint64_t others[kTakenWords<N>] = {};
   for (int row = 0; row < N; ++row) {
+    // A row whole, five blocks at most: the blocks of a row overlap better
+    // unrolled.
+#pragma GCC unroll 5
     for (int col = 0; col < N; col += 8) {
       const int first = row * kSide + col, count = N - col < 8 ? N - col : 8;
       // Past the active square in a short block, cells that are read and

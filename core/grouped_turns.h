@@ -123,15 +123,19 @@ struct TGivenEarly {
   std::uint8_t DirSeen(const TCell& c, int f, int i) const {
     return static_cast<std::uint8_t>(c.Dir ^ ((c.Dir ^ w.Before[f].Dir) & -Before(f, i)));
   }
+  // Without a jump: which strikes undo a turn follows no pattern.
   void Destroyed(TCell& c, int f, int i, unsigned yes) {
-    if (yes & Before(f, i)) {  // rare: no jump on yes alone, which follows no pattern
-      const TBefore& b = w.Before[f];
-      c.Dir = b.Dir;
-      c.IP = b.IP;
-      c.Wait = b.Wait;
-      c.Acted = 0;
-      --turns;
-    }
+    const unsigned undo = yes & Before(f, i);
+    const unsigned keep = undo - 1u;  // all ones, or none where the turn is undone
+    const TBefore& b = w.Before[f];
+    const auto back = [keep](std::uint8_t now, std::uint8_t before) {
+      return static_cast<std::uint8_t>((now & keep) | (before & ~keep));
+    };
+    c.Dir = back(c.Dir, b.Dir);
+    c.IP = back(c.IP, b.IP);
+    c.Wait = back(c.Wait, b.Wait);
+    c.Acted = static_cast<std::uint8_t>(c.Acted & keep);
+    turns -= undo;
     // Whatever comes to the cell now is another machine.
     w.Early[f >> 6] &= ~(std::uint64_t{yes} << (f & 63));
   }

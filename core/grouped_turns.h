@@ -299,7 +299,9 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
 // number of turns given.
 template <int N>
 std::uint64_t GiveTurnsGrouped(TGameState& S) {
+#if defined(__x86_64__)
   if (GivesWide<N>(S)) return GiveQuietTurnsWide<N>(S);
+#endif
   TCell* const cells = S.Arena.Cells;
   TRegs* const regs = S.Arena.CellRegs;
   TCycleWork w;

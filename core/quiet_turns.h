@@ -47,8 +47,9 @@ constexpr std::uint32_t kWideKinds = 1u << KindOf(TOpcode::None) | 1u << KindOf(
 
 #if defined(__x86_64__)
 
-// An entry's bytes: the opcode (in the top six bits of the byte before A),
-// A, B, AIsReg, BIsReg.
+// An entry's bytes from the opcode's on: the byte whose upper bits are the
+// opcode (TOpText's Meta, its lower two the text's length), A, B, AIsReg,
+// BIsReg.
 constexpr int kOpcodeByte = 3, kBIsRegByte = 7;
 static_assert(sizeof(TOpText) == 4 && offsetof(TInstruction, A) == kOpcodeByte + 1 &&
               offsetof(TInstruction, B) == kOpcodeByte + 2 && offsetof(TInstruction, AIsReg) == kOpcodeByte + 3 &&

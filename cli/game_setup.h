@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/game_state.h"
@@ -51,10 +52,16 @@ decltype(auto) FileErrorsAsUsage(Read&& read) {
 }
 
 // A source (.tas) that does not assemble: its errors as compilers print
-// them, "FILE:LINE:COL: error: MESSAGE", one a line. Exit status 2.
+// them, "FILE:LINE:COL: error: MESSAGE", one a line. Exit status 2. Text()
+// is the whole of them: an error may quote a NUL from the source, where
+// what() would end.
 class TSourceErrors : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit TSourceErrors(std::string text) : std::runtime_error(text), Lines(std::move(text)) {}
+  const std::string& Text() const { return Lines; }
+
+ private:
+  std::string Lines;
 };
 
 // A program as every command takes it: a program file read as the game

@@ -289,7 +289,7 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   } catch (const play::TPlayError& e) {
     return Failure(e.what());
   } catch (const TSourceErrors& e) {
-    return {2, "", TerminalText(e.what())};
+    return {2, "", TerminalText(e.Text())};
   } catch (const TOutputError& e) {
     return OutputFailure(e);
   } catch (const std::bad_alloc&) {

@@ -107,6 +107,20 @@ TEST_F(SourceCommandsTest, ASourceWithErrorsMakesNoProgram) {
   EXPECT_EQ(testing::ReadWholeFile(PathOf("old.prg")), "kept\nmov\n");
 }
 
+// The source's own bytes in an error come out escaped where a terminal would
+// act on them, a NUL among them, and the error stays one whole line.
+TEST_F(SourceCommandsTest, AnErrorQuotesTheSourcesBytesEscaped) {
+  Write("nul.tas", std::string_view("  2\0x\x1B[1m\n", 10));
+  for (const char* command : {"check", "asm"}) {
+    SCOPED_TRACE(command);
+    const TCliRun run = Run({command, "nul.tas"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err,
+              "nul.tas:1:3: error: expected an instruction, a label or a directive, not '2\\x00x\\x1B[1m'\n");
+  }
+}
+
 TEST_F(SourceCommandsTest, AsmNeverWritesOverItsSourceAndTakesOnlySources) {
   Write("s.tas", kHunter);
   const TCliRun over = Run({"asm", "s.tas", "-o", "s.tas"});

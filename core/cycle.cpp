@@ -78,7 +78,7 @@ std::uint64_t GiveTurns(TGameState& S) {
   // A quiet arena is given wide without a look: its common turns, eight at
   // a time, leave plain order far behind, and a look would cost a slow
   // cycle in every kLookEvery.
-  if (!order.Pinned && GivesWide<N>(S)) return GiveTurnsGrouped<N>(S);
+  if (std::uint64_t wide; !order.Pinned && TryGiveWide<N>(S, wide)) return wide;
   const std::uint64_t look = S.Stats.Cycles % kLookEvery;
   if (order.Pinned || look >= kTurnWays) return GiveTurnsBy<N>(S, order.Way);
   const auto start = std::chrono::steady_clock::now();

@@ -204,9 +204,10 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
 
 // Step 2. Returns the number of turns given; the turns that cannot be given
 // out of order after all go to w.Deferred. Kills says whether any kll faces
-// a cell this cycle. The machines a kll faces are set to wait for step 3
-// word by word, without a jump on each; those that reach toward a machine
-// that may not stay put, cell by cell.
+// a cell this cycle. The machines a kll faces whose turns write a register
+// are set to wait for step 3 word by word, without a jump on each; the
+// others are given early (w.Early); those that reach toward a machine that
+// may not stay put wait cell by cell.
 template <int N, bool Kills>
 std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork& w) {
   std::uint64_t turns = 0;
@@ -299,9 +300,7 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
 // number of turns given.
 template <int N>
 std::uint64_t GiveTurnsGrouped(TGameState& S) {
-#if defined(__x86_64__)
-  if (GivesWide<N>(S)) return GiveQuietTurnsWide<N>(S);
-#endif
+  if (std::uint64_t wide; TryGiveWide<N>(S, wide)) return wide;
   TCell* const cells = S.Arena.Cells;
   TRegs* const regs = S.Arena.CellRegs;
   TCycleWork w;

@@ -33,12 +33,6 @@ inline bool CanGiveWide() {
 #endif
 }
 
-// Whether the N x N arena of S is quiet, without delays, on a processor that
-// can give its turns wide.
-template <int N>
-bool GivesWide(const TGameState& S) {
-  return S.Arena.TakenCount == N * N && !S.Arena.Pool.AnyStriker() && !AnyDelay(S) && CanGiveWide();
-}
 
 // The kinds worked out side by side: bit k for kind k.
 constexpr std::uint32_t kWideKinds = 1u << KindOf(TOpcode::None) | 1u << KindOf(TOpcode::mov) |
@@ -258,5 +252,19 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
 }
 
 #endif
+
+// Gives the turns of the N x N arena of S wide, and sets turns to their
+// number, when it is quiet, without delays, on a processor that can; returns
+// whether it did.
+template <int N>
+bool TryGiveWide(TGameState& S, std::uint64_t& turns) {
+#if defined(__x86_64__)
+  if (S.Arena.TakenCount == N * N && !S.Arena.Pool.AnyStriker() && !AnyDelay(S) && CanGiveWide()) {
+    turns = GiveQuietTurnsWide<N>(S);
+    return true;
+  }
+#endif
+  return false;
+}
 
 }  // namespace tavik::turn

@@ -278,14 +278,18 @@ TEST_F(HillTest, KilledChallengeLeavesTheHillBeforeOrAfter) {
   const auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(Cli({"hill", "add", "middle.hill", Example("turret")}).Status, 0);
   const auto whole = std::chrono::steady_clock::now() - started;
+  // The kills are spread over the challenge's likely span, and go on past
+  // the eighth while they have all come out the same: on a loaded machine
+  // the span may be longer than the one measured.
   std::mt19937 random(20261217);
   std::set<std::string> seen;
-  for (int kill = 0; kill < 8; ++kill) {
+  for (int kill = 0; kill < 8 || (seen.size() < 2 && kill < 32); ++kill) {
     std::filesystem::remove(Dir / "work.hill");
     std::filesystem::copy_file(Dir / "pristine.hill", Dir / "work.hill");
     const pid_t pid = Start(challenge);
+    const double slice = (kill % 8 + std::uniform_real_distribution<double>(0, 1)(random)) / 8;
     std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(
-        whole * 2.5 * std::uniform_real_distribution<double>(0, 1)(random)));
+        whole * 2.5 * (1 + kill / 8) * slice));
     ::kill(pid, SIGKILL);
     Wait(pid);
     const std::string now = Dump(PathOf("work.hill"));

@@ -6,6 +6,7 @@
 
 #include "core/grouped_turns.h"
 #include "core/match.h"
+#include "core/quiet_turns.h"
 #include "core/turn.h"
 
 namespace tavik {
@@ -75,10 +76,11 @@ std::uint64_t GiveTurnsBy(TGameState& S, ETurnWay way) {
 template <int N>
 std::uint64_t GiveTurns(TGameState& S) {
   TTurnOrder& order = S.TurnOrder;
-  // A quiet arena is given wide without a look: its common turns, eight at
-  // a time, leave plain order far behind, and a look would cost a slow
-  // cycle in every kLookEvery.
-  if (std::uint64_t wide; !order.Pinned && TryGiveWide<N>(S, wide)) return wide;
+  // A quiet arena is given wide, as grouped turns of it are, and without a
+  // look: its common turns, eight at a time, leave plain order far behind,
+  // and a look would cost a slow cycle in every kLookEvery.
+  const bool inOrderOnly = order.Pinned && order.Way == ETurnWay::InOrder;
+  if (std::uint64_t wide; !inOrderOnly && TryGiveWide<N>(S, wide)) return wide;
   const std::uint64_t look = S.Stats.Cycles % kLookEvery;
   if (order.Pinned || look >= kTurnWays) return GiveTurnsBy<N>(S, order.Way);
   const auto start = std::chrono::steady_clock::now();

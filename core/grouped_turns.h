@@ -32,7 +32,7 @@
 //    this step that draws after it.
 //
 // A quiet arena, full and without a kll anywhere, has nothing but settled
-// turns: they are given in a single pass instead (core/quiet_turns.h).
+// turns: the cycle gives them in a single pass instead (core/quiet_turns.h).
 //
 // Each list is a set of cells, a bit per cell by storage index, whose order
 // is the visiting order: step 1 notes each machine's list beside its kind
@@ -48,7 +48,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/quiet_turns.h"
 #include "core/turn.h"
 
 namespace tavik::turn {
@@ -300,7 +299,6 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
 // number of turns given.
 template <int N>
 std::uint64_t GiveTurnsGrouped(TGameState& S) {
-  if (std::uint64_t wide; TryGiveWide<N>(S, wide)) return wide;
   TCell* const cells = S.Arena.Cells;
   TRegs* const regs = S.Arena.CellRegs;
   TCycleWork w;

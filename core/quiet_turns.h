@@ -11,7 +11,8 @@
 // and only go on) worked out without a jump on the opcode. The other kinds
 // (set, add, scn, rnd) are given one by one at the end, in visiting order,
 // so that rnd turns still draw in order. Without delays only, where no
-// machine waits. Included only by the grouped turns (core/grouped_turns.h).
+// machine waits. Included only by the machine cycle (core/cycle.cpp), which
+// gives a quiet arena so in place of grouped turns.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,6 @@ inline bool CanGiveWide() {
   return false;
 #endif
 }
-
 
 // The kinds worked out side by side: bit k for kind k.
 constexpr std::uint32_t kWideKinds = 1u << KindOf(TOpcode::None) | 1u << KindOf(TOpcode::mov) |

@@ -85,7 +85,7 @@ void TimeDynamicArena(benchmark::State& state, std::optional<ETurnWay> way) {
   TimeRounds(
       state, std::vector<TProgram>(kMaxPrograms, dynamic), 3,
       [way](TGameState& S, TGameHost& host) {
-        if (way) S.TurnOrder = {*way, true, {}};
+        if (way) S.TurnOrder = TTurnOrder::PinnedTo(*way);
         RunTournament(S, host, 20000, TDrawRule::AsSoonAsCertain);
       },
       // Won at cycle 7,410, the arena full to the end.
@@ -99,7 +99,7 @@ void TimeReplicatorArena(benchmark::State& state, std::optional<ETurnWay> way) {
   TimeRounds(
       state, std::vector<TProgram>(kMaxPrograms, flood), 1,
       [way](TGameState& S, TGameHost& host) {
-        if (way) S.TurnOrder = {*way, true, {}};
+        if (way) S.TurnOrder = TTurnOrder::PinnedTo(*way);
         PlayOut(S, host, kTournamentCycleLimit);
       },
       [](const TGameState& S) { return S.CycleCount != kTournamentCycleLimit ? "expected a draw" : nullptr; });

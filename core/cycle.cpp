@@ -61,12 +61,10 @@ std::uint64_t GiveTurnsInOrderDelays(TGameState& S, TTurnLog* log = nullptr) {
 
 // Giving the turns grouped pays where the processor cannot foresee the jump
 // on each opcode, which the board alone does not tell: the same board of
-// replicators is foreseeable or not depending on how they spread. So every
-// kLookEvery cycles one cycle is given each way and timed, and the quickest
-// way, per turn, gives the cycles up to the next look. Every way gives the
-// same game.
-constexpr std::uint64_t kLookEvery = 64;
-
+// replicators is foreseeable or not depending on how they spread. So now and
+// then a look gives one cycle each way and times it, and the quickest way,
+// per turn, gives the cycles up to the next look (TTurnOrder). Every way
+// gives the same game.
 template <int N>
 std::uint64_t GiveTurnsBy(TGameState& S, ETurnWay way) {
   if (way == ETurnWay::Grouped) return GiveTurnsGrouped<N>(S);
@@ -78,18 +76,17 @@ std::uint64_t GiveTurns(TGameState& S) {
   TTurnOrder& order = S.TurnOrder;
   // A quiet arena is given wide, as grouped turns of it are, and without a
   // look: its common turns, eight at a time, leave plain order far behind,
-  // and a look would cost a slow cycle in every kLookEvery.
+  // and a look would cost a slow cycle.
   const bool inOrderOnly = order.Pinned && order.Way == ETurnWay::InOrder;
   if (std::uint64_t wide; !inOrderOnly && TryGiveWide<N>(S, wide)) return wide;
-  const std::uint64_t look = S.Stats.Cycles % kLookEvery;
-  if (order.Pinned || look >= kTurnWays) return GiveTurnsBy<N>(S, order.Way);
+  bool timed;
+  const ETurnWay way = order.Next(timed);
+  if (!timed) return GiveTurnsBy<N>(S, way);
   const auto start = std::chrono::steady_clock::now();
-  const std::uint64_t turns = GiveTurnsBy<N>(S, static_cast<ETurnWay>(look));
+  const std::uint64_t turns = GiveTurnsBy<N>(S, way);
   const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   // In 1/16 ns, so that a turn of a few nanoseconds still compares.
-  order.Times[look] = took.count() * 16 / static_cast<std::int64_t>(std::max<std::uint64_t>(turns, 1));
-  if (look == kTurnWays - 1)
-    order.Way = static_cast<ETurnWay>(std::min_element(order.Times, order.Times + kTurnWays) - order.Times);
+  order.NoteTime(took.count() * 16 / static_cast<std::int64_t>(std::max<std::uint64_t>(turns, 1)));
   return turns;
 }
 

@@ -9,6 +9,7 @@
 #include "core/random.h"
 #include "core/records.h"
 #include "core/table.h"
+#include "core/turn_order.h"
 
 namespace tavik {
 
@@ -142,21 +143,6 @@ struct TRunStats {
   std::uint64_t CyclesSkipped;  // of Cycles, those a draw decided early did not run
 
   std::uint64_t CyclesRun() const { return Cycles - CyclesSkipped; }
-};
-
-// The ways StepCycle can give a cycle's turns: one by one in visiting
-// order, or grouped by kind. A matter of speed only; the game is the same
-// each way.
-enum class ETurnWay : std::uint8_t { InOrder, Grouped };
-inline constexpr int kTurnWays = 2;
-
-// How StepCycle gives the turns until it looks again: the way it last found
-// quickest per turn. Pinned keeps Way for good, without looking (a test of
-// one way).
-struct TTurnOrder {
-  ETurnWay Way;
-  bool Pinned;
-  std::int64_t Times[kTurnWays];  // of a turn at the last look, in 1/16 ns
 };
 
 inline constexpr int kMaxPrograms = 30;

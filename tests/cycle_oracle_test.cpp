@@ -41,7 +41,7 @@ std::string WayName(std::optional<ETurnWay> way) {
 // `codeEvery` cycles and at the end), StepCycle's turns given the way
 // pinned, if any. Returns the first difference.
 std::string PlayBothWays(TGameState& S, std::optional<ETurnWay> way, int cycles, int codeEvery = 1) {
-  if (way) S.TurnOrder = {*way, true, {}};
+  if (way) S.TurnOrder = TTurnOrder::PinnedTo(*way);
   auto R = std::make_unique<TGameState>(S);
   THeadlessHost host(1), referenceHost(1);
   host.CycleTimer = referenceHost.CycleTimer = true;

@@ -1,0 +1,24 @@
+#include "core/turn_order.h"
+
+#include <algorithm>
+
+namespace tavik {
+
+void TTurnOrder::NoteTime(std::int64_t time) {
+  std::int64_t* const times = Times[Looked];
+  times[1] = times[0] != 0 ? times[0] : time;
+  times[0] = time;
+  if (++Looked < kTurnWays) return;
+
+  Looked = 0;
+  const auto timeOf = [this](int way) { return std::min(Times[way][0], Times[way][1]); };
+  int best = 0;
+  for (int way = 1; way < kTurnWays; ++way)
+    if (timeOf(way) < timeOf(best)) best = way;
+  const bool same = static_cast<ETurnWay>(best) == Way && Gap != 0;
+  Gap = same ? std::min(2 * Gap, kLongestGap) : kFirstGap;
+  UntilLook = Gap;
+  Way = static_cast<ETurnWay>(best);
+}
+
+}  // namespace tavik

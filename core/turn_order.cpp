@@ -15,10 +15,8 @@ void TTurnOrder::NoteTime(std::int64_t time) {
   int best = 0;
   for (int way = 1; way < kTurnWays; ++way)
     if (timeOf(way) < timeOf(best)) best = way;
-  const bool same = static_cast<ETurnWay>(best) == Way && Gap != 0;
-  Gap = same ? std::min(2 * Gap, kLongestGap) : kFirstGap;
-  UntilLook = Gap;
   Way = static_cast<ETurnWay>(best);
+  UntilLook = kLookEvery - kTurnWays;
 }
 
 }  // namespace tavik

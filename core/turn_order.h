@@ -11,25 +11,21 @@ enum class ETurnWay : std::uint8_t { InOrder, Grouped };
 inline constexpr int kTurnWays = 2;
 
 // How StepCycle gives the turns until it looks again: the way it last found
-// quickest per turn. A look gives one cycle each way and times it. Pinned
-// keeps Way for good, without looking (a test of one way). A value-
-// initialised order looks at the first cycle.
+// quickest per turn. Every kLookEvery cycles a look gives one cycle each way
+// and times it. Pinned keeps Way for good, without looking (a test of one
+// way). A value-initialised order looks at the first cycle.
 //
-// A look costs a cycle given the slow way, so while looks keep choosing the
-// same way they come further apart, from kFirstGap cycles up to kLongestGap;
-// a look that changes the way brings them close again. A way's time is the
-// lesser of its last two: a cycle is only ever timed too slow (the thread
-// was interrupted, say), and one such cycle must not send the game the slow
-// way until the next look.
+// A way's time is the lesser of its last two: a cycle is only ever timed
+// too slow (the thread was interrupted, say), and one such cycle must not
+// send the game the slow way until the next look.
 struct TTurnOrder {
-  static constexpr std::uint32_t kFirstGap = 64, kLongestGap = 512;
+  static constexpr std::uint32_t kLookEvery = 64;
 
   ETurnWay Way;
   bool Pinned;
   // Of a turn at the last two looks, each way, in 1/16 ns; 0 for none yet.
   std::int64_t Times[kTurnWays][2];
   std::uint8_t Looked;      // the ways timed so far in the look under way
-  std::uint32_t Gap;        // cycles between the last look and the next
   std::uint32_t UntilLook;  // cycles left before the next look
 
   // Every cycle given `way`, without a look.

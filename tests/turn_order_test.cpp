@@ -25,19 +25,19 @@ std::vector<ETurnWay> Play(TTurnOrder& order, const std::vector<std::pair<int, i
   return ways;
 }
 
-TEST(TurnOrderTest, LooksComeFurtherApartWhileTheyAgreeAndCloseAgainOnAChange) {
+TEST(TurnOrderTest, LooksEveryFewCyclesChooseTheQuickerWay) {
   TTurnOrder order{};
-  // Grouped quicker at every look: the gaps double up to the longest.
-  const std::vector<std::pair<int, int>> agree(6, {200, 100});
-  const auto ways = Play(order, agree);
-  EXPECT_EQ(order.Way, ETurnWay::Grouped);
-  EXPECT_EQ(order.Gap, TTurnOrder::kLongestGap);
-  EXPECT_EQ(ways.size(), 6 * 2 + 64 + 128 + 256 + 512 + 512);
+  // The first look at once, then one every kLookEvery cycles; between them
+  // the way found quickest.
+  const auto ways = Play(order, {{200, 100}, {200, 100}, {200, 100}});
+  ASSERT_EQ(ways.size(), 2 * TTurnOrder::kLookEvery + kTurnWays);
+  EXPECT_EQ(ways[0], ETurnWay::InOrder);
+  EXPECT_EQ(ways[1], ETurnWay::Grouped);
+  for (std::size_t cycle = kTurnWays; cycle < TTurnOrder::kLookEvery; ++cycle) EXPECT_EQ(ways[cycle], ETurnWay::Grouped);
   // Plain order turns quicker: a cycle is never timed too quick, so one look
-  // changes the way, and the next look comes after the first gap.
+  // changes the way.
   Play(order, {{50, 100}});
   EXPECT_EQ(order.Way, ETurnWay::InOrder);
-  EXPECT_EQ(order.UntilLook, TTurnOrder::kFirstGap);
 }
 
 TEST(TurnOrderTest, OneCycleTimedSlowDoesNotChangeTheWay) {
@@ -46,9 +46,9 @@ TEST(TurnOrderTest, OneCycleTimedSlowDoesNotChangeTheWay) {
   // An interrupted grouped cycle, timed ten times slower.
   Play(order, {{200, 1000}});
   EXPECT_EQ(order.Way, ETurnWay::Grouped);
-  // The next look drops it: only the last two count.
-  Play(order, {{200, 1000}, {200, 100}, {200, 100}});
-  EXPECT_EQ(order.Way, ETurnWay::Grouped);
+  // Slow at the next look as well: grouped turns have become slower.
+  Play(order, {{200, 1000}});
+  EXPECT_EQ(order.Way, ETurnWay::InOrder);
 }
 
 TEST(TurnOrderTest, PinnedNeverLooks) {

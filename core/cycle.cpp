@@ -1,6 +1,5 @@
 #include "core/cycle.h"
 
-#include <algorithm>
 #include <cassert>
 #include <chrono>
 
@@ -61,10 +60,10 @@ std::uint64_t GiveTurnsInOrderDelays(TGameState& S, TTurnLog* log = nullptr) {
 
 // Giving the turns grouped pays where the processor cannot foresee the jump
 // on each opcode, which the board alone does not tell: the same board of
-// replicators is foreseeable or not depending on how they spread. So now and
-// then a look gives one cycle each way and times it, and the quickest way,
-// per turn, gives the cycles up to the next look (TTurnOrder). Every way
-// gives the same game.
+// replicators is foreseeable or not depending on how they spread. So
+// TTurnOrder looks every so often: it has one cycle given each way and
+// timed, and the quickest way, per turn, gives the cycles up to the next
+// look. Every way gives the same game.
 template <int N>
 std::uint64_t GiveTurnsBy(TGameState& S, ETurnWay way) {
   if (way == ETurnWay::Grouped) return GiveTurnsGrouped<N>(S);
@@ -84,9 +83,7 @@ std::uint64_t GiveTurns(TGameState& S) {
   if (!timed) return GiveTurnsBy<N>(S, way);
   const auto start = std::chrono::steady_clock::now();
   const std::uint64_t turns = GiveTurnsBy<N>(S, way);
-  const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-  // In 1/16 ns, so that a turn of a few nanoseconds still compares.
-  order.NoteTime(took.count() * 16 / static_cast<std::int64_t>(std::max<std::uint64_t>(turns, 1)));
+  order.NoteTime(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start), turns);
   return turns;
 }
 

@@ -4,7 +4,8 @@
 
 namespace tavik {
 
-void TTurnOrder::NoteTime(std::int64_t time) {
+void TTurnOrder::NoteTime(std::chrono::nanoseconds took, std::uint64_t turns) {
+  const std::int64_t time = took.count() * 16 / static_cast<std::int64_t>(std::max<std::uint64_t>(turns, 1));
   std::int64_t* const times = Times[Looked];
   times[1] = times[0] != 0 ? times[0] : time;
   times[0] = time;

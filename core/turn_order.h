@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace tavik {
@@ -23,7 +24,8 @@ struct TTurnOrder {
 
   ETurnWay Way;
   bool Pinned;
-  // Of a turn at the last two looks, each way, in 1/16 ns; 0 for none yet.
+  // Of a turn at the last two looks, each way, in 1/16 ns so that a turn of
+  // a few nanoseconds still compares; 0 for none yet.
   std::int64_t Times[kTurnWays][2];
   std::uint8_t Looked;      // the ways timed so far in the look under way
   std::uint32_t UntilLook;  // cycles left before the next look
@@ -45,9 +47,9 @@ struct TTurnOrder {
     return Way;
   }
 
-  // Notes the time of a turn of the cycle just timed; the last way of a
-  // look chooses the way.
-  void NoteTime(std::int64_t time);
+  // Notes how long the cycle just timed took to give its turns; the last
+  // way of a look chooses the way.
+  void NoteTime(std::chrono::nanoseconds took, std::uint64_t turns);
 };
 
 }  // namespace tavik

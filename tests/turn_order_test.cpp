@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace tavik {
 namespace {
 
 // Gives cycles as the order says, timing each look's cycles at the times
-// given for each way (one pair per look, in 1/16 ns a turn), until the looks
+// given for each way (one pair per look, in ns), until the looks
 // run out; returns the way of every cycle given, looks and all.
 std::vector<ETurnWay> Play(TTurnOrder& order, const std::vector<std::pair<int, int>>& looks) {
   std::vector<ETurnWay> ways;
@@ -19,7 +20,7 @@ std::vector<ETurnWay> Play(TTurnOrder& order, const std::vector<std::pair<int, i
     ways.push_back(way);
     if (!timed) continue;
     const auto [inOrder, grouped] = looks[look];
-    order.NoteTime(way == ETurnWay::InOrder ? inOrder : grouped);
+    order.NoteTime(std::chrono::nanoseconds(way == ETurnWay::InOrder ? inOrder : grouped), 1);
     if (way == ETurnWay::Grouped) ++look;
   }
   return ways;

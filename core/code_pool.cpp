@@ -32,6 +32,24 @@ bool HasKll(const TCode& code) {
   return std::any_of(code.begin(), code.end(), [](const TInstruction& e) { return e.Op.Opcode() == TOpcode::kll; });
 }
 
+// What a turn reads of each entry of code: entry k at k, no instruction at
+// every other IP.
+void DecodeTurns(const TCode& code, TTurnEntry (&turns)[256]) {
+  const auto operand = [](std::int8_t value, std::uint8_t isReg, std::int8_t& out, std::uint8_t& outIsReg) {
+    const bool reads = isReg && value >= 1 && value <= 12;
+    out = isReg && !reads ? std::int8_t{0} : value;
+    outIsReg = reads;
+  };
+  std::fill(std::begin(turns), std::end(turns), TTurnEntry{});
+  for (int k = 1; k <= 100; ++k) {
+    const TInstruction& e = code[k];
+    TTurnEntry& t = turns[k];
+    t.Kind = static_cast<std::uint8_t>(e.Op.Opcode());
+    operand(e.A, e.AIsReg, t.A, t.AIsReg);
+    operand(e.B, e.BIsReg, t.B, t.BIsReg);
+  }
+}
+
 }  // namespace
 
 TCodePool::THandle TCodePool::Intern(const TCode& code) {
@@ -56,6 +74,7 @@ TCodePool::THandle TCodePool::Intern(const TCode& code) {
     h = static_cast<THandle>(++Used);
   }
   Tables[h] = code;
+  DecodeTurns(code, TurnEntries[h]);
   Refs[h] = 1;
   Strikes[h] = HasKll(code);
   StrikerRefs += Strikes[h];
@@ -69,6 +88,7 @@ TCodePool& TCodePool::operator=(const TCodePool& other) {
   if (this == &other) return *this;
   // Slots past Used are never read before Intern writes them.
   std::copy(other.Tables, other.Tables + other.Used + 1, Tables);
+  std::memcpy(TurnEntries, other.TurnEntries, sizeof TurnEntries[0] * (other.Used + 1));
   std::copy(std::begin(other.Refs), std::end(other.Refs), Refs);
   std::copy(std::begin(other.Hashes), std::end(other.Hashes), Hashes);
   std::copy(std::begin(other.Next), std::end(other.Next), Next);

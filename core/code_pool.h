@@ -12,6 +12,18 @@ using TCode = TTable<TInstruction, 100>;
 // A machine's twelve registers.
 using TRegs = TTable<std::int8_t, 12>;
 
+// A code entry as a turn reads it, worked out once per table: the opcode's
+// number, and the operands with a register operand outside 1..12 made the
+// plain 0 that it reads as, so that a register operand reads its register
+// without a check.
+struct TTurnEntry {
+  std::uint8_t Kind;  // TOpcode
+  std::int8_t A, B;
+  std::uint8_t AIsReg, BIsReg;
+  std::uint8_t Unused[3];
+};
+static_assert(sizeof(TTurnEntry) == 8);
+
 // The code tables of an arena's cells, each content stored once. A crowded
 // arena holds a few dozen different tables in 1,600 cells: a mov carries its
 // table along and a crt mostly copies one whole, so a cell refers to a table
@@ -37,6 +49,9 @@ class TCodePool {
   TCodePool& operator=(const TCodePool& other);
 
   const TCode& operator[](THandle h) const { return Tables[h]; }
+  // The entries of table h as turns read them, by IP: 1..100 the entries,
+  // every other IP no instruction.
+  const TTurnEntry* Turns(THandle h) const { return TurnEntries[h]; }
 
   // The handle of a table with this content, with one more reference.
   THandle Intern(const TCode& code);
@@ -61,6 +76,9 @@ class TCodePool {
   void Free(THandle h);
 
   TCode Tables[kCapacity];
+  // A row for every IP, so that reading one needs no check: most of it is
+  // never touched.
+  TTurnEntry TurnEntries[kCapacity][256];
   std::int32_t Refs[kCapacity];
   std::uint64_t Hashes[kCapacity];
   THandle Next[kCapacity];  // the next table in the same bucket, 0 for none

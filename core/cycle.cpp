@@ -44,8 +44,8 @@ std::uint64_t GiveTurnsInOrderDelays(TGameState& S, TTurnLog* log = nullptr) {
     TCell* const c = cells + i;
     if (c->Free | c->Acted) return;
     ++turns;
-    TInstruction e;
-    const TKind kind = ReadTurn<Delays>(S, *c, S.Arena.Code(i), e);
+    TTurnEntry e;
+    const TKind kind = ReadTurn<Delays>(S, i, e);
     if constexpr (Logged) {
       const int front = Front<N>(i, c->Dir);
       const bool wasFree = front >= 0 && cells[front].Free;

@@ -97,8 +97,9 @@ static_assert(offsetof(TCell, IP) == offsetof(TCell, Dir) + 1 && offsetof(TCell,
 // Work space of one cycle; nothing in it outlives the cycle.
 struct TCycleWork {
   alignas(16) std::uint8_t Lists[kCells];  // each cell's list, kNoList where no machine is
-  TKind Kinds[kCells];                     // of the cells occupied as the cycle starts
-  TInstruction Entries[kCells];            // their current entries
+  // Of the cells occupied as the cycle starts, their current entries, each
+  // with the kind of its turn (kWaits where the machine waits on it).
+  TTurnEntry Entries[kCells];
   TCellSet Members[kLists];
   TCellSet Faced;     // a kll faces the cell this cycle
   TCellSet Deferred;  // step 2's turns that must wait for step 3
@@ -173,11 +174,9 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
   const auto read = [&](int i) __attribute__((always_inline)) {
     TCell& c = cells[i];
     c.Acted = 0;
-    TInstruction e;
-    const TKind kind = ReadTurn<Delays>(S, c, S.Arena.Code(i), e);
-    w.Kinds[i] = kind;
-    std::memcpy(&w.Entries[i], &e, sizeof e);
-    w.Lists[i] = kListOf[kind];
+    TTurnEntry& e = w.Entries[i];
+    e.Kind = ReadTurn<Delays>(S, i, e);
+    w.Lists[i] = kListOf[e.Kind];
   };
   // Every cell of a full arena; otherwise the taken cells by their bits,
   // even on a crowded arena: its few free cells lie anywhere, and a jump on
@@ -226,7 +225,7 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
         // Kept for every turn given early, faced or not: a jump on the
         // faced ones would follow no pattern.
         if (early) std::memcpy(&w.Before[i], &cells[i].Dir, sizeof(TBefore));
-        const unsigned given = turn(i, cells[i], regs[i], w.Entries[i], w.Kinds[i]);
+        const unsigned given = turn(i, cells[i], regs[i], w.Entries[i], w.Entries[i].Kind);
         turns += given;
         waiting |= std::uint64_t{given ^ 1u} << b;
       }
@@ -242,26 +241,26 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
   const auto frontStays = [&](int i, int f) -> unsigned {
     const int g = f < 0 ? i : f;  // a cell to read either way
     const unsigned faced = Kills ? static_cast<unsigned>(w.Faced[g >> 6] >> (g & 63) & 1) : 0u;
-    return unsigned{f < 0} | ((cells[g].Free ^ 1u) & (faced ^ 1u) & unsigned{w.Kinds[g] != KindOf(TOpcode::mov)});
+    return unsigned{f < 0} | ((cells[g].Free ^ 1u) & (faced ^ 1u) & unsigned{w.Entries[g].Kind != KindOf(TOpcode::mov)});
   };
 
-  give(kIdle, kEarly, [](int, TCell& c, TRegs&, const TInstruction&, TKind kind) {
+  give(kIdle, kEarly, [](int, TCell& c, TRegs&, const TTurnEntry&, TKind kind) {
     c.Wait = static_cast<std::uint8_t>(c.Wait + (kind == kWaits));
     return 1u;
   });
-  give(kTurns, kEarly, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind) {
+  give(kTurns, kEarly, [](int, TCell& c, TRegs& p, const TTurnEntry& e, TKind) {
     c.Wait = 0;
     Trn(c, OperandA(p, e));
     return 1u;
   });
-  give(kWrites, kWaitsWhenFaced, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind kind) {
+  give(kWrites, kWaitsWhenFaced, [](int, TCell& c, TRegs& p, const TTurnEntry& e, TKind kind) {
     c.Wait = 0;
     const int a = OperandA(p, e), b = OperandB(p, e);
     if (kind == KindOf(TOpcode::set)) Set(c, p, a, b);
     else Add(c, p, a, b);
     return 1u;
   });
-  give(kJumps, kEarly, [](int, TCell& c, TRegs& p, const TInstruction& e, TKind kind) {
+  give(kJumps, kEarly, [](int, TCell& c, TRegs& p, const TTurnEntry& e, TKind kind) {
     c.Wait = 0;
     if (kind == KindOf(TOpcode::jmp)) Jmp(c, OperandA(p, e));
     else Cmp(c, OperandA(p, e), OperandB(p, e));
@@ -271,7 +270,7 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
   // Where a kll may face the cell in front, a turn that must wait after all
   // leaves the machine as it was without a jump; where none does, the jump
   // follows the board and costs less.
-  give(kReaches, kEarly, [&](int i, TCell& c, TRegs&, const TInstruction&, TKind) {
+  give(kReaches, kEarly, [&](int i, TCell& c, TRegs&, const TTurnEntry&, TKind) {
     const unsigned given = frontStays(i, Front<N>(i, c.Dir));
     if constexpr (Kills) {
       c.Wait = static_cast<std::uint8_t>(c.Wait & (given - 1u));
@@ -285,7 +284,7 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
       return 1u;
     }
   });
-  give(kScans, kWaitsWhenFaced, [&](int i, TCell& c, TRegs& p, const TInstruction&, TKind) {
+  give(kScans, kWaitsWhenFaced, [&](int i, TCell& c, TRegs& p, const TTurnEntry&, TKind) {
     const int f = Front<N>(i, c.Dir);
     if (!frontStays(i, f)) return 0u;
     c.Wait = 0;
@@ -334,8 +333,8 @@ std::uint64_t GiveTurnsGrouped(TGameState& S) {
   ForEachIn(ordered, kTakenWords<N>, [&](int i) __attribute__((always_inline)) {
     if (cells[i].Free | cells[i].Acted) return;  // destroyed, or another machine moved in
     ++turns;
-    if (w.Kinds[i] == KindOf(TOpcode::rnd)) drawUpTo(i);
-    Turn<N>(S, cells, regs, i, w.Kinds[i], w.Entries[i], TGivenEarly{w, turns});
+    if (w.Entries[i].Kind == KindOf(TOpcode::rnd)) drawUpTo(i);
+    Turn<N>(S, cells, regs, i, w.Entries[i].Kind, w.Entries[i], TGivenEarly{w, turns});
   });
   drawUpTo(64 * kTakenWords<N>);
   return turns;

@@ -243,8 +243,8 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
       const int i = 64 * k + std::countr_zero(m);
       TCell& c = cells[i];
       c.Acted = 0;
-      TInstruction e;
-      const TKind kind = ReadTurn<false>(S, c, S.Arena.Code(i), e);
+      TTurnEntry e;
+      const TKind kind = ReadTurn<false>(S, i, e);
       Turn<N>(S, cells, regs, i, kind, e);
     }
   }

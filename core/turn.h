@@ -67,14 +67,22 @@ inline void Advance(TCell& c) {
   ++c.IP;
   Done(c);
 }
-// trn: 1 clockwise, 0 anticlockwise, anything else no turn. Worked out by
-// masks, not by jumps, which a machine that turns at random would have
-// mispredicted.
+// trn: 1 clockwise, 0 anticlockwise, anything else no turn. Looked up, not
+// chosen by jumps, which a machine that turns at random would have
+// mispredicted: kTurned[how][dir], how 0 no turn, 1 clockwise, 2
+// anticlockwise.
+constexpr std::array<std::array<std::uint8_t, 256>, 3> kTurned = [] {
+  std::array<std::array<std::uint8_t, 256>, 3> t{};
+  for (int dir = 0; dir < 256; ++dir) {
+    t[0][dir] = static_cast<std::uint8_t>(dir);
+    t[1][dir] = static_cast<std::uint8_t>((dir & 3) + 1);
+    t[2][dir] = static_cast<std::uint8_t>(((dir + 2) & 3) + 1);
+  }
+  return t;
+}();
 inline void Trn(TCell& c, int a) {
-  const int dir = c.Dir;
-  const int clockwise = -(a == 1), anticlockwise = -(a == 0);
-  c.Dir = static_cast<std::uint8_t>((((dir & 3) + 1) & clockwise) | ((((dir + 2) & 3) + 1) & anticlockwise) |
-                                    (dir & ~(clockwise | anticlockwise)));
+  const unsigned how = static_cast<unsigned>(a) < 2u ? 2u - static_cast<unsigned>(a) : 0u;
+  c.Dir = kTurned[how][c.Dir];
   Advance(c);
 }
 inline void Jmp(TCell& c, int a) {  // relative, wrapping in 8 bits
@@ -99,12 +107,13 @@ inline void Scn(TCell& c, TRegs& p, const TCell* cells, int f) {
   Advance(c);
 }
 
-// The operands: a number, or "#n", the contents of register n.
-inline int OperandA(const TRegs& p, const TInstruction& e) { return e.AIsReg ? ReadReg(p, e.A) : e.A; }
-inline int OperandB(const TRegs& p, const TInstruction& e) { return e.BIsReg ? ReadReg(p, e.B) : e.B; }
+// The operands: a number, or "#n", the contents of register n (a register
+// outside 1..12 came out of the table as the number 0 it reads as).
+inline int OperandA(const TRegs& p, const TTurnEntry& e) { return e.AIsReg ? p.Items[e.A - 1] : e.A; }
+inline int OperandB(const TRegs& p, const TTurnEntry& e) { return e.BIsReg ? p.Items[e.B - 1] : e.B; }
 
 // rnd: Regs[a] := Random(b), b taken as unsigned 32-bit.
-inline void Rnd(TRandom& rng, TCell& c, TRegs& p, const TInstruction& e) {
+inline void Rnd(TRandom& rng, TCell& c, TRegs& p, const TTurnEntry& e) {
   WriteReg(p, OperandA(p, e), static_cast<int>(rng.Below(static_cast<std::uint32_t>(OperandB(p, e))) & 0xFF));
   Advance(c);
 }
@@ -124,7 +133,7 @@ struct TInOrder {
 // entry. The arena and the counts change in place.
 template <int N, class Seen = TInOrder>
 [[gnu::always_inline]] inline void Turn(TGameState& S, TCell* const cells, TRegs* const regs, int i, TKind kind,
-                 const TInstruction& e, Seen&& seen = {}) {
+                 const TTurnEntry& e, Seen&& seen = {}) {
   TCell& c = cells[i];
   if (kind == KindOf(TOpcode::None)) return;  // nothing happens, for good
   if (kind == kWaits) {
@@ -245,15 +254,14 @@ inline bool AnyDelay(const TGameState& S) {
   return false;
 }
 
-// Reads the turn of the occupied cell c, whose code table is code, as it
-// stands: its kind, and its current entry in e. Delays: AnyDelay(S).
+// Reads the turn of the occupied cell i as it stands: its kind, and its
+// current entry in e. Delays: AnyDelay(S).
 template <bool Delays = true>
-inline TKind ReadTurn(const TGameState& S, const TCell& c, const TCode& code, TInstruction& e) {
+inline TKind ReadTurn(const TGameState& S, int i, TTurnEntry& e) {
   // There is no entry outside 1..100: the machine stalls there.
-  static constexpr TInstruction kNoEntry{};
-  const unsigned at = c.IP - 1u;
-  std::memcpy(&e, at < 100u ? &code.Items[at] : &kNoEntry, sizeof e);
-  const TKind op = KindOf(e.Op.Opcode());
+  const TCell& c = S.Arena.Cells[i];
+  e = S.Arena.Pool.Turns(S.Arena.Handles[i])[c.IP];
+  const TKind op = e.Kind;
   if (!Delays) return op;
   // An instruction with delay d runs on the machine's d+1-th turn on it.
   const bool waits = (c.Wait < S.OpcodeDelay.Items[op]) & (op != KindOf(TOpcode::None));

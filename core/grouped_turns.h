@@ -170,18 +170,23 @@ inline void GatherLists(TCycleWork& w, int words) {
 // whether any opcode has a delay; without, no machine ever waits.
 template <int N, bool Delays>
 void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
-  std::memset(w.Lists, kNoList, 64 * kTakenWords<N>);
+  // A crowded arena is read cell by cell, its free cells as well: they lie
+  // anywhere, and finding the taken ones by their bits costs more. A sparse
+  // one by the bits of the taken cells. Every list is written but where a
+  // cell is not read.
+  const bool crowded = S.Arena.TakenCount > N * N / 2;
+  if (!crowded || N < kSide) std::memset(w.Lists, kNoList, 64 * kTakenWords<N>);
+  // Reads the turn of cell i, free or taken: a free cell goes on no list
+  // and keeps its Acted, without a jump.
   const auto read = [&](int i) __attribute__((always_inline)) {
     TCell& c = cells[i];
-    c.Acted = 0;
+    const std::uint8_t free = static_cast<std::uint8_t>(-static_cast<int>(c.Free != 0));  // all ones where free
+    c.Acted &= free;
     TTurnEntry& e = w.Entries[i];
     e.Kind = ReadTurn<Delays>(S, i, e);
-    w.Lists[i] = kListOf[e.Kind];
+    w.Lists[i] = kListOf[e.Kind] | free;
   };
-  // Every cell of a full arena; otherwise the taken cells by their bits,
-  // even on a crowded arena: its few free cells lie anywhere, and a jump on
-  // each cell would be mispredicted there.
-  if (S.Arena.TakenCount == N * N) {
+  if (crowded) {
     for (int row = 0; row < N; ++row)
       for (int i = row * kSide; i < row * kSide + N; ++i) read(i);
   } else {

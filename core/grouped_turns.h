@@ -114,26 +114,25 @@ struct TCycleWork {
 struct TGivenEarly {
   TCycleWork& w;
   std::uint64_t& turns;
+  // 1 when the kll that looked last comes before a turn given early in the
+  // cell it looked at.
+  unsigned LooksBefore = 0;
 
-  // 1 when the kll in cell i comes before the turn given early in cell f.
-  unsigned Before(int f, int i) const {
-    return static_cast<unsigned>(w.Early[f >> 6] >> (f & 63) & 1) & unsigned{f > i};
-  }
   // Chosen without a jump, which would follow no pattern.
-  std::uint8_t DirSeen(const TCell& c, int f, int i) const {
-    return static_cast<std::uint8_t>(c.Dir ^ ((c.Dir ^ w.Before[f].Dir) & -Before(f, i)));
+  std::uint8_t DirSeen(const TCell& c, int f, int i) {
+    LooksBefore = static_cast<unsigned>(w.Early[f >> 6] >> (f & 63) & 1) & unsigned{f > i};
+    return static_cast<std::uint8_t>(c.Dir ^ ((c.Dir ^ w.Before[f].Dir) & -LooksBefore));
   }
-  // Without a jump: which strikes undo a turn follows no pattern.
-  void Destroyed(TCell& c, int f, int i, unsigned yes) {
-    const unsigned undo = yes & Before(f, i);
-    const unsigned keep = undo - 1u;  // all ones, or none where the turn is undone
-    const TBefore& b = w.Before[f];
-    const auto back = [keep](std::uint8_t now, std::uint8_t before) {
-      return static_cast<std::uint8_t>((now & keep) | (before & ~keep));
-    };
-    c.Dir = back(c.Dir, b.Dir);
-    c.IP = back(c.IP, b.IP);
-    c.Wait = back(c.Wait, b.Wait);
+  // After the DirSeen of the same kll, so f is the cell it looked at where
+  // yes is 1. Without a jump: which strikes undo a turn follows no pattern.
+  void Destroyed(TCell& c, int f, int /*i*/, unsigned yes) {
+    const unsigned undo = yes & LooksBefore;
+    const std::uint32_t keep = undo - 1u;  // all ones, or none where the turn is undone
+    std::uint32_t now, before;
+    std::memcpy(&now, &c.Dir, sizeof now);
+    std::memcpy(&before, &w.Before[f], sizeof before);
+    now = (now & keep) | (before & ~keep);
+    std::memcpy(&c.Dir, &now, sizeof now);
     c.Acted = static_cast<std::uint8_t>(c.Acted & keep);
     turns -= undo;
     // Whatever comes to the cell now is another machine.

@@ -125,7 +125,7 @@ inline void Rnd(TRandom& rng, TCell& c, TRegs& p, const TTurnEntry& e) {
 struct TInOrder {
   static std::uint8_t DirSeen(const TCell& c, int /*f*/, int /*i*/) { return c.Dir; }
   // The kll in cell i has just destroyed the machine in cell f, when yes is
-  // 1; with yes 0 it destroyed nothing.
+  // 1; with yes 0 it destroyed nothing. Each kll asks DirSeen first.
   static void Destroyed(TCell& /*c*/, int /*f*/, int /*i*/, unsigned /*yes*/) {}
 };
 

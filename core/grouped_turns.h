@@ -104,7 +104,7 @@ struct TCycleWork {
   TCellSet Faced;     // a kll faces the cell this cycle
   TCellSet Deferred;  // step 2's turns that must wait for step 3
   TCellSet Early;     // step 2's turns given though a kll faces the machine
-  TBefore Before[kCells];  // of the machines in Early
+  TBefore Before[kCells];  // of the cells a kll faces, as step 2 starts; read for those in Early
   bool Kills;
 };
 
@@ -213,12 +213,14 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
 template <int N, bool Kills>
 std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork& w) {
   std::uint64_t turns = 0;
+  // What a turn given early changes is kept first, for every machine a kll
+  // faces: in one pass, rather than a jump on each turn of the groups.
+  if (Kills) ForEachIn(w.Faced, kTakenWords<N>, [&](int i) { std::memcpy(&w.Before[i], &cells[i].Dir, sizeof(TBefore)); });
   // Gives the turns of a group; turn returns whether the turn was given (1),
   // or must wait after all (0). The turns of machines that a kll faces wait
-  // too, unless early is set: then they are given, what they change kept
-  // first. The waiting turns of a word are gathered in a register and
-  // stored once: a store per turn to the same word would make each turn
-  // wait for the one before.
+  // too, unless early is set: then they are given. The waiting turns of a
+  // word are gathered in a register and stored once: a store per turn to the
+  // same word would make each turn wait for the one before.
   const auto give = [&](int group, auto early, auto&& turn) {
     for (int k = 0; k < kTakenWords<N>; ++k) {
       const std::uint64_t members = w.Members[group][k];
@@ -226,9 +228,6 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
       std::uint64_t waiting = early ? 0 : faced;
       for (std::uint64_t m = members & ~waiting; m != 0; m &= m - 1) {
         const int b = std::countr_zero(m), i = 64 * k + b;
-        // Kept for every turn given early, faced or not: a jump on the
-        // faced ones would follow no pattern.
-        if (early) std::memcpy(&w.Before[i], &cells[i].Dir, sizeof(TBefore));
         const unsigned given = turn(i, cells[i], regs[i], w.Entries[i], w.Entries[i].Kind);
         turns += given;
         waiting |= std::uint64_t{given ^ 1u} << b;

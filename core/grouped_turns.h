@@ -54,7 +54,7 @@ namespace tavik::turn {
 
 // The groups of step 2, then step 3's two lists: the kll and the rnd turns.
 // kNoList: a cell without a machine.
-enum : std::uint8_t { kIdle, kTurns, kJumps, kWrites, kReaches, kScans, kGroups, kStrikes = kGroups, kDraws, kLists };
+enum : std::uint8_t { kIdle, kTurns, kJumps, kWrites, kMoves, kCreates, kScans, kGroups, kStrikes = kGroups, kDraws, kLists };
 constexpr std::uint8_t kNoList = 0xFF;
 
 constexpr std::array<std::uint8_t, kWaits + 1> kListOf = [] {
@@ -64,8 +64,8 @@ constexpr std::array<std::uint8_t, kWaits + 1> kListOf = [] {
   t[KindOf(TOpcode::trn)] = kTurns;
   t[KindOf(TOpcode::jmp)] = kJumps;
   t[KindOf(TOpcode::cmp)] = kJumps;
-  t[KindOf(TOpcode::mov)] = kReaches;
-  t[KindOf(TOpcode::crt)] = kReaches;
+  t[KindOf(TOpcode::mov)] = kMoves;
+  t[KindOf(TOpcode::crt)] = kCreates;
   t[KindOf(TOpcode::scn)] = kScans;
   t[KindOf(TOpcode::set)] = kWrites;
   t[KindOf(TOpcode::add)] = kWrites;
@@ -102,6 +102,7 @@ struct TCycleWork {
   TTurnEntry Entries[kCells];
   TCellSet Members[kLists];
   TCellSet Faced;     // a kll faces the cell this cycle
+  TCellSet Stays;     // a machine is there that is not about to mov and that no kll faces
   TCellSet Deferred;  // step 2's turns that must wait for step 3
   TCellSet Early;     // step 2's turns given though a kll faces the machine
   TBefore Before[kCells];  // of the cells a kll faces, as step 2 starts; read for those in Early
@@ -187,6 +188,7 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
   };
   if (crowded) {
     for (int row = 0; row < N; ++row)
+#pragma GCC unroll 8
       for (int i = row * kSide; i < row * kSide + N; ++i) read(i);
   } else {
     ForEachIn(S.Arena.Taken, kTakenWords<N>, read);
@@ -202,6 +204,7 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
     const int f = Front<N>(i, cells[i].Dir);
     if (f >= 0) w.Faced[f >> 6] |= std::uint64_t{1} << (f & 63);
   });
+  for (int k = 0; k < kTakenWords<N>; ++k) w.Stays[k] = S.Arena.Taken[k] & ~w.Faced[k] & ~w.Members[kMoves][k];
 }
 
 // Step 2. Returns the number of turns given; the turns that cannot be given
@@ -243,8 +246,7 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
   // without a jump: whether a kll faces the cell in front follows no pattern.
   const auto frontStays = [&](int i, int f) -> unsigned {
     const int g = f < 0 ? i : f;  // a cell to read either way
-    const unsigned faced = Kills ? static_cast<unsigned>(w.Faced[g >> 6] >> (g & 63) & 1) : 0u;
-    return unsigned{f < 0} | ((cells[g].Free ^ 1u) & (faced ^ 1u) & unsigned{w.Entries[g].Kind != KindOf(TOpcode::mov)});
+    return unsigned{f < 0} | static_cast<unsigned>(w.Stays[g >> 6] >> (g & 63) & 1);
   };
 
   give(kIdle, kEarly, [](int, TCell& c, TRegs&, const TTurnEntry&, TKind kind) {
@@ -273,7 +275,7 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
   // Where a kll may face the cell in front, a turn that must wait after all
   // leaves the machine as it was without a jump; where none does, the jump
   // follows the board and costs less.
-  give(kReaches, kEarly, [&](int i, TCell& c, TRegs&, const TTurnEntry&, TKind) {
+  const auto reach = [&](int i, TCell& c, TRegs&, const TTurnEntry&, TKind) {
     const unsigned given = frontStays(i, Front<N>(i, c.Dir));
     if constexpr (Kills) {
       c.Wait = static_cast<std::uint8_t>(c.Wait & (given - 1u));
@@ -286,7 +288,9 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
       Advance(c);
       return 1u;
     }
-  });
+  };
+  give(kMoves, kEarly, reach);
+  give(kCreates, kEarly, reach);
   give(kScans, kWaitsWhenFaced, [&](int i, TCell& c, TRegs& p, const TTurnEntry&, TKind) {
     const int f = Front<N>(i, c.Dir);
     if (!frontStays(i, f)) return 0u;
@@ -334,7 +338,10 @@ std::uint64_t GiveTurnsGrouped(TGameState& S) {
     drawn = end;
   };
   ForEachIn(ordered, kTakenWords<N>, [&](int i) __attribute__((always_inline)) {
-    if (cells[i].Free | cells[i].Acted) return;  // destroyed, or another machine moved in
+    // Destroyed, or another machine moved in: Free or Acted, the first two bytes.
+    std::uint16_t gone;
+    std::memcpy(&gone, &cells[i], sizeof gone);
+    if (gone != 0) return;
     ++turns;
     if (w.Entries[i].Kind == KindOf(TOpcode::rnd)) drawUpTo(i);
     Turn<N>(S, cells, regs, i, w.Entries[i].Kind, w.Entries[i], TGivenEarly{w, turns});

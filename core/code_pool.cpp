@@ -33,14 +33,14 @@ bool HasKll(const TCode& code) {
 }
 
 // What a turn reads of each entry of code: entry k at k, no instruction at
-// every other IP.
-void DecodeTurns(const TCode& code, TTurnEntry (&turns)[256]) {
+// every other IP up to 255.
+void DecodeTurns(const TCode& code, TTurnEntry* turns) {
   const auto operand = [](std::int8_t value, std::uint8_t isReg, std::int8_t& out, std::uint8_t& outIsReg) {
     const bool reads = isReg && value >= 1 && value <= 12;
     out = isReg && !reads ? std::int8_t{0} : value;
     outIsReg = reads;
   };
-  std::fill(std::begin(turns), std::end(turns), TTurnEntry{});
+  std::fill_n(turns, 256, TTurnEntry{});
   for (int k = 1; k <= 100; ++k) {
     const TInstruction& e = code[k];
     TTurnEntry& t = turns[k];
@@ -51,6 +51,10 @@ void DecodeTurns(const TCode& code, TTurnEntry (&turns)[256]) {
 }
 
 }  // namespace
+
+// The rows are left as they come: each is written before it is read, the
+// zero table's here.
+TCodePool::TCodePool() : TurnRows(new TTurnEntry[kTurnRow * kCapacity]) { DecodeTurns(Tables[0], TurnRows.get()); }
 
 TCodePool::THandle TCodePool::Intern(const TCode& code) {
   const std::uint64_t hash = HashOf(code);
@@ -74,7 +78,7 @@ TCodePool::THandle TCodePool::Intern(const TCode& code) {
     h = static_cast<THandle>(++Used);
   }
   Tables[h] = code;
-  DecodeTurns(code, TurnEntries[h]);
+  DecodeTurns(code, TurnRows.get() + kTurnRow * h);
   Refs[h] = 1;
   Strikes[h] = HasKll(code);
   StrikerRefs += Strikes[h];
@@ -88,7 +92,7 @@ TCodePool& TCodePool::operator=(const TCodePool& other) {
   if (this == &other) return *this;
   // Slots past Used are never read before Intern writes them.
   std::copy(other.Tables, other.Tables + other.Used + 1, Tables);
-  std::memcpy(TurnEntries, other.TurnEntries, sizeof TurnEntries[0] * (other.Used + 1));
+  std::copy_n(other.TurnRows.get(), kTurnRow * (other.Used + 1), TurnRows.get());
   std::copy(std::begin(other.Refs), std::end(other.Refs), Refs);
   std::copy(std::begin(other.Hashes), std::end(other.Hashes), Hashes);
   std::copy(std::begin(other.Next), std::end(other.Next), Next);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/records.h"
 #include "core/table.h"
@@ -32,8 +34,8 @@ static_assert(sizeof(TTurnEntry) == 8);
 // its hash and shared when it exists. Every cell holds one reference; a
 // table no cell refers to is free for the next new content.
 //
-// Handle 0 is the all-zero table that a cell never used holds. A
-// value-initialised pool is an empty one in which every cell may hold it.
+// Handle 0 is the all-zero table that a cell never used holds. A new pool
+// is an empty one in which every cell may hold it.
 class TCodePool {
  public:
   using THandle = std::uint16_t;
@@ -42,16 +44,16 @@ class TCodePool {
   // lets the old one go: one slot more, and the zero table's.
   static constexpr int kCapacity = kCellCount + 2;
 
-  TCodePool() = default;
+  TCodePool();
   // A copy takes the tables given out so far, not the whole capacity: a
   // round starts as a copy of a fresh game, whose pool holds none.
-  TCodePool(const TCodePool& other) { *this = other; }
+  TCodePool(const TCodePool& other) : TCodePool() { *this = other; }
   TCodePool& operator=(const TCodePool& other);
 
   const TCode& operator[](THandle h) const { return Tables[h]; }
   // The entries of table h as turns read them, by IP: 1..100 the entries,
   // every other IP no instruction.
-  const TTurnEntry* Turns(THandle h) const { return TurnEntries[h]; }
+  const TTurnEntry* Turns(THandle h) const { return TurnRows.get() + kTurnRow * h; }
 
   // The handle of a table with this content, with one more reference.
   THandle Intern(const TCode& code);
@@ -73,21 +75,23 @@ class TCodePool {
 
  private:
   static constexpr int kBuckets = 4096;
+  // A row of turn entries for every IP, so that reading one needs no check.
+  static constexpr std::size_t kTurnRow = 256;
   void Free(THandle h);
 
-  TCode Tables[kCapacity];
-  // A row for every IP, so that reading one needs no check: most of it is
-  // never touched.
-  TTurnEntry TurnEntries[kCapacity][256];
-  std::int32_t Refs[kCapacity];
-  std::uint64_t Hashes[kCapacity];
-  THandle Next[kCapacity];  // the next table in the same bucket, 0 for none
-  THandle Buckets[kBuckets];
-  THandle FreeList[kCapacity];
-  std::uint8_t Strikes[kCapacity];  // 1: the table has a kll entry
-  int FreeCount;
-  int Used;         // slots given out so far, after slot 0
-  int StrikerRefs;  // references held to tables with a kll entry
+  TCode Tables[kCapacity]{};
+  // The turn entries of table h at row h; a row is written when its table
+  // is made, so the memory of rows never used is never touched.
+  std::unique_ptr<TTurnEntry[]> TurnRows;
+  std::int32_t Refs[kCapacity]{};
+  std::uint64_t Hashes[kCapacity]{};
+  THandle Next[kCapacity]{};  // the next table in the same bucket, 0 for none
+  THandle Buckets[kBuckets]{};
+  THandle FreeList[kCapacity]{};
+  std::uint8_t Strikes[kCapacity]{};  // 1: the table has a kll entry
+  int FreeCount = 0;
+  int Used = 0;         // slots given out so far, after slot 0
+  int StrikerRefs = 0;  // references held to tables with a kll entry
 };
 
 }  // namespace tavik

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -16,15 +17,35 @@ namespace {
 using testing::LoadLines;
 using testing::TProgramWriter;
 
+// Whether the turn entries of table h say what its code says, at every IP:
+// the opcode of entry IP within 1..100 and none outside, and each operand
+// as a turn reads it, a register outside 1..12 as the number 0.
+bool TurnsAgree(const TCodePool& pool, TCodePool::THandle h) {
+  const auto operand = [](int value, bool isReg, int turnValue, bool turnIsReg) {
+    const bool reads = isReg && value >= 1 && value <= 12;
+    return turnIsReg == reads && turnValue == (isReg && !reads ? 0 : value);
+  };
+  for (int ip = 0; ip < 256; ++ip) {
+    const TTurnEntry& t = pool.Turns(h)[ip];
+    const TInstruction e = ip >= 1 && ip <= 100 ? pool[h][ip] : TInstruction{};
+    if (t.Kind != static_cast<int>(e.Op.Opcode()) || !operand(e.A, e.AIsReg, t.A, t.AIsReg) ||
+        !operand(e.B, e.BIsReg, t.B, t.BIsReg))
+      return false;
+  }
+  return true;
+}
+
 // The pool's promises, over the whole arena: one handle per content, no
-// table kept that no cell holds, and a striker held exactly while some cell
-// holds a table with a kll. Returns the first broken, or nothing.
+// table kept that no cell holds, a striker held exactly while some cell
+// holds a table with a kll, and turns that read each table as it is.
+// Returns the first broken, or nothing.
 std::string BrokenPromise(const TArena& arena) {
   std::map<std::string, TCodePool::THandle> handleOf;
   std::set<TCodePool::THandle> held;
   bool striker = false;
   for (int i = 0; i < TArena::Side * TArena::Side; ++i) {
     const TCodePool::THandle h = arena.Handles[i];
+    if (!TurnsAgree(arena.Pool, h)) return "cell " + std::to_string(i) + ": turns read another table than handle " + std::to_string(h);
     for (const TInstruction& e : arena.Code(i)) striker |= e.Op.Opcode() == TOpcode::kll;
     const auto* bytes = reinterpret_cast<const char*>(arena.Code(i).Items);
     const auto [at, added] = handleOf.emplace(std::string(bytes, sizeof(TCode)), h);
@@ -63,6 +84,9 @@ TEST(CodePool, SharesEqualTablesAndKeepsNoneThatNoCellHolds) {
         mostTables = std::max(mostTables, S->Arena.Pool.Live());
       }
     }
+    // A round starts as a copy of a game: the copy reads the same tables.
+    const auto copy = std::make_unique<TGameState>(*S);
+    EXPECT_EQ(BrokenPromise(copy->Arena), "") << "a copy, seed " << seed;
   }
   // The programs really made tables of their own, not only copies.
   EXPECT_GT(mostTables, 50);

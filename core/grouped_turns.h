@@ -343,8 +343,15 @@ std::uint64_t GiveTurnsGrouped(TGameState& S) {
     std::memcpy(&gone, &cells[i], sizeof gone);
     if (gone != 0) return;
     ++turns;
-    if (w.Entries[i].Kind == KindOf(TOpcode::rnd)) drawUpTo(i);
-    Turn<N>(S, cells, regs, i, w.Entries[i].Kind, w.Entries[i], TGivenEarly{w, turns});
+    // The kll turns, most of this step's, are told apart first: the jump on
+    // one kind is foreseen more often than the jump on every kind.
+    const TKind kind = w.Entries[i].Kind;
+    if (kind == KindOf(TOpcode::kll)) {
+      Turn<N>(S, cells, regs, i, KindOf(TOpcode::kll), w.Entries[i], TGivenEarly{w, turns});
+      return;
+    }
+    if (kind == KindOf(TOpcode::rnd)) drawUpTo(i);
+    Turn<N>(S, cells, regs, i, kind, w.Entries[i], TGivenEarly{w, turns});
   });
   drawUpTo(64 * kTakenWords<N>);
   return turns;

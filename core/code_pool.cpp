@@ -1,5 +1,7 @@
 #include "core/code_pool.h"
 
+#include "core/instruction_facts.h"
+
 #include <algorithm>
 #include <cassert>
 #include <iterator>
@@ -47,6 +49,8 @@ void DecodeTurns(const TCode& code, TTurnEntry* turns) {
     t.Kind = static_cast<std::uint8_t>(e.Op.Opcode());
     operand(e.A, e.AIsReg, t.A, t.AIsReg);
     operand(e.B, e.BIsReg, t.B, t.BIsReg);
+    t.CopiesWhole = e.Op.Opcode() == TOpcode::crt && !t.AIsReg && !t.BIsReg &&
+                    CrtSlice(k, t.A, t.B).Count() == kCodeEntries;
   }
 }
 

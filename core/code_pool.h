@@ -22,7 +22,9 @@ struct TTurnEntry {
   std::uint8_t Kind;  // TOpcode
   std::int8_t A, B;
   std::uint8_t AIsReg, BIsReg;
-  std::uint8_t Unused[3];
+  // 1: a crt whose slice is the whole table whatever the registers hold.
+  std::uint8_t CopiesWhole;
+  std::uint8_t Unused[2];
 };
 static_assert(sizeof(TTurnEntry) == 8);
 

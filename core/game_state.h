@@ -105,19 +105,20 @@ struct TArena {
   // What crt writes into cell `to`: the slice of cell `from`'s table that
   // CrtSlice(ip, a, b) names over `to`'s own, which keeps every other entry.
   void WriteSlice(int from, int ip, int a, int b, int to);
+  // The same for a slice of the whole table: cell `to` takes `from`'s table.
+  void WriteWhole(int from, int to) {
+    const TCodePool::THandle source = Handles[from];
+    Pool.Hold(source);
+    Pool.Release(Handles[to]);
+    Handles[to] = source;
+  }
 };
 
 inline void TArena::WriteSlice(int from, int ip, int a, int b, int to) {
   const TCrtSlice slice = CrtSlice(ip, a, b);
   if (slice.Empty()) return;
+  if (slice.Count() == kCodeEntries) return WriteWhole(from, to);  // entry for entry, the creator's own
   const TCodePool::THandle source = Handles[from], old = Handles[to];
-  if (slice.Count() == kCodeEntries) {
-    // The whole table, entry for entry: the creator's own.
-    Pool.Hold(source);
-    Pool.Release(old);
-    Handles[to] = source;
-    return;
-  }
   const TInstruction* copied = &Pool[source][slice.FirstSource(ip)];
   const std::size_t bytes = static_cast<std::size_t>(slice.Count()) * sizeof(TInstruction);
   if (std::memcmp(&Pool[old][slice.FirstDestination()], copied, bytes) == 0) return;  // already so

@@ -196,7 +196,8 @@ template <int N, class Seen = TInOrder>
         TCell& n = cells[f];
         S.Arena.Take(f);
         n.Owner = c.Owner;
-        S.Arena.WriteSlice(i, c.IP, OperandA(p, e), OperandB(p, e), f);
+        if (e.CopiesWhole) S.Arena.WriteWhole(i, f);
+        else S.Arena.WriteSlice(i, c.IP, OperandA(p, e), OperandB(p, e), f);
         ++S.Arena.CodeWrites;
         S.Arena.Colors[f] = S.Arena.Colors[i];
         n.Acted = 1;  // not before the next cycle, even further on in this one

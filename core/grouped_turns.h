@@ -105,7 +105,7 @@ struct TCycleWork {
   TCellSet Stays;     // a machine is there that is not about to mov and that no kll faces
   TCellSet Deferred;  // step 2's turns that must wait for step 3
   TCellSet Early;     // step 2's turns given though a kll faces the machine
-  TBefore Before[kCells];  // of the cells a kll faces, as step 2 starts; read for those in Early
+  TBefore Before[kCells];  // of the cells a kll faces, as the cycle starts; read for those in Early
   bool Kills;
 };
 
@@ -196,13 +196,16 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
   GatherLists(w, kTakenWords<N>);
 
   // The cells a kll faces: the machines there may be destroyed, and have
-  // their direction looked at, during the cycle.
+  // their direction looked at, during the cycle. What a turn given early in
+  // step 2 changes is kept for each of them now, before any turn.
   std::memset(w.Faced, 0, sizeof w.Faced);
   w.Kills = false;
   ForEachIn(w.Members[kStrikes], kTakenWords<N>, [&](int i) {
     w.Kills = true;
     const int f = Front<N>(i, cells[i].Dir);
-    if (f >= 0) w.Faced[f >> 6] |= std::uint64_t{1} << (f & 63);
+    if (f < 0) return;
+    w.Faced[f >> 6] |= std::uint64_t{1} << (f & 63);
+    std::memcpy(&w.Before[f], &cells[f].Dir, sizeof(TBefore));
   });
   for (int k = 0; k < kTakenWords<N>; ++k) w.Stays[k] = S.Arena.Taken[k] & ~w.Faced[k] & ~w.Members[kMoves][k];
 }
@@ -216,14 +219,12 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
 template <int N, bool Kills>
 std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork& w) {
   std::uint64_t turns = 0;
-  // What a turn given early changes is kept first, for every machine a kll
-  // faces: in one pass, rather than a jump on each turn of the groups.
-  if (Kills) ForEachIn(w.Faced, kTakenWords<N>, [&](int i) { std::memcpy(&w.Before[i], &cells[i].Dir, sizeof(TBefore)); });
   // Gives the turns of a group; turn returns whether the turn was given (1),
   // or must wait after all (0). The turns of machines that a kll faces wait
-  // too, unless early is set: then they are given. The waiting turns of a
-  // word are gathered in a register and stored once: a store per turn to the
-  // same word would make each turn wait for the one before.
+  // too, unless early is set: then they are given, what they change kept by
+  // step 1. The waiting turns of a word are gathered in a register and
+  // stored once: a store per turn to the same word would make each turn
+  // wait for the one before.
   const auto give = [&](int group, auto early, auto&& turn) {
     for (int k = 0; k < kTakenWords<N>; ++k) {
       const std::uint64_t members = w.Members[group][k];

@@ -37,20 +37,21 @@ bool HasKll(const TCode& code) {
 // What a turn reads of each entry of code: entry k at k, no instruction at
 // every other IP up to 255.
 void DecodeTurns(const TCode& code, TTurnEntry* turns) {
-  const auto operand = [](std::int8_t value, std::uint8_t isReg, std::int8_t& out, std::uint8_t& outIsReg) {
+  // The operand as a turn reads it, and whether it reads a register.
+  const auto operand = [](std::int8_t value, std::uint8_t isReg, std::int8_t& out) {
     const bool reads = isReg && value >= 1 && value <= 12;
     out = isReg && !reads ? std::int8_t{0} : value;
-    outIsReg = reads;
+    return reads;
   };
   std::fill_n(turns, 256, TTurnEntry{});
   for (int k = 1; k <= 100; ++k) {
     const TInstruction& e = code[k];
     TTurnEntry& t = turns[k];
     t.Kind = static_cast<std::uint8_t>(e.Op.Opcode());
-    operand(e.A, e.AIsReg, t.A, t.AIsReg);
-    operand(e.B, e.BIsReg, t.B, t.BIsReg);
-    t.CopiesWhole = e.Op.Opcode() == TOpcode::crt && !t.AIsReg && !t.BIsReg &&
-                    CrtSlice(k, t.A, t.B).Count() == kCodeEntries;
+    const bool readsA = operand(e.A, e.AIsReg, t.A), readsB = operand(e.B, e.BIsReg, t.B);
+    const bool whole = e.Op.Opcode() == TOpcode::crt && !readsA && !readsB && CrtSlice(k, t.A, t.B).Count() == kCodeEntries;
+    t.Flags = static_cast<std::uint8_t>((readsA ? TTurnEntry::kReadsA : 0) | (readsB ? TTurnEntry::kReadsB : 0) |
+                                        (whole ? TTurnEntry::kCopiesWhole : 0));
   }
 }
 

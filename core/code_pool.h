@@ -17,16 +17,21 @@ using TRegs = TTable<std::int8_t, 12>;
 // A code entry as a turn reads it, worked out once per table: the opcode's
 // number, and the operands with a register operand outside 1..12 made the
 // plain 0 that it reads as, so that a register operand reads its register
-// without a check.
+// without a check. Four bytes, so that the cycle keeps beside each a few
+// bytes of its own in one word.
 struct TTurnEntry {
+  static constexpr std::uint8_t kReadsA = 1, kReadsB = 2, kCopiesWhole = 4;
+
   std::uint8_t Kind;  // TOpcode
-  std::int8_t A, B;
-  std::uint8_t AIsReg, BIsReg;
-  // 1: a crt whose slice is the whole table whatever the registers hold.
-  std::uint8_t CopiesWhole;
-  std::uint8_t Unused[2];
+  std::int8_t A, B;   // a number, or the register 1..12 that an operand reads
+  std::uint8_t Flags;
+
+  bool ReadsA() const { return Flags & kReadsA; }
+  bool ReadsB() const { return Flags & kReadsB; }
+  // A crt whose slice is the whole table whatever the registers hold.
+  bool CopiesWhole() const { return Flags & kCopiesWhole; }
 };
-static_assert(sizeof(TTurnEntry) == 8);
+static_assert(sizeof(TTurnEntry) == 4);
 
 // The code tables of an arena's cells, each content stored once. A crowded
 // arena holds a few dozen different tables in 1,600 cells: a mov carries its

@@ -94,18 +94,26 @@ struct TBefore {
 };
 static_assert(offsetof(TCell, IP) == offsetof(TCell, Dir) + 1 && offsetof(TCell, Wait) == offsetof(TCell, Dir) + 2);
 
+// What the cycle knows of a cell: its current entry, with the kind of its
+// turn (kWaits where the machine waits on it), for a cell occupied as the
+// cycle starts; and, for a cell that a kll faces, the cell as it starts
+// (read for those in Early). Side by side, so that the one cache line holds
+// both.
+struct TCellWork {
+  TTurnEntry Entry;
+  TBefore Before;
+};
+static_assert(sizeof(TCellWork) == 8);
+
 // Work space of one cycle; nothing in it outlives the cycle.
 struct TCycleWork {
   alignas(16) std::uint8_t Lists[kCells];  // each cell's list, kNoList where no machine is
-  // Of the cells occupied as the cycle starts, their current entries, each
-  // with the kind of its turn (kWaits where the machine waits on it).
-  TTurnEntry Entries[kCells];
+  TCellWork Cells[kCells];
   TCellSet Members[kLists];
   TCellSet Faced;     // a kll faces the cell this cycle
   TCellSet Stays;     // a machine is there that is not about to mov and that no kll faces
   TCellSet Deferred;  // step 2's turns that must wait for step 3
   TCellSet Early;     // step 2's turns given though a kll faces the machine
-  TBefore Before[kCells];  // of the cells a kll faces, as the cycle starts; read for those in Early
   bool Kills;
 };
 
@@ -122,7 +130,7 @@ struct TGivenEarly {
   // Chosen without a jump, which would follow no pattern.
   std::uint8_t DirSeen(const TCell& c, int f, int i) {
     LooksBefore = static_cast<unsigned>(w.Early[f >> 6] >> (f & 63) & 1) & unsigned{f > i};
-    return static_cast<std::uint8_t>(c.Dir ^ ((c.Dir ^ w.Before[f].Dir) & -LooksBefore));
+    return static_cast<std::uint8_t>(c.Dir ^ ((c.Dir ^ w.Cells[f].Before.Dir) & -LooksBefore));
   }
   // After the DirSeen of the same kll, so f is the cell it looked at where
   // yes is 1. Without a jump: which strikes undo a turn follows no pattern.
@@ -131,7 +139,7 @@ struct TGivenEarly {
     const std::uint32_t keep = undo - 1u;  // all ones, or none where the turn is undone
     std::uint32_t now, before;
     std::memcpy(&now, &c.Dir, sizeof now);
-    std::memcpy(&before, &w.Before[f], sizeof before);
+    std::memcpy(&before, &w.Cells[f].Before, sizeof before);
     now = (now & keep) | (before & ~keep);
     std::memcpy(&c.Dir, &now, sizeof now);
     c.Acted = static_cast<std::uint8_t>(c.Acted & keep);
@@ -182,7 +190,7 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
     TCell& c = cells[i];
     const std::uint8_t free = static_cast<std::uint8_t>(-static_cast<int>(c.Free != 0));  // all ones where free
     c.Acted &= free;
-    TTurnEntry& e = w.Entries[i];
+    TTurnEntry& e = w.Cells[i].Entry;
     e.Kind = ReadTurn<Delays>(S, i, e);
     w.Lists[i] = kListOf[e.Kind] | free;
   };
@@ -205,7 +213,7 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
     const int f = Front<N>(i, cells[i].Dir);
     if (f < 0) return;
     w.Faced[f >> 6] |= std::uint64_t{1} << (f & 63);
-    std::memcpy(&w.Before[f], &cells[f].Dir, sizeof(TBefore));
+    std::memcpy(&w.Cells[f].Before, &cells[f].Dir, sizeof(TBefore));
   });
   for (int k = 0; k < kTakenWords<N>; ++k) w.Stays[k] = S.Arena.Taken[k] & ~w.Faced[k] & ~w.Members[kMoves][k];
 }
@@ -232,7 +240,8 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
       std::uint64_t waiting = early ? 0 : faced;
       for (std::uint64_t m = members & ~waiting; m != 0; m &= m - 1) {
         const int b = std::countr_zero(m), i = 64 * k + b;
-        const unsigned given = turn(i, cells[i], regs[i], w.Entries[i], w.Entries[i].Kind);
+        const TTurnEntry& e = w.Cells[i].Entry;
+        const unsigned given = turn(i, cells[i], regs[i], e, e.Kind);
         turns += given;
         waiting |= std::uint64_t{given ^ 1u} << b;
       }
@@ -332,7 +341,7 @@ std::uint64_t GiveTurnsGrouped(TGameState& S) {
       for (; m != 0; m &= m - 1) {
         const int i = (drawn & ~63) + std::countr_zero(m);
         cells[i].Wait = 0;
-        Rnd(S.Rng, cells[i], regs[i], w.Entries[i]);
+        Rnd(S.Rng, cells[i], regs[i], w.Cells[i].Entry);
         ++turns;
       }
     }
@@ -346,13 +355,14 @@ std::uint64_t GiveTurnsGrouped(TGameState& S) {
     ++turns;
     // The kll turns, most of this step's, are told apart first: the jump on
     // one kind is foreseen more often than the jump on every kind.
-    const TKind kind = w.Entries[i].Kind;
+    const TTurnEntry& e = w.Cells[i].Entry;
+    const TKind kind = e.Kind;
     if (kind == KindOf(TOpcode::kll)) {
-      Turn<N>(S, cells, regs, i, KindOf(TOpcode::kll), w.Entries[i], TGivenEarly{w, turns});
+      Turn<N>(S, cells, regs, i, KindOf(TOpcode::kll), e, TGivenEarly{w, turns});
       return;
     }
     if (kind == KindOf(TOpcode::rnd)) drawUpTo(i);
-    Turn<N>(S, cells, regs, i, kind, w.Entries[i], TGivenEarly{w, turns});
+    Turn<N>(S, cells, regs, i, kind, e, TGivenEarly{w, turns});
   });
   drawUpTo(64 * kTakenWords<N>);
   return turns;

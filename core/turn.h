@@ -109,8 +109,8 @@ inline void Scn(TCell& c, TRegs& p, const TCell* cells, int f) {
 
 // The operands: a number, or "#n", the contents of register n (a register
 // outside 1..12 came out of the table as the number 0 it reads as).
-inline int OperandA(const TRegs& p, const TTurnEntry& e) { return e.AIsReg ? p.Items[e.A - 1] : e.A; }
-inline int OperandB(const TRegs& p, const TTurnEntry& e) { return e.BIsReg ? p.Items[e.B - 1] : e.B; }
+inline int OperandA(const TRegs& p, const TTurnEntry& e) { return e.ReadsA() ? p.Items[e.A - 1] : e.A; }
+inline int OperandB(const TRegs& p, const TTurnEntry& e) { return e.ReadsB() ? p.Items[e.B - 1] : e.B; }
 
 // rnd: Regs[a] := Random(b), b taken as unsigned 32-bit.
 inline void Rnd(TRandom& rng, TCell& c, TRegs& p, const TTurnEntry& e) {
@@ -196,7 +196,7 @@ template <int N, class Seen = TInOrder>
         TCell& n = cells[f];
         S.Arena.Take(f);
         n.Owner = c.Owner;
-        if (e.CopiesWhole) S.Arena.WriteWhole(i, f);
+        if (e.CopiesWhole()) S.Arena.WriteWhole(i, f);
         else S.Arena.WriteSlice(i, c.IP, OperandA(p, e), OperandB(p, e), f);
         ++S.Arena.CodeWrites;
         S.Arena.Colors[f] = S.Arena.Colors[i];

@@ -28,8 +28,8 @@ bool TurnsAgree(const TCodePool& pool, TCodePool::THandle h) {
   for (int ip = 0; ip < 256; ++ip) {
     const TTurnEntry& t = pool.Turns(h)[ip];
     const TInstruction e = ip >= 1 && ip <= 100 ? pool[h][ip] : TInstruction{};
-    if (t.Kind != static_cast<int>(e.Op.Opcode()) || !operand(e.A, e.AIsReg, t.A, t.AIsReg) ||
-        !operand(e.B, e.BIsReg, t.B, t.BIsReg))
+    if (t.Kind != static_cast<int>(e.Op.Opcode()) || !operand(e.A, e.AIsReg, t.A, t.ReadsA()) ||
+        !operand(e.B, e.BIsReg, t.B, t.ReadsB()))
       return false;
   }
   return true;

@@ -36,9 +36,12 @@ template <int N, bool Delays, bool Logged = false>
 std::uint64_t GiveTurnsInOrderDelays(TGameState& S, TTurnLog* log = nullptr) {
   TCell* const cells = S.Arena.Cells;
   TRegs* const regs = S.Arena.CellRegs;
-  ForEachTaken<N>(S.Arena, [cells](int i) { cells[i].Acted = 0; });
+  // Resetting Acted takes no machine and leaves none: both passes look at
+  // the same cells.
+  const TVisits visits = VisitsOf<N>(S.Arena);
+  ForEachTaken<N>(S.Arena, visits, [cells](int i) { cells[i].Acted = 0; });
   std::uint64_t turns = 0;
-  ForEachTaken<N>(S.Arena, [&](int i) __attribute__((always_inline)) {
+  ForEachTaken<N>(S.Arena, visits, [&](int i) __attribute__((always_inline)) {
     // A machine destroyed before its turn has left a free cell; one that
     // moved or was made further on has already acted.
     TCell* const c = cells + i;

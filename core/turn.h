@@ -224,24 +224,38 @@ template <int N, class Seen = TInOrder>
 template <int N>
 constexpr int kTakenWords = (TArena::Index(N, N) + 64) / 64;
 
+// Which cells a cycle in visiting order looks at: on a crowded arena, where
+// a bit costs more than a look, every cell of the active square; on a sparse
+// one the taken cells, found by their bits in the words of TArena::Taken
+// that held one as the cycle started (bit w for word w). Worked out once a
+// cycle, for each of its passes.
+struct TVisits {
+  bool Crowded;
+  std::uint32_t Words;
+};
+template <int N>
+inline TVisits VisitsOf(const TArena& arena) {
+  if (arena.TakenCount > N * N / 2) return {true, 0};
+  // Which words hold a bit, found without a jump per word.
+  std::uint32_t words = 0;
+  for (int w = 0; w < kTakenWords<N>; ++w) words |= std::uint32_t{arena.Taken[w] != 0} << w;
+  return {false, words};
+}
+
 // Calls visit(i) in visiting order (row by row from the top, each row from
-// the left) for every cell i that may hold a machine: on a sparse arena the
-// cells taken as the call starts, found by their bits; on a crowded one,
-// where a bit costs more than a look, every cell of the active square. visit
-// tells by the cell whether a machine is there.
+// the left) for every cell i that visits names and that may hold a machine:
+// on a sparse arena, the bits of a word are read as the call reaches it.
+// visit tells by the cell whether a machine is there.
 template <int N, class F>
-[[gnu::always_inline]] inline void ForEachTaken(const TArena& arena, F&& visit) {
-  if (arena.TakenCount > N * N / 2) {
+[[gnu::always_inline]] inline void ForEachTaken(const TArena& arena, TVisits visits, F&& visit) {
+  if (visits.Crowded) {
     // The large arena's rows join up into one run.
     constexpr int kRuns = N == kSide ? 1 : N;
     constexpr int kRunLength = N == kSide ? kCells : N;
     for (int run = 0; run < kRuns; ++run)
       for (int i = run * kSide; i < run * kSide + kRunLength; ++i) visit(i);
   } else {
-    // Which words hold a bit, found without a jump per word.
-    std::uint32_t words = 0;
-    for (int w = 0; w < kTakenWords<N>; ++w) words |= std::uint32_t{arena.Taken[w] != 0} << w;
-    for (; words != 0; words &= words - 1) {
+    for (std::uint32_t words = visits.Words; words != 0; words &= words - 1) {
       const int w = std::countr_zero(words);
       for (std::uint64_t m = arena.Taken[w]; m != 0; m &= m - 1) visit(w * 64 + std::countr_zero(m));
     }

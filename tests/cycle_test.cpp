@@ -319,5 +319,24 @@ TEST_F(CycleTest, SmallArenaEdgesAndUntouchedOuterCells) {
   EXPECT_EQ(ProgAt(21, 20).Regs[1], 9);
 }
 
+// A matter of speed: a few machines are given in visiting order without a
+// look at the grouped way, which would cost more than it can save there; a
+// busier arena is looked at as usual.
+TEST_F(CycleTest, FewMachinesAreGivenWithoutALook) {
+  // The kll, never reached, keeps the full arena from going wide.
+  const int k = AddProgram(*S, {"crt 0,3", "trn 1", "jmp -2", "kll"});
+  StartWith(*S, Host, {{k, 20, 20, kDirRight}});
+  const TTurnOrder& order = S->TurnOrder;
+  int cycles = 0;
+  while (S->Arena.TakenCount < 64) {
+    ASSERT_LT(++cycles, 500) << "the arena never filled";
+    Step();
+    ASSERT_EQ(order.UntilLook, 0u) << S->Arena.TakenCount << " machines, cycle " << cycles;
+    ASSERT_EQ(order.Looked, 0) << S->Arena.TakenCount << " machines, cycle " << cycles;
+  }
+  Step(kTurnWays);  // a look gives one cycle each way
+  EXPECT_EQ(order.UntilLook, TTurnOrder::kLookEvery - kTurnWays);
+}
+
 }  // namespace
 }  // namespace tavik

@@ -1,11 +1,11 @@
 #include "core/code_pool.h"
 
-#include "core/instruction_facts.h"
-
 #include <algorithm>
 #include <cassert>
 #include <iterator>
 #include <cstring>
+
+#include "core/instruction_facts.h"
 
 namespace tavik {
 

@@ -34,8 +34,8 @@ bool HasKll(const TCode& code) {
   return std::any_of(code.begin(), code.end(), [](const TInstruction& e) { return e.Op.Opcode() == TOpcode::kll; });
 }
 
-// What a turn reads of each entry of code: entry k at k, no instruction at
-// every other IP up to 255.
+// What a turn reads of each entry of code, a row of TCodePool::kTurnRow:
+// entry k at k, no instruction at every other IP.
 void DecodeTurns(const TCode& code, TTurnEntry* turns) {
   // The operand as a turn reads it, and whether it reads a register.
   const auto operand = [](std::int8_t value, std::uint8_t isReg, std::int8_t& out) {
@@ -43,8 +43,8 @@ void DecodeTurns(const TCode& code, TTurnEntry* turns) {
     out = isReg && !reads ? std::int8_t{0} : value;
     return reads;
   };
-  std::fill_n(turns, 256, TTurnEntry{});
-  for (int k = 1; k <= 100; ++k) {
+  std::fill_n(turns, TCodePool::kTurnRow, TTurnEntry{});
+  for (int k = 1; k <= kCodeEntries; ++k) {
     const TInstruction& e = code[k];
     TTurnEntry& t = turns[k];
     t.Kind = static_cast<std::uint8_t>(e.Op.Opcode());
@@ -57,9 +57,12 @@ void DecodeTurns(const TCode& code, TTurnEntry* turns) {
 
 }  // namespace
 
-// The rows are left as they come: each is written before it is read, the
-// zero table's here.
-TCodePool::TCodePool() : TurnRows(new TTurnEntry[kTurnRow * kCapacity]) { DecodeTurns(Tables[0], TurnRows.get()); }
+// The tables and their rows are left as they come, all but the zero
+// table's: each is written before it is read.
+TCodePool::TCodePool() : TurnRows(new TTurnEntry[kTurnRow * kCapacity]) {
+  Tables[0] = TCode{};
+  DecodeTurns(Tables[0], TurnRows.get());
+}
 
 TCodePool::THandle TCodePool::Intern(const TCode& code) {
   const std::uint64_t hash = HashOf(code);

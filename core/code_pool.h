@@ -50,6 +50,8 @@ class TCodePool {
   // Each cell holds one table, and a write makes the new table before it
   // lets the old one go: one slot more, and the zero table's.
   static constexpr int kCapacity = kCellCount + 2;
+  // A row of turn entries for every IP, so that reading one needs no check.
+  static constexpr std::size_t kTurnRow = 256;
 
   TCodePool();
   // A copy takes the tables given out so far, not the whole capacity: a
@@ -82,11 +84,9 @@ class TCodePool {
 
  private:
   static constexpr int kBuckets = 4096;
-  // A row of turn entries for every IP, so that reading one needs no check.
-  static constexpr std::size_t kTurnRow = 256;
   void Free(THandle h);
 
-  TCode Tables[kCapacity]{};
+  TCode Tables[kCapacity];  // each written when given out, the zero table's by the constructor
   // The turn entries of table h at row h; a row is written when its table
   // is made, so the memory of rows never used is never touched.
   std::unique_ptr<TTurnEntry[]> TurnRows;

@@ -73,9 +73,6 @@ std::uint64_t GiveTurnsBy(TGameState& S, ETurnWay way) {
   return AnyDelay(S) ? GiveTurnsInOrderDelays<N, true>(S) : GiveTurnsInOrderDelays<N, false>(S);
 }
 
-// Fewer machines than this go in visiting order without a look.
-constexpr int kFewMachines = 64;
-
 template <int N>
 std::uint64_t GiveTurns(TGameState& S) {
   TTurnOrder& order = S.TurnOrder;
@@ -84,12 +81,8 @@ std::uint64_t GiveTurns(TGameState& S) {
   // and a look would cost a slow cycle.
   const bool inOrderOnly = order.Pinned && order.Way == ETurnWay::InOrder;
   if (std::uint64_t wide; !inOrderOnly && TryGiveWide<N>(S, wide)) return wide;
-  // A few machines are given in order, without a look: grouped turns work
-  // over the whole arena's words, which costs more than a few turns can
-  // lose to the jump on each opcode.
-  if (!order.Pinned && S.Arena.TakenCount < kFewMachines) return GiveTurnsBy<N>(S, ETurnWay::InOrder);
   bool timed;
-  const ETurnWay way = order.Next(timed);
+  const ETurnWay way = order.Next(S.Arena.TakenCount, timed);
   if (!timed) return GiveTurnsBy<N>(S, way);
   const auto start = std::chrono::steady_clock::now();
   const std::uint64_t turns = GiveTurnsBy<N>(S, way);

@@ -178,29 +178,20 @@ inline void GatherLists(TCycleWork& w, int words) {
 // whether any opcode has a delay; without, no machine ever waits.
 template <int N, bool Delays>
 void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
-  // A crowded arena is read cell by cell, its free cells as well: they lie
-  // anywhere, and finding the taken ones by their bits costs more. A sparse
-  // one by the bits of the taken cells. Every list is written but where a
-  // cell is not read.
-  const bool crowded = S.Arena.TakenCount > N * N / 2;
-  if (!crowded || N < kSide) std::memset(w.Lists, kNoList, 64 * kTakenWords<N>);
+  // The cells that plain order visits (VisitsOf): a crowded arena's free
+  // cells too. Every list is written but where a cell is not read.
+  const TVisits visits = VisitsOf<N>(S.Arena);
+  if (!visits.Crowded || N < kSide) std::memset(w.Lists, kNoList, 64 * kTakenWords<N>);
   // Reads the turn of cell i, free or taken: a free cell goes on no list
   // and keeps its Acted, without a jump.
-  const auto read = [&](int i) __attribute__((always_inline)) {
+  ForEachTaken<N>(S.Arena, visits, [&](int i) __attribute__((always_inline)) {
     TCell& c = cells[i];
     const std::uint8_t free = static_cast<std::uint8_t>(-static_cast<int>(c.Free != 0));  // all ones where free
     c.Acted &= free;
     TTurnEntry& e = w.Cells[i].Entry;
     e.Kind = ReadTurn<Delays>(S, i, e);
     w.Lists[i] = kListOf[e.Kind] | free;
-  };
-  if (crowded) {
-    for (int row = 0; row < N; ++row)
-#pragma GCC unroll 8
-      for (int i = row * kSide; i < row * kSide + N; ++i) read(i);
-  } else {
-    ForEachIn(S.Arena.Taken, kTakenWords<N>, read);
-  }
+  });
   GatherLists(w, kTakenWords<N>);
 
   // The cells a kll faces: the machines there may be destroyed, and have

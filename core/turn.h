@@ -224,8 +224,8 @@ template <int N, class Seen = TInOrder>
 template <int N>
 constexpr int kTakenWords = (TArena::Index(N, N) + 64) / 64;
 
-// Which cells a cycle in visiting order looks at: on a crowded arena, where
-// a bit costs more than a look, every cell of the active square; on a sparse
+// Which cells a pass over the arena looks at: on a crowded arena, where a
+// bit costs more than a look, every cell of the active square; on a sparse
 // one the taken cells, found by their bits in the words of TArena::Taken
 // that held one as the cycle started (bit w for word w). Worked out once a
 // cycle, for each of its passes.
@@ -253,6 +253,7 @@ template <int N, class F>
     constexpr int kRuns = N == kSide ? 1 : N;
     constexpr int kRunLength = N == kSide ? kCells : N;
     for (int run = 0; run < kRuns; ++run)
+#pragma GCC unroll 8
       for (int i = run * kSide; i < run * kSide + kRunLength; ++i) visit(i);
   } else {
     for (std::uint32_t words = visits.Words; words != 0; words &= words - 1) {

@@ -13,14 +13,19 @@ inline constexpr int kTurnWays = 2;
 
 // How StepCycle gives the turns until it looks again: the way it last found
 // quickest per turn. Every kLookEvery cycles a look gives one cycle each way
-// and times it. Pinned keeps Way for good, without looking (a test of one
-// way). A value-initialised order looks at the first cycle.
+// and times it. Fewer than kFewMachines machines go in visiting order
+// without a look. Pinned keeps Way for good, without looking (a test of one
+// way). A value-initialised order looks at the first cycle of enough
+// machines.
 //
 // A way's time is the lesser of its last two: a cycle is only ever timed
 // too slow (the thread was interrupted, say), and one such cycle must not
 // send the game the slow way until the next look.
 struct TTurnOrder {
   static constexpr std::uint32_t kLookEvery = 64;
+  // Grouped turns work over the whole arena's words, which costs more than a
+  // few turns can lose to the jump on each opcode.
+  static constexpr int kFewMachines = 64;
 
   ETurnWay Way;
   bool Pinned;
@@ -38,12 +43,16 @@ struct TTurnOrder {
     return order;
   }
 
-  // The way to give the next cycle, and whether to time it: a cycle not
-  // timed counts towards the next look.
-  ETurnWay Next(bool& timed) {
-    timed = !Pinned && UntilLook == 0;
+  // The way to give the next cycle, of this many machines, and whether to
+  // time it: a cycle not timed counts towards the next look, but for one of
+  // a few machines.
+  ETurnWay Next(int machines, bool& timed) {
+    timed = false;
+    if (Pinned) return Way;
+    if (machines < kFewMachines) return ETurnWay::InOrder;
+    timed = UntilLook == 0;
     if (timed) return static_cast<ETurnWay>(Looked);
-    if (!Pinned) --UntilLook;
+    --UntilLook;
     return Way;
   }
 

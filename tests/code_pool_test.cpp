@@ -25,7 +25,7 @@ bool TurnsAgree(const TCodePool& pool, TCodePool::THandle h) {
     const bool reads = isReg && value >= 1 && value <= 12;
     return turnIsReg == reads && turnValue == (isReg && !reads ? 0 : value);
   };
-  for (int ip = 0; ip < 256; ++ip) {
+  for (int ip = 0; ip < static_cast<int>(TCodePool::kTurnRow); ++ip) {
     const TTurnEntry& t = pool.Turns(h)[ip];
     const TInstruction e = ip >= 1 && ip <= 100 ? pool[h][ip] : TInstruction{};
     if (t.Kind != static_cast<int>(e.Op.Opcode()) || !operand(e.A, e.AIsReg, t.A, t.ReadsA()) ||

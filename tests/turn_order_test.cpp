@@ -16,7 +16,7 @@ std::vector<ETurnWay> Play(TTurnOrder& order, const std::vector<std::pair<int, i
   std::size_t look = 0;
   while (look < looks.size()) {
     bool timed;
-    const ETurnWay way = order.Next(timed);
+    const ETurnWay way = order.Next(TTurnOrder::kFewMachines, timed);
     ways.push_back(way);
     if (!timed) continue;
     const auto [inOrder, grouped] = looks[look];
@@ -56,7 +56,7 @@ TEST(TurnOrderTest, PinnedNeverLooks) {
   TTurnOrder order = TTurnOrder::PinnedTo(ETurnWay::InOrder);
   for (int cycle = 0; cycle < 1000; ++cycle) {
     bool timed;
-    EXPECT_EQ(order.Next(timed), ETurnWay::InOrder);
+    EXPECT_EQ(order.Next(TTurnOrder::kFewMachines, timed), ETurnWay::InOrder);
     EXPECT_FALSE(timed);
   }
 }

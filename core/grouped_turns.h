@@ -48,6 +48,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/quiet_turns.h"
 #include "core/turn.h"
 
 namespace tavik::turn {
@@ -174,6 +175,58 @@ inline void GatherLists(TCycleWork& w, int words) {
   }
 }
 
+#if defined(__x86_64__)
+// kListOf, 16 bytes long for a byte shuffle.
+constexpr std::array<std::uint8_t, 16> kListOfWide = [] {
+  std::array<std::uint8_t, 16> t{};
+  for (std::size_t k = 0; k < kListOf.size(); ++k) t[k] = kListOf[k];
+  return t;
+}();
+
+// Step 1's reading of every cell of the large arena, where no opcode has a
+// delay, eight cells at a time: their bytes from Free on as three words, the
+// current entries fetched together. Each entry goes to its TCellWork with a
+// Before of zeros, which the rest of step 1 writes where it is read.
+// noipa: Debian 12's GCC at -O3 has been seen to drop a call to a function
+// like this one (AVX2, no result, writes through its arguments alone) as if
+// it wrote nothing; the attribute keeps the call as written.
+__attribute__((target("avx2"), noipa)) inline void ReadCellsWide(TGameState& S, TCycleWork& w) {
+  static_assert(offsetof(TCell, Free) == 0 && offsetof(TCell, IP) == 4 && sizeof(TCellWork) == 8 &&
+                offsetof(TCellWork, Entry) == 0 && TCodePool::kTurnRow == 256);
+  const int* const rows = reinterpret_cast<const int*>(S.Arena.Pool.Turns(0));
+  const __m256i byte = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256();
+  const __m256i listOf =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kListOfWide.data())));
+  // The first byte of each lane, to the first four bytes of each half.
+  const __m256i firstBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                              0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  for (int first = 0; first < kCells; first += 8) {
+    // Cell k's [Free, Acted, Owner, Dir] in dword 3k, [IP, Wait, Machine] in 3k + 1.
+    auto* const at = reinterpret_cast<__m256i*>(S.Arena.Cells + first);
+    TWideBlock block{{_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1), _mm256_loadu_si256(at + 2)}};
+    const __m256i head = LanesOf<0>(block);
+    const __m256i free = _mm256_cmpgt_epi32(_mm256_and_si256(head, byte), zero);  // all ones where free
+    // Acted := 0 where a machine is.
+    PutLanes<0>(block, _mm256_andnot_si256(_mm256_andnot_si256(free, _mm256_set1_epi32(0xFF00)), head));
+    for (int k = 0; k < 3; ++k) _mm256_storeu_si256(at + k, block.Words[k]);
+
+    const __m256i ip = _mm256_and_si256(LanesOf<1>(block), byte);
+    const __m256i handles =
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(S.Arena.Handles + first)));
+    const __m256i entries = _mm256_i32gather_epi32(rows, _mm256_add_epi32(_mm256_slli_epi32(handles, 8), ip), 4);
+    auto* const work = reinterpret_cast<__m256i*>(w.Cells + first);
+    _mm256_storeu_si256(work, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(entries)));
+    _mm256_storeu_si256(work + 1, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(entries, 1)));
+
+    const __m256i lists =
+        _mm256_or_si256(_mm256_shuffle_epi8(listOf, _mm256_and_si256(entries, byte)), _mm256_and_si256(free, byte));
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(lists, firstBytes),
+                                                       _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(w.Lists + first), _mm256_castsi256_si128(packed));
+  }
+}
+#endif
+
 // Step 1, and the start of every cycle: Acted := 0 for every machine. Delays says
 // whether any opcode has a delay; without, no machine ever waits.
 template <int N, bool Delays>
@@ -181,17 +234,24 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
   // The cells that plain order visits (VisitsOf): a crowded arena's free
   // cells too. Every list is written but where a cell is not read.
   const TVisits visits = VisitsOf<N>(S.Arena);
-  if (!visits.Crowded || N < kSide) std::memset(w.Lists, kNoList, 64 * kTakenWords<N>);
-  // Reads the turn of cell i, free or taken: a free cell goes on no list
-  // and keeps its Acted, without a jump.
-  ForEachTaken<N>(S.Arena, visits, [&](int i) __attribute__((always_inline)) {
-    TCell& c = cells[i];
-    const std::uint8_t free = static_cast<std::uint8_t>(-static_cast<int>(c.Free != 0));  // all ones where free
-    c.Acted &= free;
-    TTurnEntry& e = w.Cells[i].Entry;
-    e.Kind = ReadTurn<Delays>(S, i, e);
-    w.Lists[i] = kListOf[e.Kind] | free;
-  });
+#if defined(__x86_64__)
+  if (N == kSide && !Delays && visits.Crowded && CanGiveWide()) {
+    ReadCellsWide(S, w);
+  } else
+#endif
+  {
+    if (!visits.Crowded || N < kSide) std::memset(w.Lists, kNoList, 64 * kTakenWords<N>);
+    // Reads the turn of cell i, free or taken: a free cell goes on no list
+    // and keeps its Acted, without a jump.
+    ForEachTaken<N>(S.Arena, visits, [&](int i) __attribute__((always_inline)) {
+      TCell& c = cells[i];
+      const std::uint8_t free = static_cast<std::uint8_t>(-static_cast<int>(c.Free != 0));  // all ones where free
+      c.Acted &= free;
+      TTurnEntry& e = w.Cells[i].Entry;
+      e.Kind = ReadTurn<Delays>(S, i, e);
+      w.Lists[i] = kListOf[e.Kind] | free;
+    });
+  }
   GatherLists(w, kTakenWords<N>);
 
   // The cells a kll faces: the machines there may be destroyed, and have

@@ -105,6 +105,14 @@ const TBoard kBoards[] = {
     {"a machine destroyed before its rnd turn draws nothing",
      {{"rnd 1,100", "jmp -1"}, {"kll", "jmp -1"}},
      {{1, 5, 5, kDirRight}, {2, 7, 4, kDirDown}, {1, 7, 5, kDirLeft}, {1, 9, 5, kDirDown}}},
+    {"a crt's maker and the cell it fills, struck or entered before or after its turn",
+     {{"crt 0,1", "jmp -1"}, {"kll", "jmp -1"}, {"mov", "jmp -1"}},
+     {{1, 5, 5, kDirRight}, {2, 5, 6, kDirUp},      // the maker struck after its turn
+      {1, 5, 10, kDirRight}, {2, 5, 9, kDirDown},   // and before it
+      {1, 10, 5, kDirRight}, {2, 11, 6, kDirUp},    // the machine made, struck after
+      {1, 10, 10, kDirRight}, {2, 11, 9, kDirDown}, // the empty cell, struck before
+      {1, 15, 5, kDirRight}, {3, 17, 5, kDirLeft},  // the cell entered after
+      {1, 15, 10, kDirRight}, {3, 16, 9, kDirDown}}},  // and before
     {"a chain of movers in a row and in a column",
      {{"mov", "jmp -1"}},
      {{1, 5, 5, kDirRight}, {1, 6, 5, kDirRight}, {1, 7, 5, kDirRight}, {1, 5, 9, kDirUp},

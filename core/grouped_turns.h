@@ -58,8 +58,10 @@ namespace tavik::turn {
 enum : std::uint8_t { kIdle, kTurns, kJumps, kWrites, kMoves, kCreates, kScans, kGroups, kStrikes = kGroups, kDraws, kLists };
 constexpr std::uint8_t kNoList = 0xFF;
 
-constexpr std::array<std::uint8_t, kWaits + 1> kListOf = [] {
-  std::array<std::uint8_t, kWaits + 1> t{};
+// Each kind's list; 16 long, so that a byte shuffle looks it up too.
+static_assert(kWaits < 16);
+constexpr std::array<std::uint8_t, 16> kListOf = [] {
+  std::array<std::uint8_t, 16> t{};
   t[KindOf(TOpcode::None)] = kIdle;
   t[kWaits] = kIdle;
   t[KindOf(TOpcode::trn)] = kTurns;
@@ -176,13 +178,6 @@ inline void GatherLists(TCycleWork& w, int words) {
 }
 
 #if defined(__x86_64__)
-// kListOf, 16 bytes long for a byte shuffle.
-constexpr std::array<std::uint8_t, 16> kListOfWide = [] {
-  std::array<std::uint8_t, 16> t{};
-  for (std::size_t k = 0; k < kListOf.size(); ++k) t[k] = kListOf[k];
-  return t;
-}();
-
 // Step 1's reading of every cell of the large arena, where no opcode has a
 // delay, eight cells at a time: their bytes from Free on as three words, the
 // current entries fetched together. Each entry goes to its TCellWork with a
@@ -196,19 +191,17 @@ __attribute__((target("avx2"), noipa)) inline void ReadCellsWide(TGameState& S, 
   const int* const rows = reinterpret_cast<const int*>(S.Arena.Pool.Turns(0));
   const __m256i byte = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256();
   const __m256i listOf =
-      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kListOfWide.data())));
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kListOf.data())));
   // The first byte of each lane, to the first four bytes of each half.
   const __m256i firstBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
                                               0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   for (int first = 0; first < kCells; first += 8) {
-    // Cell k's [Free, Acted, Owner, Dir] in dword 3k, [IP, Wait, Machine] in 3k + 1.
-    auto* const at = reinterpret_cast<__m256i*>(S.Arena.Cells + first);
-    TWideBlock block{{_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1), _mm256_loadu_si256(at + 2)}};
+    TWideBlock block = LoadBlock<offsetof(TCell, Free)>(S.Arena.Cells + first);
     const __m256i head = LanesOf<0>(block);
     const __m256i free = _mm256_cmpgt_epi32(_mm256_and_si256(head, byte), zero);  // all ones where free
     // Acted := 0 where a machine is.
     PutLanes<0>(block, _mm256_andnot_si256(_mm256_andnot_si256(free, _mm256_set1_epi32(0xFF00)), head));
-    for (int k = 0; k < 3; ++k) _mm256_storeu_si256(at + k, block.Words[k]);
+    StoreBlock<offsetof(TCell, Free)>(S.Arena.Cells + first, block);
 
     const __m256i ip = _mm256_and_si256(LanesOf<1>(block), byte);
     const __m256i handles =

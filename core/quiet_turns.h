@@ -69,11 +69,13 @@ __attribute__((target("avx2"))) inline __m256i WideOperand(__m256i value, __m256
   return _mm256_blendv_epi8(number, read, isReg);
 }
 
-// Eight cells in a row, as the 96 bytes from the first one's Acted: in
-// dwords, cell k's [Acted, Owner, Dir, IP] at 3k and [Wait, and three
-// bytes no turn here changes] at 3k + 1. A block reads and writes back up
-// to the next cell's Free: past the last cell, the first byte of Handles,
-// written back as it was read.
+// Eight cells in a row, as 96 bytes from one of the first one's fields on
+// (From, LoadBlock). From Acted, as the quiet turns read them: in dwords,
+// cell k's [Acted, Owner, Dir, IP] at 3k and [Wait, and three bytes no turn
+// here changes] at 3k + 1; such a block reads and writes back up to the next
+// cell's Free: past the last cell, the first byte of Handles, written back
+// as it was read. From Free: cell k's [Free, Acted, Owner, Dir] at 3k and
+// [IP, Wait, Machine] at 3k + 1, the eight cells exactly.
 struct TWideBlock {
   __m256i Words[3];
 };
@@ -82,12 +84,14 @@ static_assert(sizeof(TCell) == 12 && offsetof(TCell, Acted) == 1 && offsetof(TCe
 static_assert(offsetof(TArena, Handles) == sizeof(TArena::Cells) && offsetof(TArena, Cells) == 0 &&
               offsetof(TArena, Names) == offsetof(TArena, CellRegs) + sizeof(TArena::CellRegs));
 
+template <std::size_t From>
 __attribute__((target("avx2"))) inline TWideBlock LoadBlock(const TCell* cells) {
-  const auto* from = reinterpret_cast<const __m256i*>(reinterpret_cast<const char*>(cells) + offsetof(TCell, Acted));
+  const auto* from = reinterpret_cast<const __m256i*>(reinterpret_cast<const char*>(cells) + From);
   return {{_mm256_loadu_si256(from), _mm256_loadu_si256(from + 1), _mm256_loadu_si256(from + 2)}};
 }
+template <std::size_t From>
 __attribute__((target("avx2"))) inline void StoreBlock(TCell* cells, const TWideBlock& block) {
-  auto* to = reinterpret_cast<__m256i*>(reinterpret_cast<char*>(cells) + offsetof(TCell, Acted));
+  auto* to = reinterpret_cast<__m256i*>(reinterpret_cast<char*>(cells) + From);
   for (int k = 0; k < 3; ++k) _mm256_storeu_si256(to + k, block.Words[k]);
 }
 
@@ -163,7 +167,7 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
       const int first = row * kSide + col, count = N - col < 8 ? N - col : 8;
       // Past the active square in a short block, cells that are read and
       // written back as they were.
-      TWideBlock block = LoadBlock(cells + first);
+      TWideBlock block = LoadBlock<offsetof(TCell, Acted)>(cells + first);
       const __m256i front = LanesOf<0>(block);
       const __m256i dir = _mm256_and_si256(_mm256_srli_epi32(front, 16), byte);
       const __m256i ip = _mm256_srli_epi32(front, 24);
@@ -229,7 +233,7 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
         const __m256i back = LanesOf<1>(block);
         PutLanes<1>(block, _mm256_andnot_si256(_mm256_and_si256(_mm256_and_si256(acts, given), byte), back));
       }
-      StoreBlock(cells + first, block);
+      StoreBlock<offsetof(TCell, Acted)>(cells + first, block);
       // The other kinds wait for the end of the pass.
       others[first >> 6] |= std::uint64_t{~static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(wide))) &
                                           ((1u << count) - 1u)}

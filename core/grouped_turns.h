@@ -187,8 +187,7 @@ inline void GatherLists(TCycleWork& w, int words) {
 // it wrote nothing; the attribute keeps the call as written.
 __attribute__((target("avx2"), noipa)) inline void ReadCellsWide(TGameState& S, TCycleWork& w) {
   static_assert(offsetof(TCell, Free) == 0 && offsetof(TCell, IP) == 4 && sizeof(TCellWork) == 8 &&
-                offsetof(TCellWork, Entry) == 0 && TCodePool::kTurnRow == 256);
-  const int* const rows = reinterpret_cast<const int*>(S.Arena.Pool.Turns(0));
+                offsetof(TCellWork, Entry) == 0);
   const __m256i byte = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256();
   const __m256i listOf =
       _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kListOf.data())));
@@ -203,10 +202,7 @@ __attribute__((target("avx2"), noipa)) inline void ReadCellsWide(TGameState& S, 
     PutLanes<0>(block, _mm256_andnot_si256(_mm256_andnot_si256(free, _mm256_set1_epi32(0xFF00)), head));
     StoreBlock<offsetof(TCell, Free)>(S.Arena.Cells + first, block);
 
-    const __m256i ip = _mm256_and_si256(LanesOf<1>(block), byte);
-    const __m256i handles =
-        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(S.Arena.Handles + first)));
-    const __m256i entries = _mm256_i32gather_epi32(rows, _mm256_add_epi32(_mm256_slli_epi32(handles, 8), ip), 4);
+    const __m256i entries = EntriesAt(S.Arena, first, _mm256_and_si256(LanesOf<1>(block), byte));
     auto* const work = reinterpret_cast<__m256i*>(w.Cells + first);
     _mm256_storeu_si256(work, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(entries)));
     _mm256_storeu_si256(work + 1, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(entries, 1)));

@@ -6,7 +6,7 @@
 // nothing is made, and each turn changes its own machine alone. Its turns
 // form one group that the order cannot touch, and they are worked out side
 // by side with AVX2, where the processor has it: eight cells read at once,
-// their entries fetched from their tables together, and the common kinds
+// their entries fetched from their decoded rows together, and the common kinds
 // (stalls, trn, jmp, cmp, and mov and crt, which meet the edge or a machine
 // and only go on) worked out without a jump on the opcode. The other kinds
 // (set, add, scn, rnd) are given one by one at the end, in visiting order,
@@ -41,24 +41,11 @@ constexpr std::uint32_t kWideKinds = 1u << KindOf(TOpcode::None) | 1u << KindOf(
 
 #if defined(__x86_64__)
 
-// An entry's bytes from the opcode's on: the byte whose upper bits are the
-// opcode (TOpText's Meta, its lower two the text's length), A, B, AIsReg,
-// BIsReg.
-constexpr int kOpcodeByte = 3, kBIsRegByte = 7;
-static_assert(sizeof(TOpText) == 4 && offsetof(TInstruction, A) == kOpcodeByte + 1 &&
-              offsetof(TInstruction, B) == kOpcodeByte + 2 && offsetof(TInstruction, AIsReg) == kOpcodeByte + 3 &&
-              offsetof(TInstruction, BIsReg) == kBIsRegByte);
-
-// The operand in the low byte of each lane of `value` (sign and all), or,
-// where isReg is set, register `value` of the lane's machine: 0 outside
-// 1..12. regs points at the registers of the block's first cell; the last
-// register of the last cell is read with the three bytes after it, which
-// lie in Names.
-__attribute__((target("avx2"))) inline __m256i WideOperand(__m256i value, __m256i isReg, const char* regs) {
-  const __m256i number = _mm256_srai_epi32(_mm256_slli_epi32(value, 24), 24);
-  const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi32(number, _mm256_setzero_si256()),
-                                           _mm256_cmpgt_epi32(_mm256_set1_epi32(13), number));
-  const __m256i reads = _mm256_and_si256(isReg, inRange);
+// The operand in each lane of `number` (a byte, sign and all), or, where
+// reads is set, register `number` (1..12) of the lane's machine. regs
+// points at the registers of the block's first cell; the last register of
+// the last cell is read with the three bytes after it, which lie in Names.
+__attribute__((target("avx2"))) inline __m256i WideOperand(__m256i number, __m256i reads, const char* regs) {
   const __m256i at = _mm256_add_epi32(
       _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(sizeof(TRegs))),
       _mm256_sub_epi32(number, _mm256_set1_epi32(1)));
@@ -66,7 +53,7 @@ __attribute__((target("avx2"))) inline __m256i WideOperand(__m256i value, __m256
   const __m256i word = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(regs), at,
                                                    reads, 1);
   const __m256i read = _mm256_srai_epi32(_mm256_slli_epi32(word, 24), 24);
-  return _mm256_blendv_epi8(number, read, isReg);
+  return _mm256_blendv_epi8(number, read, reads);
 }
 
 // Eight cells in a row, as 96 bytes from one of the first one's fields on
@@ -143,6 +130,17 @@ __attribute__((target("avx2"))) inline bool AnyWait(const TWideBlock& block) {
   return !_mm256_testz_si256(any, any);
 }
 
+// The current entries of the eight cells from cell `first` on, whose IPs
+// are in ip, fetched together from their decoded rows (TCodePool::Turns):
+// [kind, A, B, flags] in each lane.
+__attribute__((target("avx2"))) inline __m256i EntriesAt(const TArena& arena, int first, __m256i ip) {
+  static_assert(sizeof(TTurnEntry) == 4 && TCodePool::kTurnRow == 256);
+  const __m256i handles =
+      _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(arena.Handles + first)));
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(arena.Pool.Turns(0)),
+                                _mm256_add_epi32(_mm256_slli_epi32(handles, 8), ip), 4);
+}
+
 // All ones in the lanes whose kind is op.
 __attribute__((target("avx2"))) inline __m256i IsKind(__m256i kind, TOpcode op) {
   return _mm256_cmpeq_epi32(kind, _mm256_set1_epi32(KindOf(op)));
@@ -154,7 +152,8 @@ template <int N>
 __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) {
   TCell* const cells = S.Arena.Cells;
   TRegs* const regs = S.Arena.CellRegs;
-  const char* const tables = reinterpret_cast<const char*>(&S.Arena.Pool[0]);
+  static_assert(offsetof(TTurnEntry, A) == 1 && offsetof(TTurnEntry, B) == 2 && offsetof(TTurnEntry, Flags) == 3 &&
+                TTurnEntry::kReadsA == 1 && TTurnEntry::kReadsB == 2);
   const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   static_assert(kSide % 8 == 0);  // a block of eight lies in one word of others
@@ -171,35 +170,19 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
       const __m256i front = LanesOf<0>(block);
       const __m256i dir = _mm256_and_si256(_mm256_srli_epi32(front, 16), byte);
       const __m256i ip = _mm256_srli_epi32(front, 24);
-      // The current entry; outside 1..100, the first of the zero table,
-      // which is no instruction.
-      const __m256i at = _mm256_sub_epi32(ip, one);
-      const __m256i last = _mm256_set1_epi32(kCodeEntries - 1);
-      const __m256i inCode = _mm256_cmpeq_epi32(_mm256_max_epu32(at, last), last);  // 0 <= at <= 99
-      const __m256i handles =
-          _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(S.Arena.Handles + first)));
-      const __m256i entry = _mm256_and_si256(
-          inCode, _mm256_add_epi32(_mm256_mullo_epi32(handles, _mm256_set1_epi32(sizeof(TCode))),
-                                   _mm256_slli_epi32(at, 3)));
-      // Of each entry, the four bytes from the opcode's: [the opcode, A, B,
-      // AIsReg]. BIsReg, the byte after, only where a cmp reads B.
-      const __m256i read = _mm256_i32gather_epi32(reinterpret_cast<const int*>(tables + kOpcodeByte), entry, 1);
-      const __m256i kind = _mm256_srli_epi32(_mm256_and_si256(read, byte), 2);
-      const __m256i aIsReg = _mm256_cmpgt_epi32(_mm256_srli_epi32(read, 24), zero);
+      const __m256i read = EntriesAt(S.Arena, first, ip);
+      const __m256i kind = _mm256_and_si256(read, byte);
+      // All ones where the entry reads A, or B, from a register.
+      const __m256i aIsReg = _mm256_srai_epi32(_mm256_slli_epi32(read, 7), 31);
+      const __m256i bIsReg = _mm256_srai_epi32(_mm256_slli_epi32(read, 6), 31);
       const char* const blockRegs = reinterpret_cast<const char*>(regs + first);
       __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(read, 16), 24);
       __m256i b = _mm256_srai_epi32(_mm256_slli_epi32(read, 8), 24);
-      if (!_mm256_testz_si256(aIsReg, aIsReg)) a = WideOperand(_mm256_srli_epi32(read, 8), aIsReg, blockRegs);
+      if (!_mm256_testz_si256(aIsReg, aIsReg)) a = WideOperand(a, aIsReg, blockRegs);
+      // Of the kinds given here, only cmp reads B.
       const __m256i compares = IsKind(kind, TOpcode::cmp);
-      if (!_mm256_testz_si256(compares, compares)) {
-        const __m256i bIsReg = _mm256_and_si256(
-            compares, _mm256_cmpgt_epi32(
-                          _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(tables + kBIsRegByte),
-                                                                  entry, 1),
-                                           byte),
-                          zero));
-        if (!_mm256_testz_si256(bIsReg, bIsReg)) b = WideOperand(_mm256_srli_epi32(read, 16), bIsReg, blockRegs);
-      }
+      if (const __m256i readsB = _mm256_and_si256(compares, bIsReg); !_mm256_testz_si256(readsB, readsB))
+        b = WideOperand(b, readsB, blockRegs);
 
       const __m256i wide =
           _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(kWideKinds), kind), one), one);

@@ -173,6 +173,8 @@ TEST(CycleOracle, FullArenasWhereNothingIsDestroyed) {
       {"crt 0,99", "cmp 0,#5", "jmp -2", "jmp -3"},
       {"crt 0,99", "jmp -2"},
       {"crt 0,99", "jmp 120"},
+      // Registers outside 1..12, which read as 0.
+      {"crt 0,99", "cmp #13,#0", "trn #-1", "jmp -3"},
   };
   auto S = testing::NewGame(kLargeGrid);
   for (const auto& lines : programs) {

@@ -16,8 +16,14 @@ void TTurnOrder::NoteTime(std::chrono::nanoseconds took, std::uint64_t turns) {
   int best = 0;
   for (int way = 1; way < kTurnWays; ++way)
     if (timeOf(way) < timeOf(best)) best = way;
+  // Clearly the quickest: every other way slower by kClearly at least.
+  bool clearly = true;
+  for (int way = 0; way < kTurnWays; ++way)
+    if (way != best && static_cast<double>(timeOf(way)) < kClearly * static_cast<double>(timeOf(best))) clearly = false;
+  const bool same = LookEvery != 0 && static_cast<ETurnWay>(best) == Way;
+  LookEvery = same && clearly ? std::min(2 * LookEvery, kLookAtMost) : kLookEvery;
   Way = static_cast<ETurnWay>(best);
-  UntilLook = kLookEvery - kTurnWays;
+  UntilLook = LookEvery - kTurnWays;
 }
 
 }  // namespace tavik

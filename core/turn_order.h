@@ -12,17 +12,22 @@ enum class ETurnWay : std::uint8_t { InOrder, Grouped };
 inline constexpr int kTurnWays = 2;
 
 // How StepCycle gives the turns until it looks again: the way it last found
-// quickest per turn. Every kLookEvery cycles a look gives one cycle each way
-// and times it. Fewer than kFewMachines machines go in visiting order
-// without a look. Pinned keeps Way for good, without looking (a test of one
-// way). A value-initialised order looks at the first cycle of enough
+// quickest per turn. A look gives one cycle each way and times it; the
+// slower way's cycle costs what it loses. Looks come every kLookEvery
+// cycles, and, while one way stays the clear winner (kClearly times
+// quicker), ever further apart, up to kLookAtMost: where nothing has changed
+// a look only costs. A close call or a change of way brings them back to
+// every kLookEvery cycles. Fewer than kFewMachines machines go in visiting
+// order without a look. Pinned keeps Way for good, without looking (a test
+// of one way). A value-initialised order looks at the first cycle of enough
 // machines.
 //
 // A way's time is the lesser of its last two: a cycle is only ever timed
 // too slow (the thread was interrupted, say), and one such cycle must not
 // send the game the slow way until the next look.
 struct TTurnOrder {
-  static constexpr std::uint32_t kLookEvery = 64;
+  static constexpr std::uint32_t kLookEvery = 64, kLookAtMost = 1024;
+  static constexpr double kClearly = 1.5;
   // Grouped turns work over the whole arena's words, which costs more than a
   // few turns can lose to the jump on each opcode.
   static constexpr int kFewMachines = 64;
@@ -34,6 +39,7 @@ struct TTurnOrder {
   std::int64_t Times[kTurnWays][2];
   std::uint8_t Looked;      // the ways timed so far in the look under way
   std::uint32_t UntilLook;  // cycles left before the next look
+  std::uint32_t LookEvery;  // cycles from one look to the next; 0 before the first
 
   // Every cycle given `way`, without a look.
   static TTurnOrder PinnedTo(ETurnWay way) {

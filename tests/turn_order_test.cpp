@@ -28,9 +28,9 @@ std::vector<ETurnWay> Play(TTurnOrder& order, const std::vector<std::pair<int, i
 
 TEST(TurnOrderTest, LooksEveryFewCyclesChooseTheQuickerWay) {
   TTurnOrder order{};
-  // The first look at once, then one every kLookEvery cycles; between them
-  // the way found quickest.
-  const auto ways = Play(order, {{200, 100}, {200, 100}, {200, 100}});
+  // The first look at once, then, while the ways are close, one every
+  // kLookEvery cycles; between them the way found quickest.
+  const auto ways = Play(order, {{120, 100}, {120, 100}, {120, 100}});
   ASSERT_EQ(ways.size(), 2 * TTurnOrder::kLookEvery + kTurnWays);
   EXPECT_EQ(ways[0], ETurnWay::InOrder);
   EXPECT_EQ(ways[1], ETurnWay::Grouped);
@@ -39,6 +39,38 @@ TEST(TurnOrderTest, LooksEveryFewCyclesChooseTheQuickerWay) {
   // changes the way.
   Play(order, {{50, 100}});
   EXPECT_EQ(order.Way, ETurnWay::InOrder);
+}
+
+// The cycles from one look to the next (the look's own included).
+std::uint32_t ToNextLook(const TTurnOrder& order) { return order.UntilLook + kTurnWays; }
+
+TEST(TurnOrderTest, AClearWinnerIsLookedAtLessOften) {
+  TTurnOrder order{};
+  // Grouped twice as quick at every look: the gap doubles from the second
+  // look on, up to kLookAtMost.
+  Play(order, {{200, 100}});
+  std::vector<std::uint32_t> gaps{ToNextLook(order)};
+  for (int look = 0; look < 5; ++look) {
+    Play(order, {{200, 100}});
+    gaps.push_back(ToNextLook(order));
+  }
+  EXPECT_EQ(gaps, (std::vector<std::uint32_t>{64, 128, 256, 512, 1024, 1024}));
+  static_assert(TTurnOrder::kLookEvery == 64 && TTurnOrder::kLookAtMost == 1024);
+
+  // A close call keeps the way, and looks every kLookEvery cycles again.
+  Play(order, {{120, 100}});
+  EXPECT_EQ(order.Way, ETurnWay::Grouped);
+  EXPECT_EQ(ToNextLook(order), TTurnOrder::kLookEvery);
+  // Once the close time is no longer one of the last two, the gap grows again.
+  Play(order, {{200, 100}});
+  EXPECT_EQ(ToNextLook(order), TTurnOrder::kLookEvery);
+  Play(order, {{200, 100}});
+  EXPECT_EQ(ToNextLook(order), 2 * TTurnOrder::kLookEvery);
+  // So does a change of way, however clear (the better of the last two
+  // grouped times is 100).
+  Play(order, {{40, 300}});
+  EXPECT_EQ(order.Way, ETurnWay::InOrder);
+  EXPECT_EQ(ToNextLook(order), TTurnOrder::kLookEvery);
 }
 
 TEST(TurnOrderTest, OneCycleTimedSlowDoesNotChangeTheWay) {

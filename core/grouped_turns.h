@@ -48,8 +48,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/quiet_turns.h"
 #include "core/turn.h"
+#include "core/wide_cells.h"
 
 namespace tavik::turn {
 

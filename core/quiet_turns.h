@@ -70,8 +70,7 @@ template <int N>
 __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) {
   TCell* const cells = S.Arena.Cells;
   TRegs* const regs = S.Arena.CellRegs;
-  static_assert(offsetof(TTurnEntry, A) == 1 && offsetof(TTurnEntry, B) == 2 && offsetof(TTurnEntry, Flags) == 3 &&
-                TTurnEntry::kReadsA == 1 && TTurnEntry::kReadsB == 2);
+  static_assert(TTurnEntry::kReadsA == 1 && TTurnEntry::kReadsB == 2);  // bits 24 and 25 of a lane
   const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   static_assert(kSide % 8 == 0);  // a block of eight lies in one word of others

@@ -94,7 +94,8 @@ __attribute__((target("avx2"))) inline void PutLanes(TWideBlock& block, __m256i 
 // are in ip, fetched together from their decoded rows (TCodePool::Turns):
 // [kind, A, B, flags] in each lane.
 __attribute__((target("avx2"))) inline __m256i EntriesAt(const TArena& arena, int first, __m256i ip) {
-  static_assert(sizeof(TTurnEntry) == 4 && TCodePool::kTurnRow == 256);
+  static_assert(sizeof(TTurnEntry) == 4 && offsetof(TTurnEntry, Kind) == 0 && offsetof(TTurnEntry, A) == 1 &&
+                offsetof(TTurnEntry, B) == 2 && offsetof(TTurnEntry, Flags) == 3 && TCodePool::kTurnRow == 256);
   const __m256i handles =
       _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(arena.Handles + first)));
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(arena.Pool.Turns(0)),

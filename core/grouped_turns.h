@@ -25,7 +25,9 @@
 //    machine, puts back what the turn changed, so that the machine never
 //    had it. A kll after it sees the turn done, as it should.
 // 3. Give every other turn in visiting order, row by row from the top, each
-//    row from the left, skipping machines destroyed meanwhile. The rnd
+//    row from the left, skipping machines destroyed meanwhile; but first
+//    the kll turns that no other turn of this step can come between
+//    (FindStrikesAlone), which then come out the same in any order. The rnd
 //    turns of machines that no kll faces are the same wherever they fall but
 //    for the order of the numbers drawn: they are given in visiting order
 //    among themselves, on their own, each just before the next rnd turn of
@@ -35,19 +37,19 @@
 // turns: the cycle gives them in a single pass instead (core/quiet_turns.h).
 //
 // Each list is a set of cells, a bit per cell by storage index, whose order
-// is the visiting order: step 1 notes each machine's list beside its kind
-// and entry, the sets are read off those notes sixteen cells at a time, and
-// step 3 merges its lists by or-ing their words.
+// is the visiting order (core/cell_sets.h): step 1 notes each machine's
+// list beside its kind and entry, and its direction, the sets are read off
+// those notes 32 cells at a time where the processor has AVX2, who faces
+// whom is worked out a direction and 64 cells at a time, and step 3 merges
+// its lists by or-ing their words.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "core/cell_sets.h"
 #include "core/turn.h"
 #include "core/wide_cells.h"
 
@@ -77,18 +79,6 @@ constexpr std::array<std::uint8_t, 16> kListOf = [] {
   return t;
 }();
 
-constexpr int kWords = kCells / 64;
-static_assert(kCells % 64 == 0);
-using TCellSet = std::uint64_t[kWords];
-
-// Calls visit(i) for every cell i of the set, in visiting order, over its
-// first `words` words.
-template <class F>
-[[gnu::always_inline]] inline void ForEachIn(const TCellSet& set, int words, F&& visit) {
-  for (int w = 0; w < words; ++w)
-    for (std::uint64_t m = set[w]; m != 0; m &= m - 1) visit(w * 64 + std::countr_zero(m));
-}
-
 // What a turn given early may change of its machine, as it was before: the
 // four bytes of the cell from Dir on (Dir, IP, Wait and a byte that no turn
 // changes), kept by one copy.
@@ -97,11 +87,10 @@ struct TBefore {
 };
 static_assert(offsetof(TCell, IP) == offsetof(TCell, Dir) + 1 && offsetof(TCell, Wait) == offsetof(TCell, Dir) + 2);
 
-// What the cycle knows of a cell: its current entry, with the kind of its
-// turn (kWaits where the machine waits on it), for a cell occupied as the
-// cycle starts; and, for a cell that a kll faces, the cell as it starts
-// (read for those in Early). Side by side, so that the one cache line holds
-// both.
+// What the cycle knows of a cell occupied as the cycle starts: its current
+// entry, with the kind of its turn (kWaits where the machine waits on it),
+// and the cell as it starts (read for those in Early). Side by side, so that
+// the one cache line holds both.
 struct TCellWork {
   TTurnEntry Entry;
   TBefore Before;
@@ -110,14 +99,18 @@ static_assert(sizeof(TCellWork) == 8);
 
 // Work space of one cycle; nothing in it outlives the cycle.
 struct TCycleWork {
-  alignas(16) std::uint8_t Lists[kCells];  // each cell's list, kNoList where no machine is
+  alignas(32) std::uint8_t Lists[kCells];  // each cell's list, kNoList where no machine is
+  alignas(32) std::uint8_t Dirs[kCells];   // each machine's direction as the cycle starts
   TCellWork Cells[kCells];
   TCellSet Members[kLists];
-  TCellSet Faced;     // a kll faces the cell this cycle
-  TCellSet Stays;     // a machine is there that is not about to mov and that no kll faces
-  TCellSet Deferred;  // step 2's turns that must wait for step 3
-  TCellSet Early;     // step 2's turns given though a kll faces the machine
+  TCellSet Facing[4];    // the machines that face direction d, at d - 1
+  TCellSet Faced;        // a kll faces the cell this cycle
+  TCellSet LookedTwice;  // two or more machines face the cell with a kll, mov, crt or scn
+  TCellSet Stays;        // a machine is there that is not about to mov and that no kll faces
+  TCellSet Deferred;     // step 2's turns that must wait for step 3
+  TCellSet Early;        // step 2's turns given though a kll faces the machine
   bool Kills;
+  std::uint8_t Spare[8];  // where a kll that undoes nothing writes what it would have
 };
 
 // What the kll turns of step 3 see of a machine whose turn step 2 gave
@@ -152,36 +145,48 @@ struct TGivenEarly {
   }
 };
 
-// Sets Members from Lists over the first `words` words.
-inline void GatherLists(TCycleWork& w, int words) {
+// Sets Members from Lists and Facing from Dirs over the first `words` words.
+inline void PutSets(TCycleWork& w, int k, const std::uint64_t (&lists)[kLists], const std::uint64_t (&dirs)[4]) {
+  for (int list = 0; list < kLists; ++list) w.Members[list][k] = lists[list];
+  for (int d = 0; d < 4; ++d) w.Facing[d][k] = dirs[d];
+}
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline void GatherSetsWide(TCycleWork& w, int words) {
   for (int k = 0; k < words; ++k) {
-#if defined(__SSE2__)
-    const std::uint8_t* lists = w.Lists + 64 * k;
-    __m128i quarter[4];
-    for (int q = 0; q < 4; ++q) quarter[q] = _mm_load_si128(reinterpret_cast<const __m128i*>(lists + 16 * q));
-    for (int list = 0; list < kLists; ++list) {
-      const __m128i wanted = _mm_set1_epi8(static_cast<char>(list));
-      std::uint64_t bits = 0;
-      for (int q = 0; q < 4; ++q)
-        bits |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(quarter[q], wanted))))
-                << (16 * q);
-      w.Members[list][k] = bits;
-    }
-#else
-    for (int list = 0; list < kLists; ++list) {
-      std::uint64_t bits = 0;
-      for (int b = 0; b < 64; ++b) bits |= std::uint64_t{w.Lists[64 * k + b] == list} << b;
-      w.Members[list][k] = bits;
-    }
+    std::uint64_t lists[kLists], dirs[4];
+    BitsOfBytesWide(w.Lists + 64 * k, 0, lists);
+    BitsOfBytesWide(w.Dirs + 64 * k, 1, dirs);
+    PutSets(w, k, lists, dirs);
+  }
+}
 #endif
+inline void GatherSets(TCycleWork& w, int words) {
+#if defined(__x86_64__)
+  if (CanGiveWide()) return GatherSetsWide(w, words);
+#endif
+  for (int k = 0; k < words; ++k) {
+    std::uint64_t lists[kLists], dirs[4];
+    BitsOfBytesPlain(w.Lists + 64 * k, 0, lists);
+    BitsOfBytesPlain(w.Dirs + 64 * k, 1, dirs);
+    PutSets(w, k, lists, dirs);
   }
 }
 
 #if defined(__x86_64__)
+// Stores the first byte of each of the eight lanes as eight bytes from `to` on.
+__attribute__((target("avx2"))) inline void StoreFirstBytes(std::uint8_t* to, __m256i lanes) {
+  // The first byte of each lane, to the first four bytes of each half.
+  const __m256i firstBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                              0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i packed =
+      _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(lanes, firstBytes), _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(packed));
+}
+
 // Step 1's reading of every cell of the large arena, where no opcode has a
 // delay, eight cells at a time: their bytes from Free on as three words, the
-// current entries fetched together. Each entry goes to its TCellWork with a
-// Before of zeros, which the rest of step 1 writes where it is read.
+// current entries fetched together. Each entry goes to its TCellWork with
+// the cell's Before, and each direction to Dirs.
 // noipa: Debian 12's GCC at -O3 has been seen to drop a call to a function
 // like this one (AVX2, no result, writes through its arguments alone) as if
 // it wrote nothing; the attribute keeps the call as written.
@@ -191,9 +196,6 @@ __attribute__((target("avx2"), noipa)) inline void ReadCellsWide(TGameState& S, 
   const __m256i byte = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256();
   const __m256i listOf =
       _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kListOf.data())));
-  // The first byte of each lane, to the first four bytes of each half.
-  const __m256i firstBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
-                                              0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   for (int first = 0; first < kCells; first += 8) {
     TWideBlock block = LoadBlock<offsetof(TCell, Free)>(S.Arena.Cells + first);
     const __m256i head = LanesOf<0>(block);
@@ -202,16 +204,20 @@ __attribute__((target("avx2"), noipa)) inline void ReadCellsWide(TGameState& S, 
     PutLanes<0>(block, _mm256_andnot_si256(_mm256_andnot_si256(free, _mm256_set1_epi32(0xFF00)), head));
     StoreBlock<offsetof(TCell, Free)>(S.Arena.Cells + first, block);
 
-    const __m256i entries = EntriesAt(S.Arena, first, _mm256_and_si256(LanesOf<1>(block), byte));
+    const __m256i tail = LanesOf<1>(block);  // [IP, Wait, Machine]
+    const __m256i entries = EntriesAt(S.Arena, first, _mm256_and_si256(tail, byte));
+    // [Dir, IP, Wait, and the first byte of Machine]: the cell's TBefore.
+    const __m256i dirs = _mm256_srli_epi32(head, 24);
+    const __m256i before = _mm256_or_si256(dirs, _mm256_slli_epi32(tail, 8));
+    const __m256i low = _mm256_unpacklo_epi32(entries, before), high = _mm256_unpackhi_epi32(entries, before);
     auto* const work = reinterpret_cast<__m256i*>(w.Cells + first);
-    _mm256_storeu_si256(work, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(entries)));
-    _mm256_storeu_si256(work + 1, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(entries, 1)));
+    _mm256_storeu_si256(work, _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(work + 1, _mm256_permute2x128_si256(low, high, 0x31));
 
     const __m256i lists =
         _mm256_or_si256(_mm256_shuffle_epi8(listOf, _mm256_and_si256(entries, byte)), _mm256_and_si256(free, byte));
-    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(lists, firstBytes),
-                                                       _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(w.Lists + first), _mm256_castsi256_si128(packed));
+    StoreFirstBytes(w.Lists + first, lists);
+    StoreFirstBytes(w.Dirs + first, dirs);
   }
 }
 #endif
@@ -229,33 +235,65 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
   } else
 #endif
   {
-    if (!visits.Crowded || N < kSide) std::memset(w.Lists, kNoList, 64 * kTakenWords<N>);
+    if (!visits.Crowded || N < kSide) {
+      std::memset(w.Lists, kNoList, 64 * kTakenWords<N>);
+      std::memset(w.Dirs, 0, 64 * kTakenWords<N>);
+    }
     // Reads the turn of cell i, free or taken: a free cell goes on no list
     // and keeps its Acted, without a jump.
     ForEachTaken<N>(S.Arena, visits, [&](int i) __attribute__((always_inline)) {
       TCell& c = cells[i];
       const std::uint8_t free = static_cast<std::uint8_t>(-static_cast<int>(c.Free != 0));  // all ones where free
       c.Acted &= free;
-      TTurnEntry& e = w.Cells[i].Entry;
-      e.Kind = ReadTurn<Delays>(S, i, e);
-      w.Lists[i] = kListOf[e.Kind] | free;
+      TCellWork& work = w.Cells[i];
+      work.Entry.Kind = ReadTurn<Delays>(S, i, work.Entry);
+      std::memcpy(&work.Before, &c.Dir, sizeof(TBefore));
+      w.Lists[i] = kListOf[work.Entry.Kind] | free;
+      w.Dirs[i] = c.Dir;
     });
   }
-  GatherLists(w, kTakenWords<N>);
+  GatherSets(w, kTakenWords<N>);
 
   // The cells a kll faces: the machines there may be destroyed, and have
-  // their direction looked at, during the cycle. What a turn given early in
-  // step 2 changes is kept for each of them now, before any turn.
+  // their direction looked at, during the cycle; and those that two or more
+  // machines look at, with a kll or with a turn that reaches into the cell
+  // in front (mov, crt, scn). Worked out for a whole direction at a time:
+  // the machines facing it, but for those at the edge, moved onto the cells
+  // they face.
+  constexpr int kUsed = kTakenWords<N>;
+  std::uint64_t strikes = 0;
+  for (int k = 0; k < kUsed; ++k) strikes |= w.Members[kStrikes][k];
+  w.Kills = strikes != 0;
   std::memset(w.Faced, 0, sizeof w.Faced);
-  w.Kills = false;
-  ForEachIn(w.Members[kStrikes], kTakenWords<N>, [&](int i) {
-    w.Kills = true;
-    const int f = Front<N>(i, cells[i].Dir);
-    if (f < 0) return;
-    w.Faced[f >> 6] |= std::uint64_t{1} << (f & 63);
-    std::memcpy(&w.Cells[f].Before, &cells[f].Dir, sizeof(TBefore));
-  });
-  for (int k = 0; k < kTakenWords<N>; ++k) w.Stays[k] = S.Arena.Taken[k] & ~w.Faced[k] & ~w.Members[kMoves][k];
+  if (w.Kills) {
+    TCellSet looked{};
+    std::memset(w.LookedTwice, 0, sizeof w.LookedTwice);
+    const auto look = [&](const TCellSet& fronts, bool strike) {
+      for (int k = 0; k < kUsed; ++k) {
+        w.LookedTwice[k] |= looked[k] & fronts[k];
+        looked[k] |= fronts[k];
+        if (strike) w.Faced[k] |= fronts[k];
+      }
+    };
+    const auto faceAll = [&](auto dir) {
+      constexpr int d = decltype(dir)::value;
+      TCellSet strikers, reachers, fronts;
+      for (int k = 0; k < kUsed; ++k) {
+        const std::uint64_t facing = w.Facing[d - 1][k] & ~kEdge<N>[d - 1][k];
+        strikers[k] = w.Members[kStrikes][k] & facing;
+        reachers[k] = (w.Members[kMoves][k] | w.Members[kCreates][k] | w.Members[kScans][k]) & facing;
+      }
+      FrontsOf<d>(strikers, kUsed, fronts);
+      look(fronts, true);
+      FrontsOf<d>(reachers, kUsed, fronts);
+      look(fronts, false);
+    };
+    faceAll(std::integral_constant<int, kDirLeft>{});
+    faceAll(std::integral_constant<int, kDirUp>{});
+    faceAll(std::integral_constant<int, kDirRight>{});
+    faceAll(std::integral_constant<int, kDirDown>{});
+  }
+  for (int k = 0; k < kUsed; ++k) w.Stays[k] = S.Arena.Taken[k] & ~w.Faced[k] & ~w.Members[kMoves][k];
 }
 
 // Step 2. Returns the number of turns given; the turns that cannot be given
@@ -351,6 +389,38 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
   return turns;
 }
 
+// The kll turns of step 3 that no other turn of the step can come between:
+// given in any order, before the rest, they come out as in visiting order.
+// A kll stands alone when no kll faces its machine, which therefore has its
+// turn, and the cell in front is the edge, or a cell that no other machine
+// looks at with a kll, mov, crt or scn (so that it holds the same machine,
+// or stays empty, until the kll) and that, where it comes first in visiting
+// order, holds no turn of step 3 (which would come before the kll). What it
+// sees there is what the kll in visiting order sees: the machine's
+// direction before or after its own turn, as TGivenEarly keeps it. Two such
+// klls never meet: neither faces the other's machine or the cell in front
+// of it.
+template <int N>
+void FindStrikesAlone(const TCycleWork& w, const TCellSet& ordered, TCellSet& alone) {
+  constexpr int kUsed = kTakenWords<N>;
+  std::memset(alone, 0, sizeof alone);
+  const auto direction = [&](auto dir) {
+    constexpr int d = decltype(dir)::value;
+    constexpr bool kFrontFirst = d == kDirLeft || d == kDirUp;
+    TCellSet spoilt, spoiltInFront;
+    for (int k = 0; k < kUsed; ++k) spoilt[k] = w.LookedTwice[k] | (kFrontFirst ? ordered[k] : 0);
+    FrontsOf<OppositeDir(d)>(spoilt, kUsed, spoiltInFront);  // bit i: the cell in front of i is spoilt
+    for (int k = 0; k < kUsed; ++k) {
+      const std::uint64_t strikers = w.Members[kStrikes][k] & ~w.Faced[k] & w.Facing[d - 1][k];
+      alone[k] |= strikers & (kEdge<N>[d - 1][k] | ~spoiltInFront[k]);
+    }
+  };
+  direction(std::integral_constant<int, kDirLeft>{});
+  direction(std::integral_constant<int, kDirUp>{});
+  direction(std::integral_constant<int, kDirRight>{});
+  direction(std::integral_constant<int, kDirDown>{});
+}
+
 // Gives every machine of the active square its turn, grouped; returns the
 // number of turns given.
 template <int N>
@@ -372,6 +442,16 @@ std::uint64_t GiveTurnsGrouped(TGameState& S) {
     const std::uint64_t faced = w.Kills ? w.Faced[k] : 0;
     ordered[k] = w.Members[kStrikes][k] | (w.Members[kDraws][k] & faced) | w.Deferred[k];
     draws[k] = w.Members[kDraws][k] & ~faced;
+  }
+  // The kll turns that stand alone come first, out of the merge.
+  if (w.Kills) {
+    TCellSet alone;
+    FindStrikesAlone<N>(w, ordered, alone);
+    for (int k = 0; k < kTakenWords<N>; ++k) ordered[k] &= ~alone[k];
+    ForEachIn(alone, kTakenWords<N>, [&](int i) __attribute__((always_inline)) {
+      ++turns;
+      Turn<N>(S, cells, regs, i, KindOf(TOpcode::kll), w.Cells[i].Entry, TGivenEarly{w, turns});
+    });
   }
   int drawn = 0;  // the draws up to this cell are given
   const auto drawUpTo = [&](int end) {

@@ -110,7 +110,7 @@ struct TCycleWork {
   TCellSet Deferred;     // step 2's turns that must wait for step 3
   TCellSet Early;        // step 2's turns given though a kll faces the machine
   bool Kills;
-  std::uint8_t Spare[8];  // where a kll that undoes nothing writes what it would have
+  std::uint16_t Destroyed[kCells];  // by the kll turns that stand alone
 };
 
 // What the kll turns of step 3 see of a machine whose turn step 2 gave
@@ -421,6 +421,56 @@ void FindStrikesAlone(const TCycleWork& w, const TCellSet& ordered, TCellSet& al
   direction(std::integral_constant<int, kDirDown>{});
 }
 
+// Gives the kll turns that stand alone (FindStrikesAlone); returns the
+// number of turns given. None of them sees what another does, so they are
+// given in two passes, each without a jump or a wait on the one before:
+// the first reads every strike off the board as step 2 left it and notes
+// the machines destroyed, the second destroys them.
+template <int N>
+std::uint64_t GiveStrikesAlone(TGameState& S, TCycleWork& w, const TCellSet& alone) {
+  TCell* const cells = S.Arena.Cells;
+  // A machine destroyed: its cell, and kUndo where the turn it had early
+  // is undone.
+  constexpr std::uint16_t kUndo = 0x8000;
+  static_assert(kCells <= kUndo);
+  std::uint16_t* const destroyed = w.Destroyed;
+  int count = 0;
+  std::uint64_t turns = 0;
+  ForEachIn(alone, kTakenWords<N>, [&](int i) __attribute__((always_inline)) {
+    TCell& c = cells[i];
+    const int f = Front<N>(i, c.Dir);
+    const int g = f < 0 ? i : f;  // a cell to read either way
+    TGivenEarly seen{w, turns};
+    const unsigned kills = unsigned{f >= 0} & (cells[g].Free ^ 1u) &
+                           unsigned{seen.DirSeen(cells[g], g, i) != OppositeDir(c.Dir)};
+    destroyed[count] = static_cast<std::uint16_t>(g | (kills & seen.LooksBefore) << 15);
+    count += static_cast<int>(kills);
+    c.Wait = 0;
+    Advance(c);
+    ++turns;
+  });
+  S.Arena.TakenCount -= count;
+  for (int k = 0; k < count; ++k) {
+    const int f = destroyed[k] & ~kUndo;
+    const unsigned undo = destroyed[k] >> 15;
+    TCell& c = cells[f];
+    c.Free = 1;
+    S.Arena.Taken[f >> 6] &= ~(std::uint64_t{1} << (f & 63));
+    --S.LiveCount[c.Owner];
+    // The turn it had early, undone without a jump.
+    const std::uint32_t keep = undo - 1u;  // all ones, or none where the turn is undone
+    std::uint32_t now, before;
+    std::memcpy(&now, &c.Dir, sizeof now);
+    std::memcpy(&before, &w.Cells[f].Before, sizeof before);
+    now = (now & keep) | (before & ~keep);
+    std::memcpy(&c.Dir, &now, sizeof now);
+    c.Acted = static_cast<std::uint8_t>(c.Acted & keep);
+    turns -= undo;
+    w.Early[f >> 6] &= ~(std::uint64_t{1} << (f & 63));
+  }
+  return turns;
+}
+
 // Gives every machine of the active square its turn, grouped; returns the
 // number of turns given.
 template <int N>
@@ -448,10 +498,7 @@ std::uint64_t GiveTurnsGrouped(TGameState& S) {
     TCellSet alone;
     FindStrikesAlone<N>(w, ordered, alone);
     for (int k = 0; k < kTakenWords<N>; ++k) ordered[k] &= ~alone[k];
-    ForEachIn(alone, kTakenWords<N>, [&](int i) __attribute__((always_inline)) {
-      ++turns;
-      Turn<N>(S, cells, regs, i, KindOf(TOpcode::kll), w.Cells[i].Entry, TGivenEarly{w, turns});
-    });
+    turns += GiveStrikesAlone<N>(S, w, alone);
   }
   int drawn = 0;  // the draws up to this cell are given
   const auto drawUpTo = [&](int end) {

@@ -104,8 +104,9 @@ struct TCycleWork {
   TCellWork Cells[kCells];
   TCellSet Members[kLists];
   TCellSet Facing[4];    // the machines that face direction d, at d - 1
-  TCellSet Faced;        // a kll faces the cell this cycle
-  TCellSet LookedTwice;  // two or more machines face the cell with a kll, mov, crt or scn
+  TCellSet Faced;            // a kll faces the cell this cycle
+  TCellSet FacedFromBefore;  // by a kll that comes before it in visiting order
+  TCellSet LookedFrom[4];    // a kll, mov, crt or scn facing direction d faces the cell, at d - 1
   TCellSet Stays;        // a machine is there that is not about to mov and that no kll faces
   TCellSet Deferred;     // step 2's turns that must wait for step 3
   TCellSet Early;        // step 2's turns given though a kll faces the machine
@@ -255,38 +256,36 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
   GatherSets(w, kTakenWords<N>);
 
   // The cells a kll faces: the machines there may be destroyed, and have
-  // their direction looked at, during the cycle; and those that two or more
-  // machines look at, with a kll or with a turn that reaches into the cell
-  // in front (mov, crt, scn). Worked out for a whole direction at a time:
-  // the machines facing it, but for those at the edge, moved onto the cells
-  // they face.
+  // their direction looked at, during the cycle; and, for each direction,
+  // the cells that a machine facing it looks at, with a kll or with a turn
+  // that reaches into the cell in front (mov, crt, scn). Worked out for a
+  // whole direction at a time: the machines facing it, but for those at the
+  // edge, moved onto the cells they face.
   constexpr int kUsed = kTakenWords<N>;
   std::uint64_t strikes = 0;
   for (int k = 0; k < kUsed; ++k) strikes |= w.Members[kStrikes][k];
   w.Kills = strikes != 0;
   std::memset(w.Faced, 0, sizeof w.Faced);
   if (w.Kills) {
-    TCellSet looked{};
-    std::memset(w.LookedTwice, 0, sizeof w.LookedTwice);
-    const auto look = [&](const TCellSet& fronts, bool strike) {
-      for (int k = 0; k < kUsed; ++k) {
-        w.LookedTwice[k] |= looked[k] & fronts[k];
-        looked[k] |= fronts[k];
-        if (strike) w.Faced[k] |= fronts[k];
-      }
-    };
+    std::memset(w.FacedFromBefore, 0, sizeof w.FacedFromBefore);
     const auto faceAll = [&](auto dir) {
       constexpr int d = decltype(dir)::value;
+      // Facing right or down, a machine comes before the cell it faces.
+      constexpr bool kBefore = d == kDirRight || d == kDirDown;
       TCellSet strikers, reachers, fronts;
       for (int k = 0; k < kUsed; ++k) {
         const std::uint64_t facing = w.Facing[d - 1][k] & ~kEdge<N>[d - 1][k];
         strikers[k] = w.Members[kStrikes][k] & facing;
         reachers[k] = (w.Members[kMoves][k] | w.Members[kCreates][k] | w.Members[kScans][k]) & facing;
       }
-      FrontsOf<d>(strikers, kUsed, fronts);
-      look(fronts, true);
+      TCellSet& looked = w.LookedFrom[d - 1];
+      FrontsOf<d>(strikers, kUsed, looked);
       FrontsOf<d>(reachers, kUsed, fronts);
-      look(fronts, false);
+      for (int k = 0; k < kUsed; ++k) {
+        w.Faced[k] |= looked[k];
+        if (kBefore) w.FacedFromBefore[k] |= looked[k];
+        looked[k] |= fronts[k];
+      }
     };
     faceAll(std::integral_constant<int, kDirLeft>{});
     faceAll(std::integral_constant<int, kDirUp>{});
@@ -390,28 +389,40 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
 }
 
 // The kll turns of step 3 that no other turn of the step can come between:
-// given in any order, before the rest, they come out as in visiting order.
-// A kll stands alone when no kll faces its machine, which therefore has its
-// turn, and the cell in front is the edge, or a cell that no other machine
-// looks at with a kll, mov, crt or scn (so that it holds the same machine,
-// or stays empty, until the kll) and that, where it comes first in visiting
-// order, holds no turn of step 3 (which would come before the kll). What it
-// sees there is what the kll in visiting order sees: the machine's
-// direction before or after its own turn, as TGivenEarly keeps it. Two such
-// klls never meet: neither faces the other's machine or the cell in front
-// of it.
+// given first, before the rest, they come out as in visiting order. A kll
+// stands alone when no kll before it faces its machine, which therefore has
+// its turn, and the cell in front is the edge, or a cell that no machine
+// before it looks at with a kll, mov, crt or scn (so that it holds the same
+// machine, or stays empty, until the kll) and that, where it comes first in
+// visiting order, holds no turn of step 3 (which would come before the
+// kll). What it sees there is what the kll in visiting order sees: the
+// machine's direction before or after its own turn, as TGivenEarly keeps
+// it. Whatever looks at the cells later, in the rest of step 3, sees them
+// as it left them. Two such klls never face the same cell, and a kll that
+// faces another's machine comes after it.
 template <int N>
 void FindStrikesAlone(const TCycleWork& w, const TCellSet& ordered, TCellSet& alone) {
   constexpr int kUsed = kTakenWords<N>;
   std::memset(alone, 0, sizeof alone);
+  const auto lookedFrom = [&](int d, int k) { return w.LookedFrom[d - 1][k]; };
   const auto direction = [&](auto dir) {
     constexpr int d = decltype(dir)::value;
-    constexpr bool kFrontFirst = d == kDirLeft || d == kDirUp;
+    // Bit f: something comes before the kll behind f in direction d, and
+    // looks at f or has its turn there. The cell in front of a kll facing
+    // right is also faced from above; facing down, from its left, right and
+    // below, all later; facing left, from its left, above and below; facing
+    // up, from its left, right and above.
     TCellSet spoilt, spoiltInFront;
-    for (int k = 0; k < kUsed; ++k) spoilt[k] = w.LookedTwice[k] | (kFrontFirst ? ordered[k] : 0);
+    for (int k = 0; k < kUsed; ++k) {
+      if constexpr (d == kDirRight) spoilt[k] = lookedFrom(kDirDown, k);
+      if constexpr (d == kDirDown) spoilt[k] = 0;
+      if constexpr (d == kDirLeft) spoilt[k] = lookedFrom(kDirRight, k) | lookedFrom(kDirDown, k) | ordered[k];
+      if constexpr (d == kDirUp)
+        spoilt[k] = lookedFrom(kDirRight, k) | lookedFrom(kDirLeft, k) | lookedFrom(kDirDown, k) | ordered[k];
+    }
     FrontsOf<OppositeDir(d)>(spoilt, kUsed, spoiltInFront);  // bit i: the cell in front of i is spoilt
     for (int k = 0; k < kUsed; ++k) {
-      const std::uint64_t strikers = w.Members[kStrikes][k] & ~w.Faced[k] & w.Facing[d - 1][k];
+      const std::uint64_t strikers = w.Members[kStrikes][k] & ~w.FacedFromBefore[k] & w.Facing[d - 1][k];
       alone[k] |= strikers & (kEdge<N>[d - 1][k] | ~spoiltInFront[k]);
     }
   };

@@ -108,6 +108,7 @@ struct TArena {
   // The same for a slice of the whole table: cell `to` takes `from`'s table.
   void WriteWhole(int from, int to) {
     const TCodePool::THandle source = Handles[from];
+    if (source == Handles[to]) return;  // most often so: a machine made where its kin died
     Pool.Hold(source);
     Pool.Release(Handles[to]);
     Handles[to] = source;

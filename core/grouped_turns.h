@@ -513,16 +513,22 @@ std::uint64_t GiveTurnsGrouped(TGameState& S) {
   }
   int drawn = 0;  // the draws up to this cell are given
   const auto drawUpTo = [&](int end) {
+    // The generator's state in a register while it draws: in the game
+    // state, every draw would wait for the last to be written back, as the
+    // cells written between them might be the same bytes for all the
+    // compiler knows.
+    TRandom rng = S.Rng;
     for (; drawn < end; drawn = (drawn & ~63) + 64) {
       std::uint64_t m = draws[drawn >> 6] >> (drawn & 63) << (drawn & 63);  // from cell `drawn` on
       if (end - (drawn & ~63) < 64) m &= (std::uint64_t{1} << (end & 63)) - 1;  // before cell `end`
       for (; m != 0; m &= m - 1) {
         const int i = (drawn & ~63) + std::countr_zero(m);
         cells[i].Wait = 0;
-        Rnd(S.Rng, cells[i], regs[i], w.Cells[i].Entry);
+        Rnd(rng, cells[i], regs[i], w.Cells[i].Entry);
         ++turns;
       }
     }
+    S.Rng = rng;
     drawn = end;
   };
   ForEachIn(ordered, kTakenWords<N>, [&](int i) __attribute__((always_inline)) {

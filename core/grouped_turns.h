@@ -296,31 +296,30 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
 }
 
 // Step 2. Returns the number of turns given; the turns that cannot be given
-// out of order after all go to w.Deferred. Kills says whether any kll faces
-// a cell this cycle. The machines a kll faces whose turns write a register
-// are set to wait for step 3 word by word, without a jump on each; the
-// others are given early (w.Early); those that reach toward a machine that
-// may not stay put wait cell by cell.
+// out of order go to w.Deferred, word by word, without a jump on each: those
+// of machines a kll faces whose turns write a register, and those that reach
+// toward a cell that may not stay as it is. The other turns of machines a
+// kll faces are given early (w.Early). Kills says whether any kll faces a
+// cell this cycle.
 template <int N, bool Kills>
 std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork& w) {
   std::uint64_t turns = 0;
-  // Gives the turns of a group; turn returns whether the turn was given (1),
-  // or must wait after all (0). The turns of machines that a kll faces wait
-  // too, unless early is set: then they are given, what they change kept by
-  // step 1. The waiting turns of a word are gathered in a register and
-  // stored once: a store per turn to the same word would make each turn
-  // wait for the one before.
-  const auto give = [&](int group, auto early, auto&& turn) {
+  // Gives the turns of a group, turn(i, cell, registers, entry, kind) for
+  // each. The turns of machines that a kll faces wait, unless early is set:
+  // then they are given, what they change kept by step 1. A group that
+  // reaches into the cell in front gives only the turns of the machines in
+  // `reaching`, whose front stays put.
+  const auto give = [&](int group, auto early, auto&& turn, const std::uint64_t* reaching = nullptr) {
     for (int k = 0; k < kTakenWords<N>; ++k) {
       const std::uint64_t members = w.Members[group][k];
       const std::uint64_t faced = Kills ? members & w.Faced[k] : 0;
       std::uint64_t waiting = early ? 0 : faced;
+      if (reaching) waiting |= members & ~reaching[k];
       for (std::uint64_t m = members & ~waiting; m != 0; m &= m - 1) {
-        const int b = std::countr_zero(m), i = 64 * k + b;
+        const int i = 64 * k + std::countr_zero(m);
         const TTurnEntry& e = w.Cells[i].Entry;
-        const unsigned given = turn(i, cells[i], regs[i], e, e.Kind);
-        turns += given;
-        waiting |= std::uint64_t{given ^ 1u} << b;
+        turn(i, cells[i], regs[i], e, e.Kind);
+        ++turns;
       }
       w.Deferred[k] |= waiting;
       if (early) w.Early[k] |= faced & ~waiting;
@@ -328,63 +327,52 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
   };
   constexpr std::bool_constant<Kills> kEarly;  // nothing is faced without a kll
   constexpr std::false_type kWaitsWhenFaced;
-  // 1 when what lies in front of cell i stays as it is all cycle: the edge,
-  // or a machine that is not about to mov and that no kll faces. Worked out
-  // without a jump: whether a kll faces the cell in front follows no pattern.
-  const auto frontStays = [&](int i, int f) -> unsigned {
-    const int g = f < 0 ? i : f;  // a cell to read either way
-    return unsigned{f < 0} | static_cast<unsigned>(w.Stays[g >> 6] >> (g & 63) & 1);
+  // The machines whose front stays as it is all cycle: the edge, or a
+  // machine that is not about to mov and that no kll faces. Worked out a
+  // direction at a time, for every cell: whether a kll faces the cell in
+  // front follows no pattern, and a jump on it would be mispredicted.
+  TCellSet frontStays{};
+  const auto stayingAhead = [&](auto dir) {
+    constexpr int d = decltype(dir)::value;
+    TCellSet ahead;  // bit i: the cell in front of i stays
+    FrontsOf<OppositeDir(d)>(w.Stays, kTakenWords<N>, ahead);
+    for (int k = 0; k < kTakenWords<N>; ++k) frontStays[k] |= w.Facing[d - 1][k] & (kEdge<N>[d - 1][k] | ahead[k]);
   };
+  stayingAhead(std::integral_constant<int, kDirLeft>{});
+  stayingAhead(std::integral_constant<int, kDirUp>{});
+  stayingAhead(std::integral_constant<int, kDirRight>{});
+  stayingAhead(std::integral_constant<int, kDirDown>{});
 
   give(kIdle, kEarly, [](int, TCell& c, TRegs&, const TTurnEntry&, TKind kind) {
     c.Wait = static_cast<std::uint8_t>(c.Wait + (kind == kWaits));
-    return 1u;
   });
   give(kTurns, kEarly, [](int, TCell& c, TRegs& p, const TTurnEntry& e, TKind) {
     c.Wait = 0;
     Trn(c, OperandA(p, e));
-    return 1u;
   });
   give(kWrites, kWaitsWhenFaced, [](int, TCell& c, TRegs& p, const TTurnEntry& e, TKind kind) {
     c.Wait = 0;
     const int a = OperandA(p, e), b = OperandB(p, e);
     if (kind == KindOf(TOpcode::set)) Set(c, p, a, b);
     else Add(c, p, a, b);
-    return 1u;
   });
   give(kJumps, kEarly, [](int, TCell& c, TRegs& p, const TTurnEntry& e, TKind kind) {
     c.Wait = 0;
     if (kind == KindOf(TOpcode::jmp)) Jmp(c, OperandA(p, e));
     else Cmp(c, OperandA(p, e), OperandB(p, e));
-    return 1u;
   });
   // mov and crt toward the edge or a machine that stays put: nothing but IP.
-  // Where a kll may face the cell in front, a turn that must wait after all
-  // leaves the machine as it was without a jump; where none does, the jump
-  // follows the board and costs less.
-  const auto reach = [&](int i, TCell& c, TRegs&, const TTurnEntry&, TKind) {
-    const unsigned given = frontStays(i, Front<N>(i, c.Dir));
-    if constexpr (Kills) {
-      c.Wait = static_cast<std::uint8_t>(c.Wait & (given - 1u));
-      c.IP = static_cast<std::uint8_t>(c.IP + given);
-      c.Acted = static_cast<std::uint8_t>(given);
-      return given;
-    } else {
-      if (!given) return 0u;
-      c.Wait = 0;
-      Advance(c);
-      return 1u;
-    }
-  };
-  give(kMoves, kEarly, reach);
-  give(kCreates, kEarly, reach);
-  give(kScans, kWaitsWhenFaced, [&](int i, TCell& c, TRegs& p, const TTurnEntry&, TKind) {
-    const int f = Front<N>(i, c.Dir);
-    if (!frontStays(i, f)) return 0u;
+  const auto reach = [](int, TCell& c, TRegs&, const TTurnEntry&, TKind) {
     c.Wait = 0;
-    Scn(c, p, cells, f);
-    return 1u;
-  });
+    Advance(c);
+  };
+  give(kMoves, kEarly, reach, frontStays);
+  give(kCreates, kEarly, reach, frontStays);
+  const auto scan = [&](int i, TCell& c, TRegs& p, const TTurnEntry&, TKind) {
+    c.Wait = 0;
+    Scn(c, p, cells, Front<N>(i, c.Dir));
+  };
+  give(kScans, kWaitsWhenFaced, scan, frontStays);
   return turns;
 }
 

@@ -186,7 +186,7 @@ __attribute__((target("avx2"))) inline void StoreFirstBytes(std::uint8_t* to, __
 
 // Step 1's reading of every cell of the large arena, where no opcode has a
 // delay, eight cells at a time: their bytes from Free on as three words, the
-// current entries fetched together. Each entry goes to its TCellWork with
+// current entries set into the lanes. Each entry goes to its TCellWork with
 // the cell's Before, and each direction to Dirs.
 // noipa: Debian 12's GCC at -O3 has been seen to drop a call to a function
 // like this one (AVX2, no result, writes through its arguments alone) as if
@@ -206,7 +206,7 @@ __attribute__((target("avx2"), noipa)) inline void ReadCellsWide(TGameState& S, 
     StoreBlock<offsetof(TCell, Free)>(S.Arena.Cells + first, block);
 
     const __m256i tail = LanesOf<1>(block);  // [IP, Wait, Machine]
-    const __m256i entries = EntriesAt(S.Arena, first, _mm256_and_si256(tail, byte));
+    const __m256i entries = EntriesAt(S.Arena, first);
     // [Dir, IP, Wait, and the first byte of Machine]: the cell's TBefore.
     const __m256i dirs = _mm256_srli_epi32(head, 24);
     const __m256i before = _mm256_or_si256(dirs, _mm256_slli_epi32(tail, 8));

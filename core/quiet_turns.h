@@ -6,7 +6,7 @@
 // nothing is made, and each turn changes its own machine alone. Its turns
 // form one group that the order cannot touch, and they are worked out side
 // by side with AVX2, where the processor has it: eight cells read at once,
-// their entries fetched from their decoded rows together, and the common kinds
+// their entries set into lanes from their decoded rows, and the common kinds
 // (stalls, trn, jmp, cmp, and mov and crt, which meet the edge or a machine
 // and only go on) worked out without a jump on the opcode. The other kinds
 // (set, add, scn, rnd) are given one by one at the end, in visiting order,
@@ -87,7 +87,7 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
       const __m256i front = LanesOf<0>(block);
       const __m256i dir = _mm256_and_si256(_mm256_srli_epi32(front, 16), byte);
       const __m256i ip = _mm256_srli_epi32(front, 24);
-      const __m256i read = EntriesAt(S.Arena, first, ip);
+      const __m256i read = EntriesAt(S.Arena, first);
       const __m256i kind = _mm256_and_si256(read, byte);
       // All ones where the entry reads A, or B, from a register.
       const __m256i aIsReg = _mm256_srai_epi32(_mm256_slli_epi32(read, 7), 31);

@@ -2,12 +2,13 @@
 
 // Eight cells of the board at a time, with AVX2 where the processor has it:
 // a row of eight cells loaded as three words and taken apart into one lane
-// a cell, and their current entries fetched together. Shared by the turns
+// a cell, and their current entries set into the lanes. Shared by the turns
 // of a quiet arena (core/quiet_turns.h) and step 1 of the grouped turns
 // (core/grouped_turns.h).
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -90,16 +91,18 @@ __attribute__((target("avx2"))) inline void PutLanes(TWideBlock& block, __m256i 
   }
 }
 
-// The current entries of the eight cells from cell `first` on, whose IPs
-// are in ip, fetched together from their decoded rows (TCodePool::Turns):
-// [kind, A, B, flags] in each lane.
-__attribute__((target("avx2"))) inline __m256i EntriesAt(const TArena& arena, int first, __m256i ip) {
-  static_assert(sizeof(TTurnEntry) == 4 && offsetof(TTurnEntry, Kind) == 0 && offsetof(TTurnEntry, A) == 1 &&
-                offsetof(TTurnEntry, B) == 2 && offsetof(TTurnEntry, Flags) == 3 && TCodePool::kTurnRow == 256);
-  const __m256i handles =
-      _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(arena.Handles + first)));
-  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(arena.Pool.Turns(0)),
-                                _mm256_add_epi32(_mm256_slli_epi32(handles, 8), ip), 4);
+// The current entries of the eight cells from cell `first` on, from their
+// decoded rows (TCodePool::Turns) by the cells' IPs: [kind, A, B, flags] in
+// each lane. Eight loads one by one, set into the lanes: quicker than a
+// gather of the eight on the processors measured.
+__attribute__((target("avx2"))) inline __m256i EntriesAt(const TArena& arena, int first) {
+  static_assert(sizeof(TTurnEntry) == 4 && TCodePool::kTurnRow == 256);
+  const TTurnEntry* const rows = arena.Pool.Turns(0);
+  std::int32_t at[8];
+  for (int k = 0; k < 8; ++k)
+    std::memcpy(&at[k], &rows[std::size_t{arena.Handles[first + k]} * TCodePool::kTurnRow + arena.Cells[first + k].IP],
+                sizeof at[k]);
+  return _mm256_setr_epi32(at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7]);
 }
 
 #endif

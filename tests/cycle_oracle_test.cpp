@@ -113,6 +113,15 @@ const TBoard kBoards[] = {
       {1, 10, 10, kDirRight}, {2, 11, 9, kDirDown}, // the empty cell, struck before
       {1, 15, 5, kDirRight}, {3, 17, 5, kDirLeft},  // the cell entered after
       {1, 15, 10, kDirRight}, {3, 16, 9, kDirDown}}},  // and before
+    {"a kll struck by a later kll has its turn first",
+     {{"kll", "jmp -1"}, {"jmp 0"}},
+     {{1, 5, 5, kDirRight}, {2, 6, 5, kDirUp}, {1, 5, 6, kDirUp}}},
+    {"a crt before a kll meets the machine it destroys; a crt after it fills the cell",
+     {{"crt 0,1", "jmp -1"}, {"jmp 0"}, {"kll", "jmp -1"}},
+     {{1, 6, 4, kDirDown}, {2, 6, 5, kDirUp}, {3, 5, 5, kDirRight}, {1, 6, 6, kDirUp}}},
+    {"a kll facing left strikes a crt's maker after its turn",
+     {{"kll", "jmp -1"}, {"crt 0,1", "jmp -1"}},
+     {{1, 7, 5, kDirLeft}, {2, 6, 5, kDirUp}}},
     {"a chain of movers in a row and in a column",
      {{"mov", "jmp -1"}},
      {{1, 5, 5, kDirRight}, {1, 6, 5, kDirRight}, {1, 7, 5, kDirRight}, {1, 5, 9, kDirUp},

@@ -3,6 +3,9 @@
 
 #include <signal.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -66,6 +69,14 @@ int main(int argc, char** argv) {
   // write fail, and the run ends with its one line and status 2.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+
+#if defined(__GLIBC__)
+  // The C library gives each new thread a heap of its own, and sets aside
+  // 64 MiB of address space for each: with many cores, a limit on address
+  // space (`ulimit -v`) would be spent on them before the rounds' games.
+  // The threads allocate little as they play, so two heaps serve them all.
+  mallopt(M_ARENA_MAX, 2);
+#endif
 
   tavik::cli::TToolRun run = tavik::cli::RunTool(argc, argv, io);
   // What the run kept rather than wrote as it went (help, the version).

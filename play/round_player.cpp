@@ -4,6 +4,8 @@
 #include <chrono>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "core/host.h"
@@ -56,8 +58,7 @@ TTotals PlayRounds(const TRoundSource& rounds, const TRoundSetup& setup, const s
   const auto threads = static_cast<std::size_t>(std::min<std::uint64_t>(options.Threads ? options.Threads : cores, count));
   std::vector<TTotals> shares(threads, TTotals(programs.size(), options.PairTallies));
 
-  auto worker = [&](TTotals& share) {
-    TRoundPlayer player(setup, programs);
+  auto playAll = [&](TRoundPlayer& player, TTotals& share) {
     TRound round;
     for (;;) {
       if ((options.Stop != nullptr && options.Stop->load()) || failed.load()) return;
@@ -76,15 +77,7 @@ TTotals PlayRounds(const TRoundSource& rounds, const TRoundSetup& setup, const s
       if (!options.Played && !options.Progress) continue;
       const std::lock_guard lock(reporting);
       if (failed.load()) return;
-      if (options.Played) {
-        try {
-          options.Played(record);
-        } catch (...) {
-          failure = std::current_exception();
-          failed = true;
-          return;
-        }
-      }
+      if (options.Played) options.Played(record);  // what it throws stops the run (worker)
       if (!options.Progress) continue;
       const auto now = std::chrono::steady_clock::now();
       if (now - lastReport < std::chrono::milliseconds(250)) continue;
@@ -92,10 +85,42 @@ TTotals PlayRounds(const TRoundSource& rounds, const TRoundSetup& setup, const s
       options.Progress({finished, count, turnsSoFar, std::chrono::duration<double>(now - started).count()});
     }
   };
+  // Notes the first failure of any thread and stops the others; it is
+  // thrown here once all have stopped.
+  const auto fail = [&] {
+    const std::lock_guard lock(reporting);
+    if (!failure) failure = std::current_exception();
+    failed = true;
+  };
+  const auto play = [&](TRoundPlayer& player, TTotals& share) {
+    try {
+      playAll(player, share);
+    } catch (...) {
+      fail();
+    }
+  };
+  // The caller's thread has its games first; a helper that cannot be
+  // started, or cannot have its own games (a limit on memory, and many
+  // cores), leaves the rounds to the others.
+  TRoundPlayer player(setup, programs);
   {
     std::vector<std::jthread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker, std::ref(shares[t]));
-    worker(shares[0]);
+    pool.reserve(threads);
+    try {
+      for (std::size_t t = 1; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+          std::optional<TRoundPlayer> own;
+          try {
+            own.emplace(setup, programs);
+          } catch (const std::bad_alloc&) {
+            return;
+          }
+          play(*own, shares[t]);
+        });
+      }
+    } catch (const std::system_error&) {
+    }
+    play(player, shares[0]);
   }
   if (failure) std::rethrow_exception(failure);
   for (const TTotals& share : shares) total.Add(share);

@@ -10,10 +10,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_runner.h"
@@ -297,6 +299,15 @@ TEST_F(CliOutputTest, TightLimitsKeepTheContract) {
                                           Dir.string(), std::nullopt, limits, 2);
   EXPECT_EQ(endless.Status, 128 + SIGKILL) << endless.Err;
   EXPECT_EQ(endless.Err, "");
+  // As many threads as the tool takes, more than the limit has room for:
+  // those that cannot start, or cannot have their games, leave the rounds
+  // to the others.
+  const std::string most = std::to_string(4 * std::max(1u, std::thread::hardware_concurrency()));
+  const TCliRun crowded = testing::RunCli(
+      {"match", "--threads", most, "--rounds", "2147483647", "--cycle-limit", "1", "p.prg", "p.prg"}, Dir.string(),
+      std::nullopt, limits, 2);
+  EXPECT_EQ(crowded.Status, 128 + SIGKILL) << crowded.Err;
+  EXPECT_EQ(crowded.Err, "");
 #endif
 }
 

@@ -111,7 +111,7 @@ struct TCycleWork {
   TCellSet Deferred;     // step 2's turns that must wait for step 3
   TCellSet Early;        // step 2's turns given though a kll faces the machine
   bool Kills;
-  std::uint16_t Destroyed[kCells];  // by the kll turns that stand alone
+  std::uint16_t Struck[kCells];  // the machines that the kll turns standing alone destroy
 };
 
 // What the kll turns of step 3 see of a machine whose turn step 2 gave
@@ -293,6 +293,13 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
     faceAll(std::integral_constant<int, kDirDown>{});
   }
   for (int k = 0; k < kUsed; ++k) w.Stays[k] = S.Arena.Taken[k] & ~w.Faced[k] & ~w.Members[kMoves][k];
+  // A kll reads the cell in front as it started, empty or not; a sparse
+  // arena's empty cells were not read.
+  if (!visits.Crowded) {
+    TCellSet emptyFaced;
+    for (int k = 0; k < kUsed; ++k) emptyFaced[k] = w.Faced[k] & ~S.Arena.Taken[k];
+    ForEachIn(emptyFaced, kUsed, [&](int f) { std::memcpy(&w.Cells[f].Before, &cells[f].Dir, sizeof(TBefore)); });
+  }
 }
 
 // Step 2. Returns the number of turns given; the turns that cannot be given
@@ -432,7 +439,7 @@ std::uint64_t GiveStrikesAlone(TGameState& S, TCycleWork& w, const TCellSet& alo
   // is undone.
   constexpr std::uint16_t kUndo = 0x8000;
   static_assert(kCells <= kUndo);
-  std::uint16_t* const destroyed = w.Destroyed;
+  std::uint16_t* const struck = w.Struck;
   int count = 0;
   std::uint64_t turns = 0;
   ForEachIn(alone, kTakenWords<N>, [&](int i) __attribute__((always_inline)) {
@@ -442,30 +449,19 @@ std::uint64_t GiveStrikesAlone(TGameState& S, TCycleWork& w, const TCellSet& alo
     TGivenEarly seen{w, turns};
     const unsigned kills = unsigned{f >= 0} & (cells[g].Free ^ 1u) &
                            unsigned{seen.DirSeen(cells[g], g, i) != OppositeDir(c.Dir)};
-    destroyed[count] = static_cast<std::uint16_t>(g | (kills & seen.LooksBefore) << 15);
+    struck[count] = static_cast<std::uint16_t>(g | (kills & seen.LooksBefore) << 15);
     count += static_cast<int>(kills);
     c.Wait = 0;
     Advance(c);
     ++turns;
   });
-  S.Arena.TakenCount -= count;
   for (int k = 0; k < count; ++k) {
-    const int f = destroyed[k] & ~kUndo;
-    const unsigned undo = destroyed[k] >> 15;
-    TCell& c = cells[f];
-    c.Free = 1;
-    S.Arena.Taken[f >> 6] &= ~(std::uint64_t{1} << (f & 63));
-    --S.LiveCount[c.Owner];
-    // The turn it had early, undone without a jump.
-    const std::uint32_t keep = undo - 1u;  // all ones, or none where the turn is undone
-    std::uint32_t now, before;
-    std::memcpy(&now, &c.Dir, sizeof now);
-    std::memcpy(&before, &w.Cells[f].Before, sizeof before);
-    now = (now & keep) | (before & ~keep);
-    std::memcpy(&c.Dir, &now, sizeof now);
-    c.Acted = static_cast<std::uint8_t>(c.Acted & keep);
-    turns -= undo;
-    w.Early[f >> 6] &= ~(std::uint64_t{1} << (f & 63));
+    const int f = struck[k] & ~kUndo;
+    S.Arena.Vacate(f);
+    --S.LiveCount[cells[f].Owner];
+    TGivenEarly seen{w, turns};
+    seen.LooksBefore = struck[k] >> 15;
+    seen.Destroyed(cells[f], f, -1, 1);
   }
   return turns;
 }

@@ -197,13 +197,22 @@ __attribute__((target("avx2"), noipa)) inline void ReadCellsWide(TGameState& S, 
   const __m256i byte = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256();
   const __m256i listOf =
       _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kListOf.data())));
+  // All ones but at each cell's Acted, in the three words of a block.
+  __m256i notActed[3];
+  {
+    alignas(32) std::uint8_t bytes[3 * 32];
+    std::memset(bytes, 0xFF, sizeof bytes);
+    for (int k = 0; k < 8; ++k) bytes[k * sizeof(TCell) + offsetof(TCell, Acted)] = 0;
+    for (int k = 0; k < 3; ++k) notActed[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes + 32 * k));
+  }
   for (int first = 0; first < kCells; first += 8) {
     TWideBlock block = LoadBlock<offsetof(TCell, Free)>(S.Arena.Cells + first);
     const __m256i head = LanesOf<0>(block);
     const __m256i free = _mm256_cmpgt_epi32(_mm256_and_si256(head, byte), zero);  // all ones where free
-    // Acted := 0 where a machine is.
-    PutLanes<0>(block, _mm256_andnot_si256(_mm256_andnot_si256(free, _mm256_set1_epi32(0xFF00)), head));
-    StoreBlock<offsetof(TCell, Free)>(S.Arena.Cells + first, block);
+    // Acted := 0, in every cell: what a free cell holds there is never read.
+    TWideBlock reset = block;
+    for (int k = 0; k < 3; ++k) reset.Words[k] = _mm256_and_si256(reset.Words[k], notActed[k]);
+    StoreBlock<offsetof(TCell, Free)>(S.Arena.Cells + first, reset);
 
     const __m256i tail = LanesOf<1>(block);  // [IP, Wait, Machine]
     const __m256i entries = EntriesAt(S.Arena, first);
@@ -240,12 +249,13 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
       std::memset(w.Lists, kNoList, 64 * kTakenWords<N>);
       std::memset(w.Dirs, 0, 64 * kTakenWords<N>);
     }
-    // Reads the turn of cell i, free or taken: a free cell goes on no list
-    // and keeps its Acted, without a jump.
+    // Reads the turn of cell i, free or taken: a free cell goes on no list,
+    // without a jump. Acted := 0, free or not: what a free cell holds there
+    // is never read.
     ForEachTaken<N>(S.Arena, visits, [&](int i) __attribute__((always_inline)) {
       TCell& c = cells[i];
       const std::uint8_t free = static_cast<std::uint8_t>(-static_cast<int>(c.Free != 0));  // all ones where free
-      c.Acted &= free;
+      c.Acted = 0;
       TCellWork& work = w.Cells[i];
       work.Entry.Kind = ReadTurn<Delays>(S, i, work.Entry);
       std::memcpy(&work.Before, &c.Dir, sizeof(TBefore));

@@ -206,7 +206,7 @@ template <int N, class Seen = TInOrder>
         n.Machine = S.Arena.NextMachine++;
         n.Generation = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.Generation) + 1u);
         std::int32_t& best = S.Programs[c.Owner].MaxGeneration;
-        best = std::max(best, n.Generation);  // written either way: whether it grows follows no pattern
+        if (n.Generation > best) best = n.Generation;
         ++S.LiveCount[c.Owner];
         // Everything else (later entries, registers, name, Wait) is what the
         // cell already held.

@@ -412,11 +412,11 @@ void FindStrikesAlone(const TCycleWork& w, const TCellSet& ordered, TCellSet& al
   const auto lookedFrom = [&](int d, int k) { return w.LookedFrom[d - 1][k]; };
   const auto direction = [&](auto dir) {
     constexpr int d = decltype(dir)::value;
-    // Bit f: something comes before the kll behind f in direction d, and
-    // looks at f or has its turn there. The cell in front of a kll facing
-    // right is also faced from above; facing down, from its left, right and
-    // below, all later; facing left, from its left, above and below; facing
-    // up, from its left, right and above.
+    // Bit f: something that comes before the kll behind f in direction d
+    // looks at f, or has its turn there. Of f's other neighbours, those
+    // before the kll in visiting order are, for a kll facing right, the one
+    // above f; facing down, none; facing left, those left of and above f;
+    // facing up, those left of, right of and above f.
     TCellSet spoilt, spoiltInFront;
     for (int k = 0; k < kUsed; ++k) {
       if constexpr (d == kDirRight) spoilt[k] = lookedFrom(kDirDown, k);

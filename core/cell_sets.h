@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -26,6 +27,16 @@ template <class F>
 [[gnu::always_inline]] inline void ForEachIn(const TCellSet& set, int words, F&& visit) {
   for (int w = 0; w < words; ++w)
     for (std::uint64_t m = set[w]; m != 0; m &= m - 1) visit(w * 64 + std::countr_zero(m));
+}
+
+// Calls f(std::integral_constant<int, d>{}) for each direction d, so that
+// f knows the direction at compile time.
+template <class F>
+[[gnu::always_inline]] inline void ForEachDirection(F&& f) {
+  f(std::integral_constant<int, kDirLeft>{});
+  f(std::integral_constant<int, kDirUp>{});
+  f(std::integral_constant<int, kDirRight>{});
+  f(std::integral_constant<int, kDirDown>{});
 }
 
 // The cells of the N x N active square whose front in direction dir is the

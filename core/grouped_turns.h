@@ -297,10 +297,7 @@ void ReadTurns(TGameState& S, TCell* const cells, TCycleWork& w) {
         looked[k] |= fronts[k];
       }
     };
-    faceAll(std::integral_constant<int, kDirLeft>{});
-    faceAll(std::integral_constant<int, kDirUp>{});
-    faceAll(std::integral_constant<int, kDirRight>{});
-    faceAll(std::integral_constant<int, kDirDown>{});
+    ForEachDirection(faceAll);
   }
   for (int k = 0; k < kUsed; ++k) w.Stays[k] = S.Arena.Taken[k] & ~w.Faced[k] & ~w.Members[kMoves][k];
   // A kll reads the cell in front as it started, empty or not; a sparse
@@ -355,10 +352,7 @@ std::uint64_t GiveSettledTurns(TCell* const cells, TRegs* const regs, TCycleWork
     FrontsOf<OppositeDir(d)>(w.Stays, kTakenWords<N>, ahead);
     for (int k = 0; k < kTakenWords<N>; ++k) frontStays[k] |= w.Facing[d - 1][k] & (kEdge<N>[d - 1][k] | ahead[k]);
   };
-  stayingAhead(std::integral_constant<int, kDirLeft>{});
-  stayingAhead(std::integral_constant<int, kDirUp>{});
-  stayingAhead(std::integral_constant<int, kDirRight>{});
-  stayingAhead(std::integral_constant<int, kDirDown>{});
+  ForEachDirection(stayingAhead);
 
   give(kIdle, kEarly, [](int, TCell& c, TRegs&, const TTurnEntry&, TKind kind) {
     c.Wait = static_cast<std::uint8_t>(c.Wait + (kind == kWaits));
@@ -431,10 +425,7 @@ void FindStrikesAlone(const TCycleWork& w, const TCellSet& ordered, TCellSet& al
       alone[k] |= strikers & (kEdge<N>[d - 1][k] | ~spoiltInFront[k]);
     }
   };
-  direction(std::integral_constant<int, kDirLeft>{});
-  direction(std::integral_constant<int, kDirUp>{});
-  direction(std::integral_constant<int, kDirRight>{});
-  direction(std::integral_constant<int, kDirDown>{});
+  ForEachDirection(direction);
 }
 
 // Gives the kll turns that stand alone (FindStrikesAlone); returns the

@@ -58,33 +58,6 @@ TTotals PlayRounds(const TRoundSource& rounds, const TRoundSetup& setup, const s
   const auto threads = static_cast<std::size_t>(std::min<std::uint64_t>(options.Threads ? options.Threads : cores, count));
   std::vector<TTotals> shares(threads, TTotals(programs.size(), options.PairTallies));
 
-  auto playAll = [&](TRoundPlayer& player, TTotals& share) {
-    TRound round;
-    for (;;) {
-      if ((options.Stop != nullptr && options.Stop->load()) || failed.load()) return;
-      const std::uint64_t k = next++;
-      if (k >= count) return;
-      rounds.Get(k, round);
-      const std::optional<TRoundRecord> played = player.Play(round, options.Stop);
-      if (!played) {
-        ++share.RoundsCutShort;
-        return;
-      }
-      const TRoundRecord& record = *played;
-      share.Add(record);
-      const std::uint64_t finished = ++done;
-      const std::uint64_t turnsSoFar = turns += record.Stats.MachineTurns;
-      if (!options.Played && !options.Progress) continue;
-      const std::lock_guard lock(reporting);
-      if (failed.load()) return;
-      if (options.Played) options.Played(record);  // what it throws stops the run (worker)
-      if (!options.Progress) continue;
-      const auto now = std::chrono::steady_clock::now();
-      if (now - lastReport < std::chrono::milliseconds(250)) continue;
-      lastReport = now;
-      options.Progress({finished, count, turnsSoFar, std::chrono::duration<double>(now - started).count()});
-    }
-  };
   // Notes the first failure of any thread and stops the others; it is
   // thrown here once all have stopped.
   const auto fail = [&] {
@@ -92,9 +65,35 @@ TTotals PlayRounds(const TRoundSource& rounds, const TRoundSetup& setup, const s
     if (!failure) failure = std::current_exception();
     failed = true;
   };
+  // Plays rounds with player until none is left, the run is stopped, or a
+  // thread fails.
   const auto play = [&](TRoundPlayer& player, TTotals& share) {
     try {
-      playAll(player, share);
+      TRound round;
+      for (;;) {
+        if ((options.Stop != nullptr && options.Stop->load()) || failed.load()) return;
+        const std::uint64_t k = next++;
+        if (k >= count) return;
+        rounds.Get(k, round);
+        const std::optional<TRoundRecord> played = player.Play(round, options.Stop);
+        if (!played) {
+          ++share.RoundsCutShort;
+          return;
+        }
+        const TRoundRecord& record = *played;
+        share.Add(record);
+        const std::uint64_t finished = ++done;
+        const std::uint64_t turnsSoFar = turns += record.Stats.MachineTurns;
+        if (!options.Played && !options.Progress) continue;
+        const std::lock_guard lock(reporting);
+        if (failed.load()) return;
+        if (options.Played) options.Played(record);  // what it throws stops the run
+        if (!options.Progress) continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastReport < std::chrono::milliseconds(250)) continue;
+        lastReport = now;
+        options.Progress({finished, count, turnsSoFar, std::chrono::duration<double>(now - started).count()});
+      }
     } catch (...) {
       fail();
     }

@@ -14,6 +14,7 @@
 #include "hill/challenge.h"
 #include "files/file_error.h"
 #include "files/output_file.h"
+#include "hill/output_folder.h"
 #include "hill/shares.h"
 #include "hill/site.h"
 #include "hill/standings.h"
@@ -310,17 +311,18 @@ void Export(const THillOptions& o, const TEmit& emit) {
   std::vector<hill::TEntrant> entrants;
   for (const TStanding& s : standings) entrants.push_back(store.Entrant(s.Program));
   store.Commit();
-  std::error_code made;
-  std::filesystem::create_directories(o.Dir, made);
-  if (made) throw TUsageError(o.Dir + ": " + made.message());
+  // A member that has left takes its file with it: match DIR/*.prg plays
+  // the hill as it is now.
+  hill::TOutputFolder folder(o.Dir, hill::kExportList, {o.Hill});
   Json files = Json::array();
   std::string text;
   for (std::size_t i = 0; i < standings.size(); ++i) {
     const std::string name = FileName(standings[i].Place, standings[i].Name);
-    hill::WriteWholeFile(o.Dir + "/" + name, entrants[i].Text);
+    folder.Add(name, entrants[i].Text);
     files.push_back({{"place", standings[i].Place}, {"file", JsonText(name)}, {"digest", entrants[i].Digest}});
     text += name + "\n";
   }
+  folder.Commit();
   emit(o.Json ? Dump({{"files", files}}) : text);
 }
 

@@ -65,26 +65,21 @@ void RemoveUncommittedOutputs() noexcept {
     if (const char* path = slot.exchange(nullptr)) ::unlink(path);
 }
 
-TOutputFile::TOutputFile(const std::string& path) : Target(path), Final(path) {
-  if (path.empty()) throw TFileError(path, "no file name given");
+void RefuseUnreplaceable(const std::string& path) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    // The file the link names is replaced; the link itself stays a link.
-    std::error_code ignored;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ignored);
-    if (!resolved.empty()) Final = resolved.string();
-  }
-  if (::stat(Final.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) Fail(EISDIR);
-    if (!S_ISREG(info.st_mode)) {
-      // A FIFO or a device has no content to keep whole and cannot be
-      // renamed over: it is written as it is.
-      Fd = ::open(Final.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (Fd < 0) Fail(errno);
-      return;
-    }
-  }
-  Fd = CreateBeside(Final, Temporary);
+  // Nothing there, or what cannot even be looked at: the new file's creation
+  // fails in its own words if it must.
+  if (::lstat(path.c_str(), &info) != 0) return;
+  if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) return;
+  if (S_ISDIR(info.st_mode)) throw TFileError(path, Message(EISDIR));
+  const char* kind = S_ISFIFO(info.st_mode) ? "a FIFO" : S_ISSOCK(info.st_mode) ? "a socket" : "a device";
+  throw TFileError(path, std::string("not a regular file (") + kind + "), so it is kept; nothing was written");
+}
+
+TOutputFile::TOutputFile(const std::string& path) : Target(path) {
+  if (path.empty()) throw TFileError(path, "no file name given");
+  RefuseUnreplaceable(path);
+  Fd = CreateBeside(Target, Temporary);
   if (Fd < 0) {
     const int error = errno;
     Temporary.clear();
@@ -121,12 +116,13 @@ void TOutputFile::Commit() {
   if (Fd < 0) Fail(EBADF);
   // A disk that fills while the system writes back what it kept is known
   // only here: the new file must be on the disk before it takes the name.
-  if (!Temporary.empty() && ::fsync(Fd) != 0) Fail(errno);
+  if (::fsync(Fd) != 0) Fail(errno);
   const int fd = Fd;
   Fd = -1;
   if (::close(fd) != 0) Fail(errno);
-  if (Temporary.empty()) return;
-  if (::rename(Temporary.c_str(), Final.c_str()) != 0) Fail(errno);
+  // The rename replaces the entry itself: a link there (or a FIFO put there
+  // since the check) goes, and whatever it named is not touched.
+  if (::rename(Temporary.c_str(), Target.c_str()) != 0) Fail(errno);
   Unregister(Temporary);
   Temporary.clear();
 }

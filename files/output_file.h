@@ -13,10 +13,12 @@ namespace tavik {
 // interruption), the new file is removed and whatever was at the target
 // before is left as it was.
 //
-// A target that exists and is neither a regular file nor a directory (a
-// FIFO, a terminal, /dev/null) cannot be replaced by a rename: it is written
-// straight through, as a shell's redirection would write it. A symbolic link
-// is followed, so the file it names is replaced and the link stays.
+// The target's own entry is what is replaced: a symbolic link there is
+// replaced by the new file, never written through, so an output stays in
+// the folder it is named in whatever a link there points at. An entry that
+// is neither a regular file nor a link (a FIFO, a socket, a device, a
+// directory) is refused before anything is written: it is not ours to
+// replace, and opening a FIFO would wait for a reader for ever.
 //
 // Every failure throws TFileError naming the target.
 class TOutputFile {
@@ -39,9 +41,8 @@ class TOutputFile {
   [[noreturn]] void Fail(int error);
   void Discard();
 
-  std::string Target;  // as given, for messages
-  std::string Final;   // where the rename puts the file (a link resolved)
-  std::string Temporary;  // empty when written straight through
+  std::string Target;     // as given; the rename puts the file here
+  std::string Temporary;  // empty once committed or discarded
   int Fd = -1;
 };
 
@@ -58,9 +59,15 @@ void RemoveUncommittedOutputs() noexcept;
 // exist yet is none.
 void RefuseInputAsOutput(const std::string& output, const std::vector<std::string>& inputs);
 
+// Throws TFileError naming path when an output may not replace what is
+// there (see TOutputFile): for a command that writes several files and
+// checks them all before it writes the first.
+void RefuseUnreplaceable(const std::string& path);
+
 // Whether an output of a kind whose files begin with prefix may replace what
 // is at path: nothing, an empty file, a file beginning with prefix (an
-// earlier output of that kind), or no regular file at all (written through).
+// earlier output of that kind), or no regular file at all (which TOutputFile
+// refuses in its own words). A link is judged by the file it names.
 // Anything else is the user's: a program whose name was taken for the
 // output's when the output's own was forgotten. Throws TFileError when the
 // file there cannot be read.

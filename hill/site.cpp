@@ -18,6 +18,7 @@
 #include "files/output_file.h"
 #include "files/program_loader.h"
 #include "hill/challenge.h"
+#include "hill/output_folder.h"
 #include "hill/standings.h"
 #include "play/fixed_text.h"
 
@@ -154,12 +155,13 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
           if (const auto p = store.Pair(a.Program, b.Program)) pairs[{a.Program, b.Program}] = *p;
   store.Commit();
 
-  std::error_code made;
-  std::filesystem::create_directories(dir, made);
-  if (made) throw THillError(dir + ": " + made.message());
+  // The pages are written together at the end, once all are made: what an
+  // earlier site here wrote and this one does not (a page of a program that
+  // has left) is removed then.
+  TOutputFolder folder(dir, kSiteList, {store.Path()});
   std::vector<std::string> written;
   const auto write = [&](const std::string& name, const std::string& html) {
-    WriteWholeFile(dir + "/" + name, html);
+    folder.Add(name, html);
     written.push_back(name);
   };
   const auto link = [&](std::int64_t program, const std::string& text) {
@@ -280,6 +282,10 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
     }
     write(ProgramPage(s.Digest), Page("The hill: " + s.Name, body.str()));
   }
+  // A former member's page is removed here unless written above again; the
+  // hall of fame is to write such pages, each saying plainly that its
+  // program is a former member, for as long as it lists them.
+  folder.Commit();
   return written;
 }
 

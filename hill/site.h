@@ -17,7 +17,9 @@ using TEntryNote = std::function<std::string(const TProgram& code, int entry)>;
 // standings), pairs.html (head to head), history.html and a page per
 // member. Plain HTML with its style inside: no script, nothing fetched from
 // elsewhere, readable on a phone and on a desktop. Each page is written
-// under a temporary name and renamed when whole. Returns the pages written.
+// under a temporary name and renamed when whole, and the pages an earlier
+// site in dir wrote that this one does not are removed (TOutputFolder, its
+// list kSiteList). Returns the pages written.
 std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir, const TEntryNote& note);
 
 // Text made safe to stand in HTML, in an element or an attribute.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "play/digest.h"
 #include "temp_files.h"
 
 namespace tavik {
@@ -232,7 +233,8 @@ TEST_F(HillTest, ExportGivesBackTheFilesAsTheyCame) {
   ASSERT_EQ(exported.Status, 0) << exported.Err;
   EXPECT_EQ(exported.Out.substr(0, 3), "01-");
   std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(Dir / "out")) files.push_back(entry.path().string());
+  for (const auto& entry : std::filesystem::directory_iterator(Dir / "out"))
+    if (!entry.path().filename().string().starts_with(".")) files.push_back(entry.path().string());  // as out/* sees it
   ASSERT_EQ(files.size(), 3u);
   std::set<std::string> contents;
   for (const std::string& f : files) contents.insert(testing::ReadWholeFile(f));
@@ -242,6 +244,173 @@ TEST_F(HillTest, ExportGivesBackTheFilesAsTheyCame) {
   args.insert(args.end(), files.begin(), files.end());
   ASSERT_EQ(Cli(args).Status, 0);
   EXPECT_EQ(Results(Show("copy.hill")), Results(Show("club.hill")));
+}
+
+// Every name in a folder, hidden ones too.
+std::set<std::string> Entries(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// export and site replace the entries of their folder, never what a link
+// there names; what is neither a file nor a link (a FIFO, which would wait
+// for a reader for ever; a folder) stops them at once, nothing written.
+TEST_F(HillTest, ExportAndSiteWriteInTheirFolderOnly) {
+  NewHill("club.hill");
+  ASSERT_EQ(Add("club.hill", {"rover", "turret"}).Status, 0);
+  const TCliRun listed = Cli({"hill", "export", "club.hill", "plain-export", "--json"});
+  ASSERT_EQ(listed.Status, 0) << listed.Err;
+  ASSERT_EQ(Cli({"hill", "site", "club.hill", "plain-site"}).Status, 0);
+  const std::string first = listed.Parsed()["files"][0]["file"], second = listed.Parsed()["files"][1]["file"];
+
+  std::filesystem::create_directory(Dir / "outside");
+  const std::string victim = Write("outside/victim", "the user's own\n");
+  for (const auto& [verb, entry] : std::vector<std::pair<std::string, std::string>>{{"export", first}, {"site", "index.html"}}) {
+    SCOPED_TRACE(verb);
+    const std::string dir = "linked-" + verb;
+    std::filesystem::create_directory(Dir / dir);
+    std::filesystem::create_symlink("../outside/victim", Dir / dir / entry);
+    const TCliRun run = Cli({"hill", verb, "club.hill", dir});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_FALSE(std::filesystem::is_symlink(Dir / dir / entry));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Dir / dir / entry));
+    EXPECT_EQ(testing::ReadWholeFile(PathOf(dir + "/" + entry)), testing::ReadWholeFile(PathOf("plain-" + verb + "/" + entry)));
+    EXPECT_EQ(Entries(Dir / dir), Entries(Dir / ("plain-" + verb)));
+  }
+  EXPECT_EQ(testing::ReadWholeFile(victim), "the user's own\n");
+  EXPECT_EQ(Entries(Dir / "outside"), std::set<std::string>{"victim"});
+
+  // A run that waited on a FIFO would be killed by the timeout (status 137).
+  const std::string kept = ", so it is kept; nothing was written\n";
+  struct Case {
+    std::string verb, dir, entry, error;
+  };
+  const Case cases[] = {
+      {"export", "fifo-export", second, "not a regular file (a FIFO)" + kept},
+      {"site", "fifo-site", "index.html", "not a regular file (a FIFO)" + kept},
+      {"site", "late-fifo-site", "history.html", "not a regular file (a FIFO)" + kept},
+      {"site", "folder-site", "pairs.html", "Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    std::filesystem::create_directory(Dir / c.dir);
+    if (c.dir.starts_with("folder")) std::filesystem::create_directory(Dir / c.dir / c.entry);
+    else ASSERT_EQ(mkfifo(PathOf(c.dir + "/" + c.entry).c_str(), 0600), 0);
+    const TCliRun run = testing::RunCli({"hill", c.verb, "club.hill", c.dir}, Dir.string(), std::nullopt, {}, 30);
+    EXPECT_EQ(run.Status, 2) << run.Out;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "tavik-cli: " + c.dir + "/" + c.entry + ": " + c.error);
+    EXPECT_EQ(Entries(Dir / c.dir), std::set<std::string>{c.entry}) << "nothing written beside it";
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(PathOf("fifo-site/index.html")));
+}
+
+// Exported and sited again after the hill changed, a folder keeps no file
+// of a program that left: match DIR/*.prg plays the hill as it is. What the
+// tool did not write stays: the user's own files, a file of ours the user
+// has since changed, and whatever a list planted in the folder names.
+TEST_F(HillTest, ExportAndSiteAgainRemoveWhatLeftAndNothingElse) {
+  NewHill("club.hill", {"--size", "2"});
+  ASSERT_EQ(Add("club.hill", {"flood", "breeder"}).Status, 0);
+  const auto files = [](const TCliRun& run) {
+    std::set<std::string> names;
+    const json parsed = run.Parsed();
+    for (const json& f : parsed["files"]) names.insert(f["file"].get<std::string>());
+    return names;
+  };
+  const auto pages = [](const TCliRun& run) {
+    std::set<std::string> names;
+    const json parsed = run.Parsed();
+    for (const json& page : parsed["pages"]) names.insert(page.get<std::string>());
+    return names;
+  };
+  const TCliRun exported = Cli({"hill", "export", "club.hill", "out", "--json"});
+  ASSERT_EQ(exported.Status, 0) << exported.Err;
+  ASSERT_EQ(Cli({"hill", "export", "club.hill", "edited"}).Status, 0);
+  const TCliRun sited = Cli({"hill", "site", "club.hill", "site", "--json"});
+  ASSERT_EQ(sited.Status, 0) << sited.Err;
+  const std::string mine = testing::ReadWholeFile(Example("hunter"));
+  Write("out/notes.txt", "mine\n");
+  Write("out/mine.prg", mine);
+  Write("site/about.html", "<p>mine</p>\n");
+  for (const std::string& name : files(exported))
+    Write("edited/" + name, testing::ReadWholeFile(PathOf("edited/" + name)) + "; my own note\n");
+
+  std::set<std::string> left;
+  const json before = Show("club.hill");
+  for (const json& m : before["members"]) left.insert(m["digest"]);
+  ASSERT_EQ(Add("club.hill", {"phalanx", "rover", "turret"}).Status, 0);
+  const json after = Show("club.hill");
+  for (const json& m : after["members"]) left.erase(m["digest"]);
+  ASSERT_FALSE(left.empty()) << "a member has to have left for the test to tell";
+
+  const TCliRun again = Cli({"hill", "export", "club.hill", "out", "--json"});
+  ASSERT_EQ(again.Status, 0) << again.Err;
+  std::set<std::string> expected = files(again);
+  expected.insert({".tavik-export", "notes.txt", "mine.prg"});
+  EXPECT_EQ(Entries(Dir / "out"), expected);
+  EXPECT_EQ(testing::ReadWholeFile(PathOf("out/notes.txt")), "mine\n");
+  EXPECT_EQ(testing::ReadWholeFile(PathOf("out/mine.prg")), mine);
+
+  ASSERT_EQ(Cli({"hill", "export", "club.hill", "edited"}).Status, 0);
+  expected = files(again);
+  for (const std::string& name : files(exported)) expected.insert(name);
+  expected.insert(".tavik-export");
+  EXPECT_EQ(Entries(Dir / "edited"), expected) << "the files the user changed stay";
+  for (const std::string& name : files(exported))
+    if (!files(again).contains(name)) {
+      EXPECT_TRUE(testing::ReadWholeFile(PathOf("edited/" + name)).ends_with("; my own note\n")) << name;
+    }
+
+  const TCliRun resited = Cli({"hill", "site", "club.hill", "site", "--json"});
+  ASSERT_EQ(resited.Status, 0) << resited.Err;
+  expected = pages(resited);
+  expected.insert({".tavik-site", "about.html"});
+  EXPECT_EQ(Entries(Dir / "site"), expected);
+  EXPECT_EQ(testing::ReadWholeFile(PathOf("site/about.html")), "<p>mine</p>\n");
+  for (const std::string& digest : left) {
+    const std::string page = "program-" + digest.substr(7, 16) + ".html";
+    EXPECT_TRUE(pages(sited).contains(page)) << page;
+    EXPECT_FALSE(std::filesystem::exists(PathOf("site/" + page))) << page;
+  }
+
+  // A list planted in a folder: a name it gives with bytes other than the
+  // file's is kept; a name outside the folder, or a list the tool did not
+  // write, is refused with nothing written or removed.
+  const std::string list = testing::ReadWholeFile(PathOf("out/.tavik-export"));
+  const std::string heading = list.substr(0, list.find('\n') + 1);
+  ASSERT_TRUE(heading.starts_with("# ")) << list;
+  const std::string zeros = "sha256:" + std::string(64, '0');
+  std::filesystem::create_directory(Dir / "outside");
+  const std::string victim = Write("outside/victim", mine);
+  struct Case {
+    std::string dir, list;
+    int status;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"planted", heading + zeros + " notes.txt\n", 0, ""},
+      {"outward", heading + play::BytesDigest(mine) + " ../outside/victim\n", 2,
+       "tavik-cli: outward/.tavik-export:2: damaged (not a digest and a plain file name); nothing was written\n"},
+      {"theirs", "my own notes\n", 2,
+       "tavik-cli: theirs/.tavik-export: not a list of files this tool wrote, so it is kept; nothing was written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    std::filesystem::create_directory(Dir / c.dir);
+    Write(c.dir + "/notes.txt", "mine\n");
+    Write(c.dir + "/.tavik-export", c.list);
+    const TCliRun run = Cli({"hill", "export", "club.hill", c.dir});
+    EXPECT_EQ(run.Status, c.status) << run.Err;
+    EXPECT_EQ(run.Err, c.error);
+    if (c.status != 0) {
+      EXPECT_EQ(testing::ReadWholeFile(PathOf(c.dir + "/.tavik-export")), c.list) << "a refused list stays";
+    }
+    EXPECT_EQ(Entries(Dir / c.dir).size(), c.status == 0 ? 2 + files(again).size() : 2u);
+    EXPECT_EQ(testing::ReadWholeFile(PathOf(c.dir + "/notes.txt")), "mine\n");
+  }
+  EXPECT_EQ(testing::ReadWholeFile(victim), mine);
 }
 
 // A melee hill: every challenge plays the whole new field in one arena.
@@ -436,7 +605,7 @@ TEST_F(HillTest, SourcesChallengeAsTheProgramTheyAssembleTo) {
   ASSERT_EQ(Cli({"hill", "export", "club.hill", "out"}).Status, 0);
   std::multiset<std::string> exported;
   for (const auto& file : std::filesystem::directory_iterator(Dir / "out"))
-    exported.insert(testing::ReadWholeFile(file.path().string()));
+    if (file.path().extension() == ".prg") exported.insert(testing::ReadWholeFile(file.path().string()));
   EXPECT_EQ(exported, (std::multiset<std::string>{testing::ReadWholeFile(Example("turret")),
                                                   testing::ReadWholeFile(Example("rover"))}));
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,24 +62,49 @@ TEST_F(OutputFileTest, WithoutCommitTheEarlierFileStaysWhole) {
   EXPECT_EQ(Names(), std::vector<std::string>{"out.txt"});
 }
 
-// A link is followed: the file it names gets the content, the link stays.
-TEST_F(OutputFileTest, ALinkKeepsPointingAtTheNewContent) {
-  std::filesystem::create_directory(Dir / "real");
-  const std::string real = Write("real/out.txt", "earlier\n");
-  std::filesystem::create_symlink(real, Dir / "link.txt");
-  TOutputFile out(PathOf("link.txt"));
-  out.Write("new\n");
-  out.Commit();
-  EXPECT_TRUE(std::filesystem::is_symlink(Dir / "link.txt"));
-  EXPECT_EQ(ReadWholeFile(real), "new\n");
-  EXPECT_EQ(std::filesystem::directory_iterator(Dir / "real")->path().filename(), "out.txt");
+// A link is replaced, never written through: the new file takes the link's
+// place in its folder, and the file the link named (here outside the
+// folder) is left exactly as it was. A link that names nothing is replaced
+// the same way.
+TEST_F(OutputFileTest, ALinkIsReplacedByTheFileNeverWrittenThrough) {
+  std::filesystem::create_directory(Dir / "outside");
+  std::filesystem::create_directory(Dir / "folder");
+  const std::string victim = Write("outside/victim.txt", "the user's\n");
+  std::filesystem::create_symlink("../outside/victim.txt", Dir / "folder/link.txt");
+  std::filesystem::create_symlink("../outside/nothing.txt", Dir / "folder/dangling.txt");
+  for (const char* name : {"folder/link.txt", "folder/dangling.txt"}) {
+    SCOPED_TRACE(name);
+    TOutputFile out(PathOf(name));
+    out.Write("new\n");
+    out.Commit();
+    EXPECT_FALSE(std::filesystem::is_symlink(Dir / name));
+    EXPECT_TRUE(std::filesystem::is_regular_file(Dir / name));
+    EXPECT_EQ(ReadWholeFile(PathOf(name)), "new\n");
+  }
+  EXPECT_EQ(ReadWholeFile(victim), "the user's\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir / "outside"), {}), 1);
 }
 
+// What is neither a file nor a link is refused before anything is made: a
+// FIFO is never opened (that would wait for a reader for ever), nor a
+// device, nor a socket; and what is refused is left as it was.
 TEST_F(OutputFileTest, WhatCannotBeWrittenIsAnErrorNamingTheFile) {
   std::filesystem::create_directory(Dir / "folder");
+  ASSERT_EQ(mkfifo(PathOf("fifo").c_str(), 0600), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = PathOf("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const std::string kept = ", so it is kept; nothing was written";
   for (const auto& [path, message] : std::vector<std::pair<std::string, std::string>>{
            {PathOf("no/such/folder/out.txt"), "File not found"},
            {PathOf("folder"), "Is a directory"},
+           {PathOf("fifo"), "not a regular file (a FIFO)" + kept},
+           {PathOf("socket"), "not a regular file (a socket)" + kept},
+           {"/dev/null", "not a regular file (a device)" + kept},
            {"", "no file name given"}}) {
     try {
       TOutputFile out(path);
@@ -86,14 +114,36 @@ TEST_F(OutputFileTest, WhatCannotBeWrittenIsAnErrorNamingTheFile) {
       EXPECT_EQ(std::string(e.what()), message) << path;
     }
   }
+  for (const std::string& path : {PathOf("folder"), PathOf("fifo"), PathOf("socket"), std::string("/dev/null")})
+    EXPECT_THROW(RefuseUnreplaceable(path), TFileError) << path;
+  close(sock);
+  EXPECT_TRUE(std::filesystem::is_fifo(Dir / "fifo"));
+  EXPECT_TRUE(std::filesystem::is_socket(Dir / "socket"));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"fifo", "folder", "socket"}));
+  EXPECT_NO_THROW(RefuseUnreplaceable(PathOf("new.txt")));
+  EXPECT_NO_THROW(RefuseUnreplaceable(Write("file.txt", "x")));
 }
 
-// A full disk is found at the write that does not fit, not at the end.
-// /dev/full is a device: written straight through, as a shell would.
-TEST_F(OutputFileTest, AFullDiskFailsTheWriteAtOnce) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
-  TOutputFile out("/dev/full");
-  EXPECT_THROW(out.Write("a record\n"), TFileError);
+// asm -o through the built tool: a FIFO in the way is refused at once (a
+// run that waited on it would be killed by the timeout, status 137), and a
+// link there is replaced while the file it names stays as it was.
+TEST_F(OutputFileTest, AsmRefusesAFifoAndReplacesALink) {
+  const std::string source = Write("p.tas", ".name P\nloop: jmp loop\n");
+  ASSERT_EQ(mkfifo(PathOf("fifo.prg").c_str(), 0600), 0);
+  const testing::TCliRun blocked =
+      testing::RunCli({"asm", "p.tas", "-o", "fifo.prg"}, Dir.string(), std::nullopt, {}, 30);
+  EXPECT_EQ(blocked.Status, 2);
+  EXPECT_EQ(blocked.Err, "tavik-cli: fifo.prg: not a regular file (a FIFO), so it is kept; nothing was written\n");
+  EXPECT_TRUE(std::filesystem::is_fifo(Dir / "fifo.prg"));
+
+  std::filesystem::create_directory(Dir / "outside");
+  const std::string victim = Write("outside/victim.prg", "V\njmp 0\n");
+  std::filesystem::create_symlink("outside/victim.prg", Dir / "link.prg");
+  const testing::TCliRun linked = testing::RunCli({"asm", "p.tas", "-o", "link.prg"}, Dir.string(), std::nullopt, {}, 30);
+  EXPECT_EQ(linked.Status, 0) << linked.Err;
+  EXPECT_FALSE(std::filesystem::is_symlink(Dir / "link.prg"));
+  EXPECT_TRUE(ReadWholeFile(PathOf("link.prg")).starts_with("P\n")) << ReadWholeFile(PathOf("link.prg"));
+  EXPECT_EQ(ReadWholeFile(victim), "V\njmp 0\n");
 }
 
 // A file-size limit fails the write that passes it (with the signal it

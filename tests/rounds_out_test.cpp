@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -209,15 +210,47 @@ TEST_F(RoundsOutTest, ASecondControlCEndsAtOnceAndSaysSo) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"mine.prg", "other.prg", "rounds.jsonl", "third.prg", "walker.prg"}));
 }
 
-// A full disk under the records (here /dev/full, written straight through):
-// the first record that cannot be written ends the run, in one line.
+// A disk that fills under the records (here a file-size limit, which fails
+// a write as a full disk does): the first record that cannot be written
+// ends the run, in one line.
 TEST_F(RoundsOutTest, AFullDiskEndsTheRunAtTheFirstRecord) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
-  const TCliRun run = Run({"match", "--rounds", "1000000", "--cycle-limit", "100", "--rounds-out", "/dev/full",
-                           "mine.prg", "other.prg"});
+  const TCliRun run = testing::RunCli({"match", "--rounds", "1000000", "--cycle-limit", "100", "--rounds-out",
+                                       "rounds.jsonl", "mine.prg", "other.prg"},
+                                      Dir.string(), std::nullopt, [] {
+                                        signal(SIGXFSZ, SIG_IGN);
+                                        const rlimit limit{4096, 4096};
+                                        setrlimit(RLIMIT_FSIZE, &limit);
+                                      }, 60);
   EXPECT_EQ(run.Status, 2);
   EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(run.Err, "tavik-cli: --rounds-out /dev/full: No space left on device\n");
+  EXPECT_EQ(run.Err, "tavik-cli: --rounds-out rounds.jsonl: File too large\n");
+  EXPECT_FALSE(std::filesystem::exists(PathOf("rounds.jsonl")));
+}
+
+// Records named to a FIFO or a device are refused at once, before a round
+// is played: a FIFO is never opened, so nothing waits for a reader; a link
+// there is replaced, and what it named outside stays as it was.
+TEST_F(RoundsOutTest, WhatIsNoFileIsRefusedAndALinkIsReplaced) {
+  ASSERT_EQ(mkfifo(PathOf("fifo.jsonl").c_str(), 0600), 0);
+  for (const auto& [out, kind] : {std::pair{"fifo.jsonl", "a FIFO"}, {"/dev/null", "a device"}}) {
+    const TCliRun run = testing::RunCli({"match", "--rounds", "3", "--cycle-limit", "100", "--rounds-out", out,
+                                         "mine.prg", "other.prg"},
+                                        Dir.string(), std::nullopt, {}, 30);
+    EXPECT_EQ(run.Status, 2) << out;
+    EXPECT_EQ(run.Out, "") << out;
+    EXPECT_EQ(run.Err, std::string("tavik-cli: --rounds-out ") + out + ": not a regular file (" + kind +
+                           "), so it is kept; nothing was written\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(PathOf("fifo.jsonl")));
+  std::filesystem::create_directory(Dir / "outside");
+  const std::string victim = Write("outside/victim.jsonl", "");
+  std::filesystem::create_symlink("outside/victim.jsonl", Dir / "link.jsonl");
+  const TCliRun linked = Run({"match", "--rounds", "3", "--cycle-limit", "100", "--rounds-out", "link.jsonl",
+                              "mine.prg", "other.prg"});
+  EXPECT_EQ(linked.Status, 0) << linked.Err;
+  EXPECT_FALSE(std::filesystem::is_symlink(PathOf("link.jsonl")));
+  EXPECT_TRUE(ReadWholeFile(PathOf("link.jsonl")).starts_with("{\"tavik_match\":1")) << ReadWholeFile(PathOf("link.jsonl"));
+  EXPECT_EQ(ReadWholeFile(victim), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "play/records_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,8 @@ TRecordsReader::TRecordsReader(const std::string& path) : FilePath(path) {
   } catch (const TFileError& e) {
     throw TPlayError(path + ": " + e.what());
   }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0) FileSize = static_cast<std::uint64_t>(info.st_size);
   In = ::fdopen(fd, "rb");
   if (In == nullptr) {
     const int error = errno;
@@ -46,6 +49,7 @@ std::optional<Json> TRecordsReader::Next() {
     }
     line.push_back(static_cast<char>(ch));
   }
+  Offset += line.size() + (ch == '\n');
   if (std::ferror(In)) throw TPlayError(FilePath + ": cannot be read");
   if (ch == EOF && line.empty()) return std::nullopt;
   ++Line;

@@ -86,6 +86,7 @@ class TReplayTest : public QObject {
       TWindowFixture w(dir.path());
       TfrmMain& frm = w.frm();
       frm.OpenRecords(QFile::encodeName(dir.filePath("rounds.jsonl")), it.key());
+      QVERIFY(RecordsDone(frm));
       QVERIFY2(w.Errors.isEmpty(), qPrintable(w.Errors.join(u'\n')));
       QVERIFY2(w.game().Running, qPrintable(where));
       QCOMPARE(int(w.game().GridSize), grid);
@@ -124,6 +125,7 @@ class TReplayTest : public QObject {
       return choice;
     };
     frm.OpenRecords(QFile::encodeName(dir.filePath("r.jsonl")), std::nullopt);
+    QVERIFY(RecordsDone(frm));
     QCOMPARE(offered.size(), rounds.size());
     QVERIFY(!w.game().Running);  // nothing chosen
     const QStringList names = {"", "1: Hunter", "2: Rover"};
@@ -136,6 +138,7 @@ class TReplayTest : public QObject {
     }
     choice = 2;
     frm.OpenRecords(QFile::encodeName(dir.filePath("r.jsonl")), std::nullopt);
+    QVERIFY(RecordsDone(frm));
     QVERIFY(w.game().Running);
     QVERIFY(frm.windowTitle().contains(QString::number(rounds.values()[2]["seed"].toInteger())));
   }
@@ -152,8 +155,10 @@ class TReplayTest : public QObject {
     TWindowFixture w(dir.path());
     TfrmMain& frm = w.frm();
     frm.OpenRecords(QFile::encodeName(dir.filePath("r.jsonl")), 9);
+    QVERIFY(RecordsDone(frm));
     QCOMPARE(w.Errors, QStringList{TWindowTexts::NoSuchRound(9)});
     frm.OpenRecords(QFile::encodeName(dir.filePath("hunter.prg")), 1);
+    QVERIFY(RecordsDone(frm));
     QCOMPARE(w.Errors.size(), 2);
     QVERIFY(!w.game().Running);
 
@@ -162,6 +167,7 @@ class TReplayTest : public QObject {
     rover.write("mov\n");
     rover.close();
     frm.OpenRecords(QFile::encodeName(dir.filePath("r.jsonl")), 1);
+    QVERIFY(RecordsDone(frm));
     QCOMPARE(w.Errors.size(), 3);
     QCOMPARE(w.Errors.last(), TWindowTexts::ProgramChanged(dir.filePath("rover.prg")));
     QVERIFY(!w.game().Running);

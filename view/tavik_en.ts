@@ -384,8 +384,10 @@ Which round to show? It can also be given at once: --round N</translation>
     </message>
     <message>
         <location filename="texts.cpp" line="143"/>
-        <source>Читаю записи раундов: %1 %, раундов прочитано: %2</source>
-        <translation>Reading the round records: %1 %, rounds read: %2</translation>
+        <source>Читаю записи раундов: %1
+раундов прочитано: %2</source>
+        <translation>Reading the round records: %1
+rounds read: %2</translation>
     </message>
     <message>
         <location filename="texts.cpp" line="145"/>

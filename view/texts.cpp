@@ -139,8 +139,8 @@ QString TWindowTexts::AskRound(std::uint64_t Rounds) {
       .arg(QString::number(Rounds));
 }
 QString TWindowTexts::RecordsTitle() { return tr("Записи раундов"); }
-QString TWindowTexts::ReadingRecords(int Percent, std::uint64_t Rounds) {
-  return tr("Читаю записи раундов: %1 %, раундов прочитано: %2").arg(QString::number(Percent), QString::number(Rounds));
+QString TWindowTexts::ReadingRecords(const QString& File, std::uint64_t Rounds) {
+  return tr("Читаю записи раундов: %1\nраундов прочитано: %2").arg(File, QString::number(Rounds));
 }
 QString TWindowTexts::StopReading() { return tr("Прервать"); }
 

@@ -114,7 +114,7 @@ class TWindowTexts {
   static QString AskRound(std::uint64_t Rounds);
   // The window that says how far a read of round records is.
   static QString RecordsTitle();
-  static QString ReadingRecords(int Percent, std::uint64_t Rounds);
+  static QString ReadingRecords(const QString& File, std::uint64_t Rounds);  // the bar shows how much
   static QString StopReading();
 
   // The editor button with no application for program files.

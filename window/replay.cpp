@@ -52,11 +52,11 @@ void TfrmMain::OpenRecords(const QByteArray& Path, std::optional<std::uint64_t> 
 void TfrmMain::ReadRecords(const QByteArray& Path, std::unique_ptr<TRecordsLoad> Load,
                            std::optional<std::uint64_t> Round) {
   RecordsLoad = std::move(Load);
-  ShowRecordsProgress();
+  ShowRecordsProgress(Path);
   RecordsLoad->Start(Round, [this, Path, Round] { RecordsRead(Path, Round); });
 }
 
-void TfrmMain::ShowRecordsProgress() {
+void TfrmMain::ShowRecordsProgress(const QByteArray& Path) {
   auto* progress = new QProgressDialog(this);
   progress->setAttribute(Qt::WA_DeleteOnClose);
   progress->setWindowModality(Qt::WindowModal);
@@ -70,12 +70,11 @@ void TfrmMain::ShowRecordsProgress() {
   RecordsProgress = progress;
   // Given up: nothing is played, and nothing is said.
   connect(progress, &QProgressDialog::canceled, this, [this] { StopReadingRecords(); });
-  const auto update = [this] {
+  const auto update = [this, name = QFileInfo(QFile::decodeName(Path)).fileName()] {
     if (!RecordsLoad || !RecordsProgress) return;
     const std::uint64_t size = RecordsLoad->Size(), read = std::min(RecordsLoad->BytesRead(), size);
-    const int permille = size == 0 ? 0 : static_cast<int>(read * 1000 / size);
-    RecordsProgress->setLabelText(TWindowTexts::ReadingRecords(permille / 10, RecordsLoad->RoundsRead()));
-    RecordsProgress->setValue(permille);
+    RecordsProgress->setLabelText(TWindowTexts::ReadingRecords(name, RecordsLoad->RoundsRead()));
+    RecordsProgress->setValue(size == 0 ? 0 : static_cast<int>(read * 1000 / size));
   };
   update();
   RecordsTimer.disconnect();

@@ -229,7 +229,7 @@ class TfrmMain : public QWidget, public TGameHost {
   void PlayRecordedRound(const QByteArray& Path, const play::TRunHeader& Header, const play::TRoundRecord& Round);
   // Gives up the records being read, if any, and closes the progress window.
   void StopReadingRecords();
-  void ShowRecordsProgress();
+  void ShowRecordsProgress(const QByteArray& Path);
   QTimer RecordsTimer;  // updates the progress window
   // Runs a handler; an error it lets escape goes to the error box.
   void Guard(const std::function<void()>& Handler);

@@ -42,7 +42,8 @@ TRecordsReader::~TRecordsReader() { std::fclose(In); }
 std::optional<Json> TRecordsReader::Next() {
   std::string line;
   int ch;
-  while ((ch = std::getc(In)) != EOF && ch != '\n') {
+  // Read by one thread at a time: the stream's lock a byte is not needed.
+  while ((ch = getc_unlocked(In)) != EOF && ch != '\n') {
     if (line.size() == kLongestLine) {
       ++Line;
       Fail("a line longer than 16 MiB");
@@ -53,8 +54,10 @@ std::optional<Json> TRecordsReader::Next() {
   if (std::ferror(In)) throw TPlayError(FilePath + ": cannot be read");
   if (ch == EOF && line.empty()) return std::nullopt;
   ++Line;
-  if (!Json::accept(line)) Fail("not a JSON line");
-  return Json::parse(line);
+  // Parsed once; what is no JSON comes back as a discarded value.
+  Json value = Json::parse(line, nullptr, false);
+  if (value.is_discarded()) Fail("not a JSON line");
+  return value;
 }
 
 void TRecordsReader::Fail(const std::string& what) const {

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # How the window opens a large file of round records: a file of ROUNDS rounds
-# (default two million, about 300 MB) is made from a short real run of two
+# (default two million, about 260 MB) is made from a short real run of two
 # example programs, its round lines repeated under new numbers (each still a
 # round that replays as recorded), then `tavik --records FILE` is started
 # under Xvfb and measured as a whole process:
 #   first paint  seconds until the window shows anything but black (a
 #                screenshot of the display, taken every 0.2 s)
-#   peak memory  the maximum resident size, from /usr/bin/time -v, after
-#                SECONDS (default 120) or when the window has done reading
-#                (its progress window gone and a chooser or a dialog up)
+#   reading done seconds until a chooser or the round question is up, or,
+#                with ROUND, the round is played (the title names its seed)
+#   peak memory  the maximum resident size, from /usr/bin/time -v, once both
+#                are seen (or after SECONDS, default 120)
 # Needs the release build (bash scripts/test.sh --quick), xvfb-run, xauth and
 # ImageMagick's import (Debian: xvfb xauth imagemagick).
 #
@@ -56,17 +57,17 @@ pid=$!
 start=$(date +%s.%N)
 painted= done=
 while kill -0 "$pid" 2>/dev/null; do
-  elapsed=$(echo "$(date +%s.%N) - $start" | bc)
   if [ -z "$painted" ]; then
     import -window root "$work/shot.png" 2>/dev/null || true
+    elapsed=$(echo "$(date +%s.%N) - $start" | bc)
     if [ -f "$work/shot.png" ] && [ "$(identify -format "%[fx:maxima]" "$work/shot.png" 2>/dev/null)" != 0 ]; then
       painted=$elapsed
       echo "first paint: ${painted} s"
       cp "$work/shot.png" "$work/first.png"
     fi
   fi
-  # A dialog titled as the chooser or the round question is up, or the
-  # round is played (the title names its seed): done reading.
+  # The chooser or the round question is up, or the round plays.
+  elapsed=$(echo "$(date +%s.%N) - $start" | bc)
   if [ -z "$done" ] && LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null | grep -q -E '"(Раунды|Rounds)"|зерно|seed'; then
     done=$elapsed
     echo "reading done: ${done} s"

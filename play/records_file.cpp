@@ -1,5 +1,6 @@
 #include "play/records_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,8 @@ TRecordsReader::TRecordsReader(const std::string& path) : FilePath(path) {
   } catch (const TFileError& e) {
     throw TPlayError(path + ": " + e.what());
   }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0) FileSize = static_cast<std::uint64_t>(info.st_size);
   In = ::fdopen(fd, "rb");
   if (In == nullptr) {
     const int error = errno;
@@ -39,18 +42,22 @@ TRecordsReader::~TRecordsReader() { std::fclose(In); }
 std::optional<Json> TRecordsReader::Next() {
   std::string line;
   int ch;
-  while ((ch = std::getc(In)) != EOF && ch != '\n') {
+  // Read by one thread at a time: the stream's lock a byte is not needed.
+  while ((ch = getc_unlocked(In)) != EOF && ch != '\n') {
     if (line.size() == kLongestLine) {
       ++Line;
       Fail("a line longer than 16 MiB");
     }
     line.push_back(static_cast<char>(ch));
   }
+  Offset += line.size() + (ch == '\n');
   if (std::ferror(In)) throw TPlayError(FilePath + ": cannot be read");
   if (ch == EOF && line.empty()) return std::nullopt;
   ++Line;
-  if (!Json::accept(line)) Fail("not a JSON line");
-  return Json::parse(line);
+  // Parsed once; what is no JSON comes back as a discarded value.
+  Json value = Json::parse(line, nullptr, false);
+  if (value.is_discarded()) Fail("not a JSON line");
+  return value;
 }
 
 void TRecordsReader::Fail(const std::string& what) const {

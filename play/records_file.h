@@ -28,6 +28,10 @@ class TRecordsReader {
   [[noreturn]] void Fail(const std::string& what) const;
 
   const std::string& Path() const { return FilePath; }
+  // The file's size when it was opened, and how far into it the lines read
+  // so far reach: how much of it a long read has done.
+  std::uint64_t Size() const { return FileSize; }
+  std::uint64_t BytesRead() const { return Offset; }
 
  private:
   // A header names each program by a path of at most 4 KiB and a digest:
@@ -37,6 +41,8 @@ class TRecordsReader {
   std::string FilePath;
   std::FILE* In = nullptr;
   std::uint64_t Line = 0;
+  std::uint64_t FileSize = 0;
+  std::uint64_t Offset = 0;
 };
 
 // Writes round records (match --rounds-out): the header, then a line per

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include "cli_oracle.h"
@@ -30,6 +32,40 @@ QMap<int, QJsonObject> RoundsOf(const QString& Path) {
     if (line.contains("round")) rounds[line["round"].toInt()] = line;
   }
   return rounds;
+}
+
+// A run of Rounds rounds made from the short real run in From: its round
+// lines repeated under new numbers, so that round r is real round
+// (r - 1) mod n + 1, with its seed and slots, and replays as that one. The
+// header says the run has HeaderRounds. Line BadLine (the header is line
+// 1), if any, holds a round that cannot have ended so: its cycles are 0.
+bool WriteLargeRun(const QString& From, const QString& To, int Rounds, int HeaderRounds, int BadLine = 0) {
+  QFile in(From);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QList<QByteArray> lines = in.readAll().split('\n');
+  lines.removeAll(QByteArray());
+  QByteArray header = lines.takeFirst();
+  const QByteArray claim = "\"rounds\":" + QByteArray::number(lines.size()) + ",";
+  if (!header.contains(claim)) return false;
+  header.replace(claim, "\"rounds\":" + QByteArray::number(HeaderRounds) + ",");
+  QList<QByteArray> rest;  // each round line after its number
+  for (const QByteArray& line : lines) rest << line.mid(line.indexOf(','));
+  QFile out(To);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  QByteArray text = header + '\n';
+  for (int r = 1; r <= Rounds; ++r) {
+    QByteArray line = "{\"round\":" + QByteArray::number(r) + rest[(r - 1) % rest.size()];
+    if (r + 1 == BadLine) {
+      const qsizetype at = line.indexOf("\"cycles\":") + 9;
+      line = line.left(at) + "0" + line.mid(line.indexOf(',', at));
+    }
+    text += line + '\n';
+    if (text.size() > (1 << 20)) {
+      out.write(text);
+      text.clear();
+    }
+  }
+  return out.write(text) == text.size() && out.flush();
 }
 
 }  // namespace
@@ -86,6 +122,7 @@ class TReplayTest : public QObject {
       TWindowFixture w(dir.path());
       TfrmMain& frm = w.frm();
       frm.OpenRecords(QFile::encodeName(dir.filePath("rounds.jsonl")), it.key());
+      QVERIFY(RecordsDone(frm));
       QVERIFY2(w.Errors.isEmpty(), qPrintable(w.Errors.join(u'\n')));
       QVERIFY2(w.game().Running, qPrintable(where));
       QCOMPARE(int(w.game().GridSize), grid);
@@ -124,6 +161,7 @@ class TReplayTest : public QObject {
       return choice;
     };
     frm.OpenRecords(QFile::encodeName(dir.filePath("r.jsonl")), std::nullopt);
+    QVERIFY(RecordsDone(frm));
     QCOMPARE(offered.size(), rounds.size());
     QVERIFY(!w.game().Running);  // nothing chosen
     const QStringList names = {"", "1: Hunter", "2: Rover"};
@@ -136,8 +174,155 @@ class TReplayTest : public QObject {
     }
     choice = 2;
     frm.OpenRecords(QFile::encodeName(dir.filePath("r.jsonl")), std::nullopt);
+    QVERIFY(RecordsDone(frm));
     QVERIFY(w.game().Running);
     QVERIFY(frm.windowTitle().contains(QString::number(rounds.values()[2]["seed"].toInteger())));
+  }
+
+  // A file of round records too large to read in a moment (a short real
+  // run's rounds repeated under new numbers), and the short run itself.
+  void initTestCase() {
+    for (const char* name : {"hunter.prg", "rover.prg"}) QVERIFY(QFile::copy(kExamples + "/" + name, Dir.filePath(name)));
+    QVERIFY(!RunCli({"match", "--seed", "3", "--rounds", "16", "--threads", "1", "--cycle-limit", "300",
+                     "--rounds-out", "small.jsonl", "hunter.prg", "rover.prg"},
+                    Dir.path())
+                 .isEmpty());
+    Real = RoundsOf(Dir.filePath("small.jsonl"));
+    QCOMPARE(Real.size(), 16);
+    QVERIFY(WriteLargeRun(Dir.filePath("small.jsonl"), Dir.filePath("large.jsonl"), kLarge, kLarge));
+  }
+
+  // Too many rounds to list: the player is asked for a number at once (the
+  // header says how many), and the window goes on answering while the file
+  // is read: its event loop turns, and a progress text says how far the
+  // read is. The round given then plays as its record says.
+  void readsALargeFileWhileTheWindowAnswers() {
+    TWindowFixture w(Dir.path());
+    TfrmMain& frm = w.frm();
+    constexpr std::uint64_t kWanted = kLarge - 7;
+    QList<std::uint64_t> asked;
+    frm.AskRound = [&](QWidget*, std::uint64_t Rounds) {
+      asked << Rounds;
+      return std::optional<std::uint64_t>(kWanted);
+    };
+    bool listed = false;
+    frm.ChooseRound = [&](QWidget*, const QStringList&) {
+      listed = true;
+      return std::optional<int>();
+    };
+    frm.OpenRecords(QFile::encodeName(Dir.filePath("large.jsonl")), std::nullopt);
+    QCOMPARE(asked, QList<std::uint64_t>{kLarge});
+    // Back before the rounds are read: nothing played yet, a progress text.
+    QVERIFY(frm.RecordsLoad);
+    QVERIFY(frm.RecordsProgress);
+    const QString first = frm.RecordsProgress->labelText();
+    QCOMPARE(first, TWindowTexts::ReadingRecords("large.jsonl", 0));
+    QVERIFY(!w.game().Running);
+
+    int ticks = 0;
+    bool progressShown = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      ++ticks;
+      // A text of some rounds read, not none and not all.
+      if (!frm.RecordsLoad || !frm.RecordsProgress) return;
+      const QString text = frm.RecordsProgress->labelText();
+      const qulonglong read = text.section(u' ', -1).toULongLong();
+      if (read > 0 && read < kLarge && text == TWindowTexts::ReadingRecords("large.jsonl", read)) progressShown = true;
+    });
+    tick.start(0);
+    QVERIFY(RecordsDone(frm));
+    QVERIFY2(progressShown, qPrintable(QStringLiteral("after %1 turns of the event loop").arg(ticks)));
+    QVERIFY(!frm.RecordsProgress || !frm.RecordsProgress->isVisible());
+    QVERIFY2(w.Errors.isEmpty(), qPrintable(w.Errors.join(u'\n')));
+    QVERIFY(!listed);
+    QCOMPARE(asked.size(), 1);
+
+    const QJsonObject& record = Real[int((kWanted - 1) % 16) + 1];
+    QVERIFY(w.game().Running);
+    QVERIFY(frm.windowTitle().contains(QString::number(record["seed"].toInteger())));
+    const QJsonArray gameSlots = record["slots"].toArray();
+    for (int i = 0; i < 5000 && !w.game().ResultShown; ++i) frm.tmrMainTimer();
+    QVERIFY(w.game().ResultShown);
+    QCOMPARE(w.game().CycleCount, record["cycles"].toInt());
+    QCOMPARE(w.game().IsDraw ? 0 : gameSlots[w.game().Winner - 1].toInt(), record["winner"].toInt());
+  }
+
+  // A round that cannot have ended so, far into a large file, whether its
+  // round was given or asked for, or an earlier one was: the file is
+  // refused, naming the line, and nothing is played.
+  void aBadRoundFarIntoTheFileIsNamed_data() {
+    QTest::addColumn<std::optional<std::uint64_t>>("round");
+    QTest::newRow("a round before it") << std::optional<std::uint64_t>(5);
+    QTest::newRow("the round after it") << std::optional<std::uint64_t>(kLarge - 9);
+    QTest::newRow("asked for") << std::optional<std::uint64_t>();
+  }
+  void aBadRoundFarIntoTheFileIsNamed() {
+    QFETCH(std::optional<std::uint64_t>, round);
+    constexpr int kBadLine = kLarge - 10;
+    const QString path = Dir.filePath("bad.jsonl");
+    QVERIFY(WriteLargeRun(Dir.filePath("small.jsonl"), path, kLarge, kLarge, kBadLine));
+    TWindowFixture w(Dir.path());
+    TfrmMain& frm = w.frm();
+    frm.AskRound = [](QWidget*, std::uint64_t) { return std::optional<std::uint64_t>(3); };
+    frm.OpenRecords(QFile::encodeName(path), round);
+    QVERIFY(RecordsDone(frm));
+    QCOMPARE(w.Errors.size(), 1);
+    QVERIFY2(w.Errors[0].startsWith(path + ":" + QString::number(kBadLine) + ": "), qPrintable(w.Errors[0]));
+    QVERIFY(!w.game().Running);
+    QCOMPARE(int(w.game().ProgramCount), 0);
+  }
+
+  // More rounds than the header says, too many to list: once they are
+  // read, the player is asked for a number, and the file is read again for
+  // that round alone.
+  void moreRoundsThanTheHeaderSaysAreAskedForAfterTheRead() {
+    const QString path = Dir.filePath("more.jsonl");
+    QVERIFY(WriteLargeRun(Dir.filePath("small.jsonl"), path, 1500, 16));
+    TWindowFixture w(Dir.path());
+    TfrmMain& frm = w.frm();
+    QList<std::uint64_t> asked;
+    frm.AskRound = [&](QWidget*, std::uint64_t Rounds) {
+      asked << Rounds;
+      return std::optional<std::uint64_t>(1400);
+    };
+    bool listed = false;
+    frm.ChooseRound = [&](QWidget*, const QStringList&) {
+      listed = true;
+      return std::optional<int>();
+    };
+    frm.OpenRecords(QFile::encodeName(path), std::nullopt);
+    QVERIFY(asked.isEmpty());  // the header says 16
+    QVERIFY(RecordsDone(frm));
+    QVERIFY2(w.Errors.isEmpty(), qPrintable(w.Errors.join(u'\n')));
+    QCOMPARE(asked, QList<std::uint64_t>{1500});
+    QVERIFY(!listed);
+    QVERIFY(w.game().Running);
+    QVERIFY(frm.windowTitle().contains(QString::number(Real[(1400 - 1) % 16 + 1]["seed"].toInteger())));
+  }
+
+  // The player stops the read: nothing is played and nothing is said, and
+  // records opened next are read and played as ever.
+  void stoppingTheReadPlaysNothing() {
+    TWindowFixture w(Dir.path());
+    TfrmMain& frm = w.frm();
+    frm.OpenRecords(QFile::encodeName(Dir.filePath("large.jsonl")), kLarge);
+    QVERIFY(frm.RecordsProgress);
+    auto* stop = frm.RecordsProgress->findChild<QPushButton*>();
+    QVERIFY(stop);
+    QCOMPARE(stop->text(), TWindowTexts::StopReading());
+    stop->click();
+    QVERIFY(!frm.RecordsLoad);
+    QCoreApplication::processEvents();
+    QVERIFY(!frm.RecordsProgress || !frm.RecordsProgress->isVisible());
+    QVERIFY(w.Errors.isEmpty());
+    QVERIFY(!w.game().Running);
+
+    frm.OpenRecords(QFile::encodeName(Dir.filePath("small.jsonl")), 4);
+    QVERIFY(RecordsDone(frm));
+    QVERIFY2(w.Errors.isEmpty(), qPrintable(w.Errors.join(u'\n')));
+    QVERIFY(w.game().Running);
+    QVERIFY(frm.windowTitle().contains(QString::number(Real[4]["seed"].toInteger())));
   }
 
   // A program changed since the run, a round the file lacks, a file that is
@@ -152,8 +337,10 @@ class TReplayTest : public QObject {
     TWindowFixture w(dir.path());
     TfrmMain& frm = w.frm();
     frm.OpenRecords(QFile::encodeName(dir.filePath("r.jsonl")), 9);
+    QVERIFY(RecordsDone(frm));
     QCOMPARE(w.Errors, QStringList{TWindowTexts::NoSuchRound(9)});
     frm.OpenRecords(QFile::encodeName(dir.filePath("hunter.prg")), 1);
+    QVERIFY(RecordsDone(frm));
     QCOMPARE(w.Errors.size(), 2);
     QVERIFY(!w.game().Running);
 
@@ -162,11 +349,17 @@ class TReplayTest : public QObject {
     rover.write("mov\n");
     rover.close();
     frm.OpenRecords(QFile::encodeName(dir.filePath("r.jsonl")), 1);
+    QVERIFY(RecordsDone(frm));
     QCOMPARE(w.Errors.size(), 3);
     QCOMPARE(w.Errors.last(), TWindowTexts::ProgramChanged(dir.filePath("rover.prg")));
     QVERIFY(!w.game().Running);
     QCOMPARE(int(w.game().ProgramCount), 0);
   }
+
+ private:
+  static constexpr int kLarge = 200000;
+  QTemporaryDir Dir;
+  QMap<int, QJsonObject> Real;  // the short run's rounds, by number
 };
 
 QTEST_MAIN(TReplayTest)

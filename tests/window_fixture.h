@@ -96,6 +96,14 @@ class TWindowFixture {
   std::unique_ptr<TfrmMain> Window;
 };
 
+// Turns the event loop until the window has read the round records it
+// opened (it reads them off its own thread) and done what follows.
+inline bool RecordsDone(TfrmMain& Frm) {
+  if (QTest::qWaitFor([&] { return !Frm.RecordsLoad; }, 120000)) return true;
+  qWarning("the round records are still being read");
+  return false;
+}
+
 // The centre of a button rectangle.
 inline QPoint Centre(const TButtonRect& R) {
   return {(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2};

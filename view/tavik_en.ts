@@ -371,44 +371,68 @@
 %1</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="139"/>
+        <location filename="texts.cpp" line="138"/>
+        <source>Раундов в файле: %1, слишком много для списка.
+Какой раунд показать? Его можно задать и сразу: --round N</source>
+        <translation>The file holds %1 rounds, too many to list.
+Which round to show? It can also be given at once: --round N</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="141"/>
+        <source>Записи раундов</source>
+        <translation>Round records</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="143"/>
+        <source>Читаю записи раундов: %1
+раундов прочитано: %2</source>
+        <translation>Reading the round records: %1
+rounds read: %2</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="145"/>
+        <source>Прервать</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="148"/>
         <source>Нет приложения, чтобы открыть файл программы:
 %1</source>
         <translation>No application to open the program file:
 %1</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="142"/>
+        <location filename="texts.cpp" line="151"/>
         <source>Популяция</source>
         <translation>Population</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="143"/>
+        <location filename="texts.cpp" line="152"/>
         <source>Матча ещё не было</source>
         <translation>No match yet</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="144"/>
+        <location filename="texts.cpp" line="153"/>
         <source>циклы</source>
         <translation>cycles</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="145"/>
+        <location filename="texts.cpp" line="154"/>
         <source>машины</source>
         <translation>machines</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="146"/>
+        <location filename="texts.cpp" line="155"/>
         <source>Логарифмическая шкала</source>
         <translation>Log scale</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="147"/>
+        <location filename="texts.cpp" line="156"/>
         <source>цикл %1</source>
         <translation>cycle %1</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="148"/>
+        <location filename="texts.cpp" line="157"/>
         <source>Щелчок по программе показывает только её</source>
         <translation>Click a program to show it alone</translation>
     </message>

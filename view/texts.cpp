@@ -134,6 +134,15 @@ QString TWindowTexts::NoRounds() { return tr("В файле нет ни одно
 QString TWindowTexts::ProgramChanged(const QString& Path) {
   return tr("Файл программы изменился с тех пор, как раунды были записаны:\n%1").arg(Path);
 }
+QString TWindowTexts::AskRound(std::uint64_t Rounds) {
+  return tr("Раундов в файле: %1, слишком много для списка.\nКакой раунд показать? Его можно задать и сразу: --round N")
+      .arg(QString::number(Rounds));
+}
+QString TWindowTexts::RecordsTitle() { return tr("Записи раундов"); }
+QString TWindowTexts::ReadingRecords(const QString& File, std::uint64_t Rounds) {
+  return tr("Читаю записи раундов: %1\nраундов прочитано: %2").arg(File, QString::number(Rounds));
+}
+QString TWindowTexts::StopReading() { return tr("Прервать"); }
 
 QString TWindowTexts::NoEditor(const QString& Path) {
   return tr("Нет приложения, чтобы открыть файл программы:\n%1").arg(Path);

@@ -110,6 +110,12 @@ class TWindowTexts {
   static QString NoSuchRound(std::uint64_t Round);
   static QString NoRounds();
   static QString ProgramChanged(const QString& Path);
+  // A file of too many rounds to list: which one to watch.
+  static QString AskRound(std::uint64_t Rounds);
+  // The window that says how far a read of round records is.
+  static QString RecordsTitle();
+  static QString ReadingRecords(const QString& File, std::uint64_t Rounds);  // the bar shows how much
+  static QString StopReading();
 
   // The editor button with no application for program files.
   static QString NoEditor(const QString& Path);

@@ -15,8 +15,9 @@ TCommandLine::TCommandLine() {
       "its \"seed\" and, in the order of its \"slots\", the programs of the run,\n"
       "then press start: the round plays out as it was recorded.\n"
       "Or give only the file, `--records FILE [--round N]`: round N, or one\n"
-      "chosen from the list, starts at once with the run's programs (found as\n"
-      "the run named them, or beside the file), its arena and its delays.\n\n"
+      "chosen from the list (a file of more than 1000 rounds asks for its\n"
+      "number), starts once the file is read with the run's programs (found\n"
+      "as the run named them, or beside the file), its arena and its delays.\n\n"
       "Keys (F1 in the window lists them too):\n"
       "  O open the picker      S start a match     T tournament    C clear\n"
       "  1, 2 slow, fast        Space pause         Right or . one cycle, paused\n"
@@ -32,7 +33,8 @@ TCommandLine::TCommandLine() {
   Parser.addOption({QStringLiteral("records"),
                     QStringLiteral("Round records that `tavik-cli match --rounds-out` wrote: a round of them "
                                    "is played again, with the run's programs, arena, delays and the round's "
-                                   "seed; without --round, the rounds are listed to choose from."),
+                                   "seed; without --round, the rounds are listed to choose from (more than 1000: "
+                                   "the number is asked for)."),
                     QStringLiteral("FILE")});
   Parser.addOption({QStringLiteral("round"), QStringLiteral("The round of --records to play (from 1)."),
                     QStringLiteral("N")});

@@ -20,6 +20,7 @@
 #include "window/inspector.h"
 #include "window/list_row_delegate.h"
 #include "window/population_window.h"
+#include "window/records_load.h"
 #include "window/tool_window.h"
 
 namespace tavik {

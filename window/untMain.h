@@ -4,6 +4,8 @@
 #include <QFileSystemWatcher>
 #include <QImage>
 #include <QListWidget>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -21,8 +23,14 @@
 
 namespace tavik {
 
+namespace play {
+struct TRunHeader;
+struct TRoundRecord;
+}  // namespace play
+
 class TInspector;
 class TPopulationWindow;
+class TRecordsLoad;
 class TToolWindow;
 
 // The game's one window. It owns the one game state, draws it through its
@@ -154,15 +162,30 @@ class TfrmMain : public QWidget, public TGameHost {
   std::optional<std::int32_t> ReplayCycleLimit;
   std::optional<std::int32_t> MatchCycleLimit;
   // Opens a round that tavik-cli match --rounds-out recorded, and plays it:
-  // the round numbered Round, or the one the player chooses from the list.
-  // Its programs are loaded into their slots (each checked against the
-  // digest the run took), the arena and delays are the run's, and the match
-  // starts on the round's seed. Errors go to the error box.
+  // the round numbered Round, or the one the player chooses from the list
+  // (or, when there are too many rounds to list, whose number the player
+  // gives). Its programs are loaded into their slots (each checked against
+  // the digest the run took), the arena and delays are the run's, and the
+  // match starts on the round's seed. Errors go to the error box.
+  //
+  // The header is read at once; the rounds are read after this returns, on
+  // a thread of their own, while a window says how far the read is and
+  // lets the player give it up; the round is played when all the file has
+  // been read and found right.
   void OpenRecords(const QByteArray& Path, std::optional<std::uint64_t> Round);
   // Asks the player to choose among lines; the index chosen, or nothing.
   using TRoundChooser = std::function<std::optional<int>(QWidget* Parent, const QStringList& Choices)>;
   static std::optional<int> StandardRoundChooser(QWidget* Parent, const QStringList& Choices);
   TRoundChooser ChooseRound = StandardRoundChooser;
+  // Asks the player for the number of the round to watch, of a file that
+  // holds Rounds (too many to list); the number, or nothing.
+  using TRoundAsker = std::function<std::optional<std::uint64_t>(QWidget* Parent, std::uint64_t Rounds)>;
+  static std::optional<std::uint64_t> StandardRoundAsker(QWidget* Parent, std::uint64_t Rounds);
+  TRoundAsker AskRound = StandardRoundAsker;
+  // The records being read, and the window that says how far the read is;
+  // both empty when none is.
+  std::unique_ptr<TRecordsLoad> RecordsLoad;
+  QPointer<QProgressDialog> RecordsProgress;
   // The seed of the match last started, for the title bar.
   std::optional<std::uint64_t> LastSeed;
   TEditorLauncher OpenInEditor = DesktopEditor;
@@ -199,6 +222,15 @@ class TfrmMain : public QWidget, public TGameHost {
   void FillDriveList();
   void FillDirList(const QString& Selected);
   void FillFileList(const QByteArray& Selected);
+  // The steps of OpenRecords: the rounds read (the progress window shown
+  // meanwhile); the round found or chosen once they are; the round played.
+  void ReadRecords(const QByteArray& Path, std::unique_ptr<TRecordsLoad> Load, std::optional<std::uint64_t> Round);
+  void RecordsRead(const QByteArray& Path, std::optional<std::uint64_t> Round);
+  void PlayRecordedRound(const QByteArray& Path, const play::TRunHeader& Header, const play::TRoundRecord& Round);
+  // Gives up the records being read, if any, and closes the progress window.
+  void StopReadingRecords();
+  void ShowRecordsProgress(const QByteArray& Path);
+  QTimer RecordsTimer;  // updates the progress window
   // Runs a handler; an error it lets escape goes to the error box.
   void Guard(const std::function<void()>& Handler);
   // Opens a program file in the editor, or says there is none.

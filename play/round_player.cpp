@@ -59,9 +59,8 @@ TTotals PlayRounds(const TRoundSource& rounds, const TRoundSetup& setup, const s
   std::vector<TTotals> shares(threads, TTotals(programs.size(), options.PairTallies));
 
   // Notes the first failure of any thread and stops the others; it is
-  // thrown here once all have stopped.
-  const auto fail = [&] {
-    const std::lock_guard lock(reporting);
+  // thrown here once all have stopped. The caller holds reporting.
+  const auto noteFailure = [&] {
     if (!failure) failure = std::current_exception();
     failed = true;
   };
@@ -87,7 +86,16 @@ TTotals PlayRounds(const TRoundSource& rounds, const TRoundSetup& setup, const s
         if (!options.Played && !options.Progress) continue;
         const std::lock_guard lock(reporting);
         if (failed.load()) return;
-        if (options.Played) options.Played(record);  // what it throws stops the run
+        if (options.Played) {
+          // What it throws stops the run, noted before the lock is let go:
+          // a thread waiting for it must not report a round after the failure.
+          try {
+            options.Played(record);
+          } catch (...) {
+            noteFailure();
+            return;
+          }
+        }
         if (!options.Progress) continue;
         const auto now = std::chrono::steady_clock::now();
         if (now - lastReport < std::chrono::milliseconds(250)) continue;
@@ -95,7 +103,8 @@ TTotals PlayRounds(const TRoundSource& rounds, const TRoundSetup& setup, const s
         options.Progress({finished, count, turnsSoFar, std::chrono::duration<double>(now - started).count()});
       }
     } catch (...) {
-      fail();
+      const std::lock_guard lock(reporting);
+      noteFailure();
     }
   };
   // The caller's thread has its games first; a helper that cannot be

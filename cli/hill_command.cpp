@@ -189,6 +189,7 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
                           (challengers[i].Digest == challengers[j].Digest ? "the same program as "
                                                                           : "the same code as ") +
                           challengers[j].File + ", given before it: a program challenges once (nothing was played)");
+  if (o.Shard == 0) hill::RefuseMembersCode(o.Hill, challengers);
   hill::TPlayControl control{o.Threads, o.Progress, "pairs", o.Stop};
   if (o.Shard > 0 || o.RoundsOut || !o.Records.empty()) {
     if (challengers.size() != 1) throw TUsageError("a challenge in shares is one program's: give one file");

@@ -196,13 +196,13 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
         ->expected(1, -1);
   }
   hillVerb("show", "Show the standings");
+  hillVerb("history", "Show every challenge: who came, the place taken, who left");
+  hillVerb("export", "Write the members as .prg files into a folder")->add_option("DIR", hill.Dir, "Folder")->required();
+  hillVerb("site", "Write the hill's web pages into a folder")->add_option("DIR", hill.Dir, "Folder")->required();
   hillVerb("withdraw", "Take a member off the hill (by name or digest); the others re-rank")
       ->add_option("MEMBER", hill.Member, "The member's name or digest")
       ->required();
   hillVerb("programs", "Show every program ever entered: the hall of fame");
-  hillVerb("history", "Show every challenge: who came, the place taken, who left");
-  hillVerb("export", "Write the members as .prg files into a folder")->add_option("DIR", hill.Dir, "Folder")->required();
-  hillVerb("site", "Write the hill's web pages into a folder")->add_option("DIR", hill.Dir, "Folder")->required();
   for (const auto& [command, verb] : hillVerbs) command->add_flag("--json", hill.Json, "Print JSON");
 
   // The evolver: programs bred against a field, a generation at a time.

@@ -37,6 +37,18 @@ struct TSnapshot {
   std::optional<TEntrant> Known;             // the challenger, if it challenged before
 };
 
+// A member's program, or its code under another name, does not challenge:
+// a clone would take places from the programs it pushes off for nothing its
+// author wrote.
+void RefuseMemberCode(const TChallenger& challenger, const TEntrant& member) {
+  if (member.Digest == challenger.Digest)
+    throw THillError(challenger.File + ": already on the hill as '" + member.Name + "' (the same program)");
+  if (CodeOf(member.Text) == challenger.Code)
+    throw THillError(challenger.File + ": the same code as member '" + member.Name + "' (by " +
+                     (member.Author.empty() ? std::string("nobody named") : member.Author) + ", " +
+                     member.Digest.substr(0, 19) + "...): only the name line differs");
+}
+
 TSnapshot ReadSnapshot(const THillStore& store, const TChallenger& challenger, TPairResults& pairs) {
   TSnapshot s;
   store.BeginRead();
@@ -46,14 +58,7 @@ TSnapshot ReadSnapshot(const THillStore& store, const TChallenger& challenger, T
   std::vector<std::string> authors;  // the members the challenger's author holds
   for (const TMember& m : store.Members()) {
     TEntrant e = store.Entrant(m.Program);
-    if (e.Digest == challenger.Digest)
-      throw THillError(challenger.File + ": already on the hill as '" + e.Name + "' (the same program)");
-    // A clone under another name would take places from the programs it
-    // pushes off for nothing it wrote.
-    if (CodeOf(e.Text) == challenger.Code)
-      throw THillError(challenger.File + ": the same code as member '" + e.Name + "' (by " +
-                       (e.Author.empty() ? std::string("nobody named") : e.Author) + ", " + e.Digest.substr(0, 19) +
-                       "...): only the name line differs");
+    RefuseMemberCode(challenger, e);
     if (s.Rules.PerAuthor > 0 && e.Author == author) authors.push_back(e.Name);
     TStanding member = MemberStanding(m, e);
     if (s.Known && !s.Rules.Melee && !pairs.contains(PairKey(challenger.Digest, e.Digest)))
@@ -152,6 +157,16 @@ std::string HillDate() {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
   return text;
+}
+
+void RefuseMembersCode(const std::string& hillPath, const std::vector<TChallenger>& challengers) {
+  const THillStore store(hillPath, THillStore::TAccess::Read);
+  store.BeginRead();
+  std::vector<TEntrant> members;
+  for (const TMember& m : store.Members()) members.push_back(store.Entrant(m.Program));
+  store.Commit();
+  for (const TChallenger& c : challengers)
+    for (const TEntrant& e : members) RefuseMemberCode(c, e);
 }
 
 std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TChallenger& challenger,

@@ -47,6 +47,11 @@ TChallenger ProgramChallenger(const std::string& path, std::string text, const s
 // byte for byte.
 std::string HillDate();
 
+// Refuses, before anything is played, a challenger that is a member of the
+// hill now or has a member's code under another name (a THillError naming
+// both). Challenge checks again, for members that came on meanwhile.
+void RefuseMembersCode(const std::string& hillPath, const std::vector<TChallenger>& challengers);
+
 // How a challenge went.
 struct TChallengeOutcome {
   std::optional<int> Place;        // in the hill afterwards; none: it did not get on

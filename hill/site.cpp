@@ -125,7 +125,7 @@ std::string Operand(int value, bool isReg) { return (isReg ? "#" : "") + std::to
 
 // A score and its margin, "41.3 ± 2.9": the 95 % interval of its mean.
 std::string ScoreCell(const TStanding& s) {
-  return "<td class=\"n\">" + play::FixedText(s.Score(), 1) + " <span class=\"margin\">&plusmn;&nbsp;" +
+  return "<td class=\"n\">" + play::FixedText(s.Score(), 1) + " <span class=\"margin\">&plusmn; " +
          play::FixedText(s.Margin(), 1) + "</span></td>";
 }
 

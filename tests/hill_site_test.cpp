@@ -66,8 +66,8 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
   ASSERT_EQ(rows.size(), members.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const nlohmann::json& m = members[i];
-    char score[16];
-    std::snprintf(score, sizeof score, "%.1f", m["score"].get<double>());
+    char score[32];
+    std::snprintf(score, sizeof score, "%.1f \u00b1 %.1f", m["score"].get<double>(), m["score_margin"].get<double>());
     const std::vector<std::string> expected = {std::to_string(m["place"].get<int>()), m["name"], m["author"], score,
                                                std::to_string(m["wins"].get<long>()),
                                                std::to_string(m["draws"].get<long>()),
@@ -80,8 +80,11 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
   // it; no script and nothing from elsewhere.
   std::set<std::string> pages;
   const nlohmann::json written = site.Parsed();
-  for (const auto& p : written["pages"]) pages.insert(p.get<std::string>());
-  EXPECT_EQ(pages.size(), 3 + members.size()) << "index, pairs, history and a page per member";
+  std::set<std::string> files;  // the members' program files, linked from their pages
+  for (const auto& p : written["pages"])
+    (p.get<std::string>().ends_with(".prg") ? files : pages).insert(p.get<std::string>());
+  EXPECT_EQ(pages.size(), 4 + members.size()) << "index, pairs, history, the hall of fame and a page per member";
+  EXPECT_EQ(files.size(), members.size()) << "a program file per member";
   std::map<std::string, std::string> doms;
   for (const std::string& page : pages) doms[page] = RenderedDom(page);
   int links = 0;
@@ -97,6 +100,7 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
       const std::size_t hash = target.find('#');
       const std::string file = hash == std::string::npos ? target : target.substr(0, hash);
       const std::string to = file.empty() ? page : file;
+      if (files.contains(to)) continue;
       ASSERT_TRUE(doms.contains(to)) << target;
       if (hash != std::string::npos) {
         EXPECT_NE(doms[to].find("id=\"" + target.substr(hash + 1) + "\""), std::string::npos) << target;

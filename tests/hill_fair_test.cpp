@@ -250,6 +250,36 @@ TEST_F(HillFairTest, MeleeHillsMadeNowScoreBySurvival) {
   EXPECT_NE(Cli({"hill", "show", "m.hill"}).Out.find("scored by survival"), std::string::npos);
 }
 
+// A survival field played in shares elsewhere enters as if played here:
+// the records say when each program went out, and a share without it is
+// refused.
+TEST_F(HillFairTest, AMeleeChallengeInSharesIsScoredBySurvivalAsHere) {
+  for (const char* hill : {"here.hill", "shares.hill"}) {
+    NewHill(hill, {"--melee"}, 4);
+    Ok({"hill", "add", hill, Example("breeder.prg"), Example("flood.prg"), Example("hunter.prg")});
+  }
+  Ok({"hill", "add", "here.hill", Example("phalanx.prg")});
+  for (const char* share : {"1/2", "2/2"})
+    Ok({"hill", "add", "shares.hill", Example("phalanx.prg"), "--shard", share, "--rounds-out",
+        std::string("s") + share[0] + ".jsonl"});
+  const std::string s2 = testing::ReadWholeFile(PathOf("s2.jsonl"));
+  ASSERT_NE(s2.find("\"out\":["), std::string::npos) << s2;
+  // The same rounds without "out", as a tool that did not note it writes them.
+  std::string plain;
+  for (std::size_t at = 0, end; at < s2.size(); at = end + 1) {
+    end = s2.find('\n', at);
+    std::string line = s2.substr(at, end - at);
+    if (const std::size_t out = line.find(",\"out\":"); out != std::string::npos) line = line.substr(0, out) + "}";
+    plain += line + "\n";
+  }
+  Write("s2-plain.jsonl", plain);
+  const TCliRun refused = Cli({"hill", "add", "shares.hill", Example("phalanx.prg"), "--records", "s1.jsonl", "s2-plain.jsonl"});
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_NE(refused.Err.find("does not say when each program went out"), std::string::npos) << refused.Err;
+  Ok({"hill", "add", "shares.hill", Example("phalanx.prg"), "--records", "s1.jsonl", "s2.jsonl"});
+  EXPECT_EQ(Ok({"hill", "show", "shares.hill", "--json"})["members"], Ok({"hill", "show", "here.hill", "--json"})["members"]);
+}
+
 // A hill made before the fair hill (schema 1) keeps scoring its melee
 // rounds by wins once brought up to date.
 TEST_F(HillFairTest, AnOlderMeleeHillKeepsTheRuleItWasMadeWith) {

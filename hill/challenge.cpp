@@ -49,7 +49,7 @@ void RefuseMemberCode(const TChallenger& challenger, const TEntrant& member) {
                      member.Digest.substr(0, 19) + "...): only the name line differs");
 }
 
-TSnapshot ReadSnapshot(const THillStore& store, const TChallenger& challenger, TPairResults& pairs) {
+TSnapshot ReadSnapshot(const THillStore& store, const TChallenger& challenger, TPairResults& pairs, bool enter) {
   TSnapshot s;
   store.BeginRead();
   s.Rules = store.Rules();
@@ -65,6 +65,24 @@ TSnapshot ReadSnapshot(const THillStore& store, const TChallenger& challenger, T
       if (const auto p = store.Pair(s.Known->Id, m.Program)) pairs[PairKey(challenger.Digest, e.Digest)] = *p;
     s.Texts[e.Digest] = std::move(e.Text);
     s.Members.push_back(std::move(member));
+  }
+  // A program that did not get on, against the very members on now, would
+  // play nothing new and be ranked as before: its challenge would only age
+  // every member.
+  if (enter && s.Known && store.Version() >= 2) {
+    TStatement last = store.Prepare(
+        "SELECT id, place FROM challenges WHERE program = ? AND kind = 'challenge' ORDER BY id DESC LIMIT 1");
+    last.Bind(1, s.Known->Id);
+    if (last.Step() && last.Null(1)) {
+      std::set<std::int64_t> then, now;
+      TStatement after = store.Prepare("SELECT program FROM places WHERE challenge = ?");
+      after.Bind(1, last.Int(0));
+      while (after.Step()) then.insert(after.Int(0));
+      for (const TStanding& m : s.Members) now.insert(m.Program);
+      if (then == now)
+        throw THillError(challenger.File + ": did not get on at challenge " + std::to_string(last.Int(0)) +
+                         ", and the members are the same since: it would play nothing new and change nothing");
+    }
   }
   if (s.Rules.PerAuthor > 0 && author.empty())
     throw THillError(challenger.File + ": this hill takes at most " + std::to_string(s.Rules.PerAuthor) +
@@ -176,7 +194,7 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
   TPairResults pairs;  // what the challenger has played, kept while the members change under it
   TChallengeOutcome outcome;
   for (;;) {
-    TSnapshot hill = ReadSnapshot(store, challenger, pairs);
+    TSnapshot hill = ReadSnapshot(store, challenger, pairs, enter);
     const THillRules& rules = hill.Rules;
 
     TStanding mine;

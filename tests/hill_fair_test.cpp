@@ -163,6 +163,24 @@ TEST_F(HillFairTest, ClonesAndRepeatsAreRefusedWithoutATrace) {
   for (const json& m : Ok({"hill", "show", "h.hill", "--json"})["members"]) EXPECT_LE(m["age"].get<int>(), 1);
 }
 
+// A program that did not get on may not come again to the same members:
+// it would play nothing and only age them. Once the members change, it may.
+TEST_F(HillFairTest, AFailedChallengerComesBackOnlyToAChangedHill) {
+  NewHill("h.hill", {}, 2);
+  Ok({"hill", "add", "h.hill", Example("phalanx.prg"), Example("breeder.prg")});
+  ASSERT_TRUE(Ok({"hill", "add", "h.hill", Example("rover.prg"), "--json"})["challenges"][0]["place"].is_null());
+  const std::string before = History("h.hill");
+  const TCliRun again = Cli({"hill", "add", "h.hill", Example("rover.tas")});
+  EXPECT_EQ(again.Status, 2);
+  EXPECT_NE(again.Err.find("rover.tas: did not get on at challenge 3, and the members are the same since"),
+            std::string::npos) << again.Err;
+  EXPECT_EQ(History("h.hill"), before);
+  Ok({"hill", "withdraw", "h.hill", "Breeder"});
+  const json back = Ok({"hill", "add", "h.hill", Example("rover.prg"), "--json"});
+  EXPECT_EQ(back["challenges"][0]["place"], 2);
+  EXPECT_EQ(back["challenges"][0]["played"], 0) << "its pair with Phalanx is known";
+}
+
 TEST_F(HillFairTest, AnAuthorHoldsNoMoreMembersThanTheHillAllows) {
   NewHill("h.hill", {"--per-author", "1"});
   EXPECT_EQ(Ok({"hill", "show", "h.hill", "--json"})["hill"]["per_author"], 1);

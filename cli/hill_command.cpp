@@ -186,9 +186,11 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
     for (std::size_t j = 0; j < i; ++j)
       if (challengers[i].Code == challengers[j].Code)
         throw TUsageError(challengers[i].File + ": " +
-                          (challengers[i].Digest == challengers[j].Digest ? "the same program as "
-                                                                          : "the same code as ") +
-                          challengers[j].File + ", given before it: a program challenges once (nothing was played)");
+                          (challengers[i].File == challengers[j].File ? std::string("given twice")
+                           : challengers[i].Digest == challengers[j].Digest
+                               ? "the same program as " + challengers[j].File + ", given before it"
+                               : "the same code as " + challengers[j].File + ", given before it") +
+                          ": a program challenges once an add (nothing was played)");
   if (o.Shard == 0) hill::RefuseMembersCode(o.Hill, challengers);
   hill::TPlayControl control{o.Threads, o.Progress, "pairs", o.Stop};
   if (o.Shard > 0 || o.RoundsOut || !o.Records.empty()) {

@@ -142,7 +142,7 @@ TEST_F(HillFairTest, ClonesAndRepeatsAreRefusedWithoutATrace) {
       {{"clone.prg"}, "clone.prg: the same code as member 'Turret'"},
       {{"clone-crlf.prg"}, "clone-crlf.prg: the same code as member 'Turret'"},
       {{Example("turret.tas")}, "already on the hill as 'Turret'"},
-      {{Example("rover.prg"), Example("rover.prg")}, "rover.prg: the same program as " + Example("rover.prg") + ", given before it"},
+      {{Example("rover.prg"), Example("rover.prg")}, "rover.prg: given twice: a program challenges once an add (nothing was played)"},
       {{Example("rover.prg"), Example("flood.prg"), Example("rover.tas")}, "rover.tas: the same program as"},
       {{Example("flood.prg"), "hunter2.prg"}, "hunter2.prg: the same code as member 'Hunter'"},
   };

@@ -160,7 +160,8 @@ TEST_F(HillFairTest, ClonesAndRepeatsAreRefusedWithoutATrace) {
   // Nothing of any case was played: the history has the members' lines only.
   const json history = Ok({"hill", "history", "h.hill", "--json"});
   ASSERT_EQ(history["challenges"].size(), 2u) << history;
-  for (const json& m : Ok({"hill", "show", "h.hill", "--json"})["members"]) EXPECT_LE(m["age"].get<int>(), 1);
+  const json members = Ok({"hill", "show", "h.hill", "--json"})["members"];
+  for (const json& m : members) EXPECT_LE(m["age"].get<int>(), 1);
 }
 
 // A program that did not get on may not come again to the same members:
@@ -398,7 +399,9 @@ TEST_F(HillFairTest, NamesTheGameCutsShortAreWarnedOfAndToldApart) {
   EXPECT_NE(shown.find("members that show the same name:"), std::string::npos) << shown;
   EXPECT_NE(shown.find("'Lancer-v2-' by Ann, entered 2027-01-15 08:00:00"), std::string::npos) << shown;
   EXPECT_NE(shown.find("'Lancer-v2-' by Bo, entered"), std::string::npos) << shown;
-  for (const json& m : Ok({"hill", "show", "h.hill", "--json"})["members"]) EXPECT_EQ(m["name_shared"], true);
+  const json members = Ok({"hill", "show", "h.hill", "--json"})["members"];
+  ASSERT_EQ(members.size(), 2u);
+  for (const json& m : members) EXPECT_EQ(m["name_shared"], true);
 }
 
 }  // namespace

@@ -422,7 +422,9 @@ void Site(const THillOptions& o, const TEmit& emit) {
     for (const std::string& page : pages) list.push_back(page);
     emit(Dump({{"pages", list}}));
   } else {
-    emit(std::to_string(pages.size()) + " pages written to " + o.Dir + "/ (open index.html)\n");
+    const auto programs = std::count_if(pages.begin(), pages.end(), [](const std::string& p) { return p.ends_with(".prg"); });
+    emit(std::to_string(pages.size() - static_cast<std::size_t>(programs)) + " pages and " + std::to_string(programs) +
+         " program files written to " + o.Dir + "/ (open index.html)\n");
   }
 }
 

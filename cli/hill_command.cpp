@@ -8,6 +8,8 @@
 #include <iomanip>
 #include <sstream>
 
+#include "cli/hill_report.h"
+#include "cli/hill_roster.h"
 #include "cli/output_text.h"
 #include "cli/program_lint.h"
 #include "core/host.h"
@@ -32,6 +34,8 @@ Json RulesJson(const hill::THillRules& r) {
   Json json = {{"size", r.Size}, {"rounds", r.Rounds}, {"grid", r.Grid}, {"cycle_limit", r.CycleLimit},
                {"seed", r.Seed}, {"delays", delays}};
   if (r.Melee) json["melee"] = true;
+  if (r.Melee) json["scoring"] = r.Survival ? "survival" : "wins";
+  if (r.PerAuthor > 0) json["per_author"] = r.PerAuthor;
   return json;
 }
 
@@ -39,22 +43,30 @@ std::string RulesText(const hill::THillRules& r) {
   std::ostringstream line;
   line << (r.Melee ? "melee hill" : "hill of pairs") << ", size " << r.Size << ", " << r.Rounds
        << (r.Melee ? " rounds a field" : " rounds a pair") << ", grid " << r.Grid << ", cycle limit " << r.CycleLimit
-       << ", seed " << r.Seed << '\n';
+       << ", seed " << r.Seed;
+  if (r.Melee) line << (r.Survival ? ", scored by survival" : ", scored by wins");
+  if (r.PerAuthor > 0) line << ", at most " << r.PerAuthor << " members an author";
+  line << '\n';
   return line.str() + DelaysLine(r.Delays, "the hill's rules");
 }
 
 std::string Score(double score) { return play::FixedText(score, 1); }
 
-Json MemberJson(const TStanding& s) {
-  return {{"place", s.Place},         {"name", s.Name},   {"author", JsonText(s.Author)},
-          {"digest", s.Digest},       {"score", std::stod(Score(s.Score()))},
-          {"wins", s.Wins},           {"draws", s.Draws}, {"losses", s.Losses},
-          {"age", s.Age},             {"entered", s.Entered}};
+Json MemberJson(const TStanding& s, bool sharedName) {
+  Json json = {{"place", s.Place},         {"name", s.Name},   {"author", JsonText(s.Author)},
+               {"digest", s.Digest},       {"score", std::stod(Score(s.Score()))},
+               {"score_margin", std::stod(Score(s.Margin()))},
+               {"wins", s.Wins},           {"draws", s.Draws}, {"losses", s.Losses},
+               {"age", s.Age},             {"entered", s.Entered}};
+  if (sharedName) json["name_shared"] = true;
+  return json;
 }
 
 Json MembersJson(const std::vector<TStanding>& standings) {
+  const std::vector<std::string> shared = SharedNames(standings);
   Json list = Json::array();
-  for (const TStanding& s : standings) list.push_back(MemberJson(s));
+  for (const TStanding& s : standings)
+    list.push_back(MemberJson(s, std::find(shared.begin(), shared.end(), s.Digest) != shared.end()));
   return list;
 }
 
@@ -67,18 +79,30 @@ std::string StandingsText(const std::vector<TStanding>& standings, const std::st
     nameWidth = std::max(nameWidth, DisplayWidth(s.Name) + 2);
     authorWidth = std::max(authorWidth, DisplayWidth(Author(s.Author)) + 2);
   }
+  const std::vector<std::string> shared = SharedNames(standings);
   std::ostringstream out;
   out << std::left << std::setw(7) << "place" << PadRight("name", nameWidth) << PadRight("author", authorWidth) << std::right
-      << std::setw(6) << "score" << std::setw(7) << "wins" << std::setw(7) << "draws" << std::setw(8) << "losses"
+      << std::setw(12) << "score" << std::setw(7) << "wins" << std::setw(7) << "draws" << std::setw(8) << "losses"
       << std::setw(5) << "age" << "  entered\n";
   for (const TStanding& s : standings) {
     const std::string place = std::to_string(s.Place) + (s.Digest == marked ? " *" : "");
     out << std::left << std::setw(7) << place << PadRight(s.Name, nameWidth) << PadRight(Author(s.Author), authorWidth)
-        << std::right
-        << std::setw(6) << Score(s.Score()) << std::setw(7) << s.Wins << std::setw(7) << s.Draws << std::setw(8)
-        << s.Losses << std::setw(5) << s.Age << "  " << (s.Entered.empty() ? "-" : s.Entered) << '\n';
+        << std::right << std::setw(13) << ScoreWithMargin(s) << std::setw(7) << s.Wins << std::setw(7) << s.Draws
+        << std::setw(8) << s.Losses << std::setw(5) << s.Age << "  " << (s.Entered.empty() ? "-" : s.Entered) << '\n';
   }
   if (standings.empty()) out << "(no members yet)\n";
+  // A name another member shares: which is which, by author and date.
+  if (!shared.empty()) {
+    out << "members that show the same name:";
+    std::string sep = " ";
+    for (const TStanding& s : standings)
+      if (std::find(shared.begin(), shared.end(), s.Digest) != shared.end()) {
+        out << sep << "place " << s.Place << " '" << s.Name << "' by " << Author(s.Author) << ", entered "
+            << (s.Entered.empty() ? "-" : s.Entered) << " (" << s.Digest.substr(0, 19) << ")";
+        sep = "; ";
+      }
+    out << '\n';
+  }
   return out.str();
 }
 
@@ -105,7 +129,10 @@ std::string ResultText(const hill::TChallengeOutcome& o, const hill::TChallenger
          << " of " << o.Field << ")";
   }
   if (!o.Left.empty()) line << "; " << (enter ? "left: " : "would push off: ") << LeftText(o.Left);
-  line << '\n';
+  if (o.Mine.Rounds() == 0) line << "\n  no rounds played: the hill had nobody to play\n";
+  else
+    line << "\n  score " << ScoreWithMargin(o.Mine) << " (" << o.Mine.Wins << " wins, " << o.Mine.Draws << " draws, "
+         << o.Mine.Losses << " losses)\n";
   return line.str();
 }
 
@@ -114,7 +141,9 @@ std::string ResultText(const hill::TChallengeOutcome& o, const hill::TChallenger
 // two are the same member.
 hill::TChallenger ReadChallenger(const std::string& file, const std::string& author) {
   if (!IsSourcePath(file)) return hill::ReadChallenger(file, author);
-  return hill::ProgramChallenger(file, ReadProgramInput(file)->Source->ProgramText(), author);
+  hill::TChallenger c = hill::ProgramChallenger(file, ReadProgramInput(file)->Source->ProgramText(), author);
+  c.Source = hill::ReadProgramFile(file);  // its comments and labels, for its page
+  return c;
 }
 
 template <class Action>
@@ -140,6 +169,8 @@ void New(const THillOptions& o, const TEmit& emit) {
   rules.CycleLimit = o.CycleLimit;
   rules.Delays = setup->OpcodeDelay;
   rules.Seed = o.Seed ? *o.Seed : ClockSeed();
+  rules.Survival = o.Melee;  // a melee hill made now scores by survival
+  rules.PerAuthor = o.PerAuthor;
   hill::THillStore::Create(o.Hill, rules, hill::HillDate());
   if (o.Json) emit(Dump({{"hill", RulesJson(rules)}}));
   else emit("new " + RulesText(rules));
@@ -150,6 +181,18 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
   // nothing half way.
   std::vector<hill::TChallenger> challengers;
   for (const std::string& file : o.Files) challengers.push_back(ReadChallenger(file, o.Author));
+  // A program challenges once a command: the same file (or the same code)
+  // again would play nothing new yet age every member.
+  for (std::size_t i = 0; i < challengers.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (challengers[i].Code == challengers[j].Code)
+        throw TUsageError(challengers[i].File + ": " +
+                          (challengers[i].File == challengers[j].File ? std::string("given twice")
+                           : challengers[i].Digest == challengers[j].Digest
+                               ? "the same program as " + challengers[j].File + ", given before it"
+                               : "the same code as " + challengers[j].File + ", given before it") +
+                          ": a program challenges once an add (nothing was played)");
+  if (o.Shard == 0) hill::RefuseMembersCode(o.Hill, challengers);
   hill::TPlayControl control{o.Threads, o.Progress, "pairs", o.Stop};
   if (o.Shard > 0 || o.RoundsOut || !o.Records.empty()) {
     if (challengers.size() != 1) throw TUsageError("a challenge in shares is one program's: give one file");
@@ -206,15 +249,20 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
                    {"place", outcome->Place ? Json(*outcome->Place) : Json(nullptr)},
                    {"field", outcome->Field},
                    {"left", LeftJson(outcome->Left)},
+                   {"wins", outcome->Mine.Wins},
+                   {"draws", outcome->Mine.Draws},
+                   {"losses", outcome->Mine.Losses},
+                   {"against", AgainstJson(outcome->Against, outcome->Rounds, outcome->Melee)},
                    {"played", outcome->LineUpsPlayed},
                    {"rounds", outcome->RoundsPlayed},
                    {"seconds", seconds}};
+      AddScore(item, outcome->Mine);
       if (!enter) item["members"] = MembersJson(outcome->Standings);
       list.push_back(item);
     } else {
       std::ostringstream stats;
       stats << "  " << outcome->LineUpsPlayed << ' ' << outcome->Unit << " played, " << outcome->RoundsPlayed << " rounds, " << std::fixed << std::setprecision(3) << seconds << " s\n";
-      emit(ResultText(*outcome, c, enter) + stats.str());
+      emit(ResultText(*outcome, c, enter) + AgainstText(outcome->Against, outcome->Rounds, outcome->Melee) + stats.str());
       if (!enter) emit(StandingsText(outcome->Standings, c.Digest) + "\n");
     }
     last = outcome->Standings;
@@ -244,14 +292,34 @@ void Show(const THillOptions& o, const TEmit& emit) {
 void History(const THillOptions& o, const TEmit& emit) {
   const hill::THillStore store(o.Hill, hill::THillStore::TAccess::Read);
   store.BeginRead();
+  const hill::THillRules rules = store.Rules();
   const std::vector<hill::TChallengeRecord> history = store.History();
   std::map<std::int64_t, hill::TEntrant> programs;
   for (const auto& c : history) {
     if (!programs.contains(c.Program)) programs.emplace(c.Program, store.Entrant(c.Program));
     for (const auto& [left, place] : c.Left)
       if (!programs.contains(left)) programs.emplace(left, store.Entrant(left));
+    for (const auto& r : c.Results)
+      if (!programs.contains(r.Program)) programs.emplace(r.Program, store.Entrant(r.Program));
   }
   store.Commit();
+  // What each challenge played, as the report of add gave it.
+  const auto results = [&](const hill::TChallengeRecord& c) {
+    std::vector<hill::TAgainst> against;
+    for (const hill::TMeleeResult& r : c.Results) {
+      if (rules.Melee && r.Program == c.Program) continue;
+      hill::TAgainst a;
+      a.Opponent.Program = r.Program;
+      a.Opponent.Name = programs.at(r.Program).Name;
+      a.Opponent.Digest = programs.at(r.Program).Digest;
+      if (rules.Melee) hill::SetMeleeTally(a.Opponent, r, rules, static_cast<int>(c.Results.size()));
+      a.Wins = r.Wins;
+      a.Draws = r.Draws;
+      a.Losses = r.Losses;
+      against.push_back(std::move(a));
+    }
+    return against;
+  };
   if (o.Json) {
     Json list = Json::array();
     for (const auto& c : history) {
@@ -259,14 +327,25 @@ void History(const THillOptions& o, const TEmit& emit) {
       Json left = Json::array();
       for (const auto& [id, place] : c.Left)
         left.push_back({{"name", programs.at(id).Name}, {"digest", programs.at(id).Digest}, {"place", place}});
-      list.push_back({{"number", c.Id},
-                      {"date", c.Date},
-                      {"name", p.Name},
-                      {"author", JsonText(p.Author)},
-                      {"digest", p.Digest},
-                      {"place", c.Place ? Json(*c.Place) : Json(nullptr)},
-                      {"field", c.Field},
-                      {"left", left}});
+      Json item = {{"number", c.Id},
+                   {"date", c.Date},
+                   {"name", p.Name},
+                   {"author", JsonText(p.Author)},
+                   {"digest", p.Digest},
+                   {"place", c.Place ? Json(*c.Place) : Json(nullptr)},
+                   {"field", c.Field},
+                   {"left", left}};
+      if (c.Withdrawal) item["withdrawn"] = true;
+      if (const auto score = hill::ChallengeScore(c, rules)) {
+        AddScore(item, *score);
+        item["wins"] = score->Wins;
+        item["draws"] = score->Draws;
+        item["losses"] = score->Losses;
+        Json against = AgainstJson(results(c), rules.Rounds, rules.Melee);
+        for (Json& a : against) a.erase("place");  // the places are those of today, not of then
+        item["against"] = against;
+      }
+      list.push_back(item);
     }
     emit(Dump({{"challenges", list}}));
     return;
@@ -278,16 +357,27 @@ void History(const THillOptions& o, const TEmit& emit) {
   }
   std::ostringstream out;
   out << std::right << std::setw(4) << "#" << "  " << std::left << std::setw(21) << "date (UTC)"
-      << PadRight("challenger", nameWidth) << PadRight("author", authorWidth) << std::setw(16) << "result" << "left\n";
+      << PadRight("challenger", nameWidth) << PadRight("author", authorWidth) << std::setw(16) << "result"
+      << std::setw(14) << "score" << "left\n";
   for (const auto& c : history) {
     const hill::TEntrant& p = programs.at(c.Program);
-    const std::string result =
-        c.Place ? "place " + std::to_string(*c.Place) : "did not get on";
+    const std::string result = c.Withdrawal ? "withdrawn"
+                               : c.Place    ? "place " + std::to_string(*c.Place)
+                                            : "did not get on";
+    const auto score = hill::ChallengeScore(c, rules);
     std::string left;
     for (const auto& [id, place] : c.Left)
       left += (left.empty() ? "" : ", ") + programs.at(id).Name + " (ranked " + std::to_string(place) + ")";
     out << std::right << std::setw(4) << c.Id << "  " << std::left << std::setw(21) << c.Date << PadRight(p.Name, nameWidth)
-        << PadRight(Author(p.Author), authorWidth) << std::setw(16) << result << left << '\n';
+        << PadRight(Author(p.Author), authorWidth) << std::setw(16) << result
+        << PadRight(score ? ScoreWithMargin(*score) : "-", 14) << left << '\n';
+    if (score) {
+      std::string line;
+      for (const hill::TAgainst& a : results(c))
+        line += (line.empty() ? "" : ", ") + a.Opponent.Name + " " + std::to_string(a.Wins) + "-" +
+                std::to_string(a.Draws) + "-" + std::to_string(a.Losses);
+      if (!line.empty()) out << (rules.Melee ? "      the field (w-d-l): " : "      against (w-d-l): ") << line << '\n';
+    }
   }
   if (history.empty()) out << "(no challenges yet)\n";
   emit(out.str());
@@ -334,7 +424,9 @@ void Site(const THillOptions& o, const TEmit& emit) {
     for (const std::string& page : pages) list.push_back(page);
     emit(Dump({{"pages", list}}));
   } else {
-    emit(std::to_string(pages.size()) + " pages written to " + o.Dir + "/ (open index.html)\n");
+    const auto programs = std::count_if(pages.begin(), pages.end(), [](const std::string& p) { return p.ends_with(".prg"); });
+    emit(std::to_string(pages.size() - static_cast<std::size_t>(programs)) + " pages and " + std::to_string(programs) +
+         " program files written to " + o.Dir + "/ (open index.html)\n");
   }
 }
 
@@ -348,6 +440,8 @@ THillResult RunHill(const THillOptions& options, const TEmit& emit) {
     else if (options.Verb == "show") Show(options, emit);
     else if (options.Verb == "history") History(options, emit);
     else if (options.Verb == "export") Export(options, emit);
+    else if (options.Verb == "withdraw") WithdrawMember(options, emit);
+    else if (options.Verb == "programs") Programs(options, emit);
     else Site(options, emit);
     return {};
   });

@@ -13,7 +13,7 @@
 namespace tavik::cli {
 
 struct THillOptions {
-  std::string Verb;  // new, add, score, show, history, export, site
+  std::string Verb;  // new, add, score, show, history, export, site, withdraw, programs
   std::string Hill;
   std::vector<std::string> Files;
   std::string Dir;
@@ -24,6 +24,9 @@ struct THillOptions {
   TGameOptions Game;
   std::int32_t CycleLimit = kTournamentCycleLimit;
   std::optional<std::uint64_t> Seed;
+  int PerAuthor = 0;  // members an author may hold; 0: no cap
+  // withdraw
+  std::string Member;  // by name or digest
   // add, score
   std::string Author;
   std::optional<int> Threads;

@@ -432,6 +432,24 @@ std::vector<TLintWarning> LintProgram(const TProgramText& text, const TProgram& 
                         "line 1 is the program's name, not an instruction: " + Quoted(name.substr(0, 10)) +
                             " is the name and the first instruction is line 2",
                         {}});
+  // The game keeps 10 characters of the name line (code points of a UTF-8
+  // line, bytes of any other): two programs that differ after them show
+  // the same name everywhere.
+  std::string_view line = name;
+  if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+  const std::string kept = ProgramNameOf(name);
+  if (kept.size() < line.size()) {
+    std::size_t characters = 0;
+    if (IsUtf8(line)) {
+      for (std::size_t i = 0; i < line.size(); i += std::max<std::size_t>(1, Utf8StepAt(line, i).Length)) ++characters;
+    } else {
+      characters = line.size();
+    }
+    warnings.push_back({0, 1, 1, "long-name",
+                        "the name line is " + std::to_string(characters) + " characters long; the game keeps the first " +
+                            std::to_string(kNameLength) + ": the program is named " + Quoted(DecodeName(kept)),
+                        {}});
+  }
   if (instructions == 0)
     warnings.push_back({0, 1, 1, "no-instructions",
                         std::string(text.Name.empty() && text.Lines.empty() ? "the file is empty"

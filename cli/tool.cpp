@@ -174,6 +174,8 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   AddGameOptions(*hillNew, hill.Game);
   AddSeedOption(*hillNew, hill.Seed, "Seed of every pair's rounds, with the programs' digests");
   hillNew->add_flag("--melee", hill.Melee, "Every challenge puts the whole field in one arena");
+  AddNumberOption(*hillNew, "--per-author", 1, 1000, [&](int n) { hill.PerAuthor = n; },
+                  "Members one author may hold (default: no cap)");
   AddNumberOption(*hillNew, "--size", 2, 1000, [&](int n) { hill.Size = n; }, "Members it holds (default 20)");
   AddNumberOption(*hillNew, "--rounds", 1, 1'000'000, [&](int n) { hill.Rounds = n; },
                   "Rounds per pair (default 100)");
@@ -197,6 +199,10 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   hillVerb("history", "Show every challenge: who came, the place taken, who left");
   hillVerb("export", "Write the members as .prg files into a folder")->add_option("DIR", hill.Dir, "Folder")->required();
   hillVerb("site", "Write the hill's web pages into a folder")->add_option("DIR", hill.Dir, "Folder")->required();
+  hillVerb("withdraw", "Take a member off the hill (by name or digest); the others re-rank")
+      ->add_option("MEMBER", hill.Member, "The member's name or digest")
+      ->required();
+  hillVerb("programs", "Show every program ever entered: the hall of fame");
   for (const auto& [command, verb] : hillVerbs) command->add_flag("--json", hill.Json, "Print JSON");
 
   // The evolver: programs bred against a field, a generation at a time.

@@ -37,20 +37,61 @@ struct TSnapshot {
   std::optional<TEntrant> Known;             // the challenger, if it challenged before
 };
 
-TSnapshot ReadSnapshot(const THillStore& store, const TChallenger& challenger, TPairResults& pairs) {
+// A member's program, or its code under another name, does not challenge:
+// a clone would take places from the programs it pushes off for nothing its
+// author wrote.
+void RefuseMemberCode(const TChallenger& challenger, const TEntrant& member) {
+  if (member.Digest == challenger.Digest)
+    throw THillError(challenger.File + ": already on the hill as '" + member.Name + "' (the same program)");
+  if (CodeOf(member.Text) == challenger.Code)
+    throw THillError(challenger.File + ": the same code as member '" + member.Name + "' (by " +
+                     (member.Author.empty() ? std::string("nobody named") : member.Author) + ", " +
+                     member.Digest.substr(0, 19) + "...): only the name line differs");
+}
+
+TSnapshot ReadSnapshot(const THillStore& store, const TChallenger& challenger, TPairResults& pairs, bool enter) {
   TSnapshot s;
   store.BeginRead();
   s.Rules = store.Rules();
   s.Known = store.EntrantByDigest(challenger.Digest);
+  const std::string author = s.Known ? s.Known->Author : challenger.Author;
+  std::vector<std::string> authors;  // the members the challenger's author holds
   for (const TMember& m : store.Members()) {
     TEntrant e = store.Entrant(m.Program);
-    if (e.Digest == challenger.Digest)
-      throw THillError(challenger.File + ": already on the hill as '" + e.Name + "' (the same program)");
+    RefuseMemberCode(challenger, e);
+    if (s.Rules.PerAuthor > 0 && e.Author == author) authors.push_back(e.Name);
     TStanding member = MemberStanding(m, e);
     if (s.Known && !s.Rules.Melee && !pairs.contains(PairKey(challenger.Digest, e.Digest)))
       if (const auto p = store.Pair(s.Known->Id, m.Program)) pairs[PairKey(challenger.Digest, e.Digest)] = *p;
     s.Texts[e.Digest] = std::move(e.Text);
     s.Members.push_back(std::move(member));
+  }
+  // A program that did not get on, against the very members on now, would
+  // play nothing new and be ranked as before: its challenge would only age
+  // every member.
+  if (enter && s.Known && store.Version() >= 2) {
+    TStatement last = store.Prepare(
+        "SELECT id, place FROM challenges WHERE program = ? AND kind = 'challenge' ORDER BY id DESC LIMIT 1");
+    last.Bind(1, s.Known->Id);
+    if (last.Step() && last.Null(1)) {
+      std::set<std::int64_t> then, now;
+      TStatement after = store.Prepare("SELECT program FROM places WHERE challenge = ?");
+      after.Bind(1, last.Int(0));
+      while (after.Step()) then.insert(after.Int(0));
+      for (const TStanding& m : s.Members) now.insert(m.Program);
+      if (then == now)
+        throw THillError(challenger.File + ": did not get on at challenge " + std::to_string(last.Int(0)) +
+                         ", and the members are the same since: it would play nothing new and change nothing");
+    }
+  }
+  if (s.Rules.PerAuthor > 0 && author.empty())
+    throw THillError(challenger.File + ": this hill takes at most " + std::to_string(s.Rules.PerAuthor) +
+                     " members an author: say who wrote it (--author NAME)");
+  if (s.Rules.PerAuthor > 0 && authors.size() >= static_cast<std::size_t>(s.Rules.PerAuthor)) {
+    std::string held;
+    for (const std::string& name : authors) held += (held.empty() ? "'" : ", '") + name + "'";
+    throw THillError(challenger.File + ": " + author + " already holds " + std::to_string(authors.size()) +
+                     " members, the most this hill takes an author (" + held + "): withdraw one first");
   }
   store.Commit();
   return s;
@@ -71,6 +112,10 @@ std::set<std::int64_t> ProgramsOf(const std::vector<TMember>& members) {
 }  // namespace
 
 TChallenger ReadChallenger(const std::string& path, const std::string& author) {
+  return ProgramChallenger(path, ReadProgramFile(path), author);
+}
+
+std::string ReadProgramFile(const std::string& path) {
   std::string text;
   try {
     struct TOpenFile {
@@ -90,7 +135,7 @@ TChallenger ReadChallenger(const std::string& path, const std::string& author) {
   } catch (const TFileError& e) {
     throw THillError(e.Path() + ": " + e.what());
   }
-  return ProgramChallenger(path, std::move(text), author);
+  return text;
 }
 
 TChallenger ProgramChallenger(const std::string& path, std::string text, const std::string& author) {
@@ -100,7 +145,22 @@ TChallenger ProgramChallenger(const std::string& path, std::string text, const s
   c.Text = std::move(text);
   c.Digest = play::BytesDigest(c.Text);
   c.Name = DecodeName(ParseProgram(c.Text)->Name.View());
+  c.Code = CodeOf(c.Text);
   return c;
+}
+
+std::string CodeOf(const std::string& programText) {
+  auto program = std::make_unique<TProgram>();
+  const int n = ReadProgramBytes(programText, *program);
+  std::string code;
+  for (int entry = 1; entry <= n; ++entry) {
+    const TInstruction& i = program->Code[entry];
+    code += i.Op.View();
+    code += '\0';
+    for (const auto byte : {static_cast<std::uint8_t>(i.A), static_cast<std::uint8_t>(i.B), i.AIsReg, i.BIsReg})
+      code += static_cast<char>(byte);
+  }
+  return code;
 }
 
 std::string HillDate() {
@@ -117,6 +177,16 @@ std::string HillDate() {
   return text;
 }
 
+void RefuseMembersCode(const std::string& hillPath, const std::vector<TChallenger>& challengers) {
+  const THillStore store(hillPath, THillStore::TAccess::Read);
+  store.BeginRead();
+  std::vector<TEntrant> members;
+  for (const TMember& m : store.Members()) members.push_back(store.Entrant(m.Program));
+  store.Commit();
+  for (const TChallenger& c : challengers)
+    for (const TEntrant& e : members) RefuseMemberCode(c, e);
+}
+
 std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TChallenger& challenger,
                                            const TLineUpPlayer& play, bool enter) {
   const THillStore store(hillPath, enter ? THillStore::TAccess::Write : THillStore::TAccess::Read);
@@ -124,7 +194,7 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
   TPairResults pairs;  // what the challenger has played, kept while the members change under it
   TChallengeOutcome outcome;
   for (;;) {
-    TSnapshot hill = ReadSnapshot(store, challenger, pairs);
+    TSnapshot hill = ReadSnapshot(store, challenger, pairs, enter);
     const THillRules& rules = hill.Rules;
 
     TStanding mine;
@@ -169,6 +239,8 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
       }
     }
     outcome.Unit = rules.Melee ? "fields" : "pairs";
+    outcome.Rounds = rules.Rounds;
+    outcome.Melee = rules.Melee;
     const auto results = play(rules, lineUps);
     if (!results) return std::nullopt;
     outcome.LineUpsPlayed += static_cast<int>(lineUps.size());
@@ -179,10 +251,9 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
       for (TStanding& s : field) {
         const auto slot = static_cast<std::size_t>(
             std::find(lineUpOpponents.begin(), lineUpOpponents.end(), s.Digest) - lineUpOpponents.begin());
-        s.Wins = r.Players[slot].Wins;
-        s.Draws = r.Players[slot].Draws;
-        s.Losses = r.Players[slot].Losses;
-        s.MostPoints = 3 * static_cast<std::int64_t>(rules.Rounds);
+        const TLineUpResult::TTally& t = r.Players[slot];
+        SetMeleeTally(s, {s.Program, t.Wins, t.Draws, t.Losses, t.Survival, t.SurvivalSquares}, rules,
+                      static_cast<int>(field.size()));
       }
     } else {
       for (std::size_t i = 0; i < lineUps.size(); ++i) {
@@ -219,6 +290,26 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
       }
     }
     outcome.Field = static_cast<int>(outcome.Ranked.size());
+    outcome.Against.clear();
+    for (const TStanding& s : outcome.Ranked)
+      if (s.Digest == challenger.Digest) outcome.Mine = s;
+    for (const TStanding& m : hill.Members) {
+      TAgainst a;
+      a.Opponent = *std::find_if(outcome.Ranked.begin(), outcome.Ranked.end(),
+                                 [&](const TStanding& s) { return s.Digest == m.Digest; });
+      if (rules.Melee) {
+        a.Wins = a.Opponent.Wins;
+        a.Draws = a.Opponent.Draws;
+        a.Losses = a.Opponent.Losses;
+      } else {
+        const TPairResult& p = pairs.at(PairKey(challenger.Digest, m.Digest));
+        const bool first = challenger.Digest < m.Digest;
+        a.Wins = first ? p.AWins : p.BWins;
+        a.Draws = p.Draws;
+        a.Losses = first ? p.BWins : p.AWins;
+      }
+      outcome.Against.push_back(std::move(a));
+    }
     outcome.Place.reset();
     for (const TStanding& s : field)
       if (s.Digest == challenger.Digest) outcome.Place = s.Place;
@@ -243,10 +334,13 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
       std::int64_t id = mine.Program;
       if (id == 0) {
         TStatement insert = store.Prepare(
-            "INSERT INTO programs (digest, name, author, file, text, entered) VALUES (?, ?, ?, ?, ?, ?)");
+            "INSERT INTO programs (digest, name, author, file, text, entered, source) VALUES (?, ?, ?, ?, ?, ?, ?)");
         const std::string file = challenger.File.substr(challenger.File.rfind('/') + 1);
         insert.Bind(1, challenger.Digest).Bind(2, challenger.Name).Bind(3, challenger.Author).Bind(4, file);
-        insert.BindBlob(5, challenger.Text).Bind(6, date).Step();
+        insert.BindBlob(5, challenger.Text).Bind(6, date);
+        if (challenger.Source.empty()) insert.BindNull(7);
+        else insert.BindBlob(7, challenger.Source);
+        insert.Step();
         id = sqlite3_last_insert_rowid(store.Db());
       }
       TStatement challenge = store.Prepare("INSERT INTO challenges (program, date, place, field) VALUES (?, ?, ?, ?)");
@@ -260,9 +354,12 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
       ids[challenger.Digest] = id;
       if (rules.Melee) {
         TStatement insert = store.Prepare(
-            "INSERT INTO melee (challenge, program, wins, draws, losses) VALUES (?, ?, ?, ?, ?)");
+            "INSERT INTO melee (challenge, program, wins, draws, losses, survival, survival_squares) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?)");
         for (const TStanding& s : outcome.Ranked) {
           insert.Bind(1, challengeId).Bind(2, ids.at(s.Digest)).Bind(3, s.Wins).Bind(4, s.Draws).Bind(5, s.Losses);
+          if (rules.Survival) insert.Bind(6, s.Survival).Bind(7, s.SurvivalSquares);
+          else insert.BindNull(6).BindNull(7);
           insert.Step();
           insert.Reset();
         }
@@ -274,6 +371,13 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
               "INSERT OR IGNORE INTO pairs (a, b, a_wins, draws, b_wins) VALUES (?, ?, ?, ?, ?)");
           insert.Bind(1, ids.at(key.first)).Bind(2, ids.at(key.second)).Bind(3, p.AWins).Bind(4, p.Draws);
           insert.Bind(5, p.BWins).Step();
+        }
+        TStatement result = store.Prepare(
+            "INSERT INTO results (challenge, opponent, wins, draws, losses) VALUES (?, ?, ?, ?, ?)");
+        for (const TAgainst& a : outcome.Against) {
+          result.Bind(1, challengeId).Bind(2, a.Opponent.Program).Bind(3, a.Wins).Bind(4, a.Draws).Bind(5, a.Losses);
+          result.Step();
+          result.Reset();
         }
       }
       store.Exec("UPDATE members SET age = age + 1");
@@ -294,6 +398,7 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
         TStatement place = store.Prepare("UPDATE challenges SET place = ? WHERE id = ?");
         place.Bind(1, *outcome.Place).Bind(2, challengeId).Step();
       }
+      NotePlaces(store, challengeId, outcome.Standings);
       store.Commit();
     } catch (...) {
       store.Rollback();

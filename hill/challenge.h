@@ -18,7 +18,13 @@ struct TChallenger {
   std::string Digest;  // of the bytes
   std::string Name;    // decoded
   std::string Author;
+  std::string Code;    // its instructions alone (CodeOf): the same for the same code under any name
+  std::string Source;  // a source's .tas text, kept beside the program; empty for a program file
 };
+
+// A program's instructions as bytes, without its name line: two programs
+// whose code is the same have the same.
+std::string CodeOf(const std::string& programText);
 
 // The largest program file a hill takes: a hundred lines of a few bytes,
 // with room to spare for comments.
@@ -27,6 +33,10 @@ inline constexpr std::size_t kMaxProgramBytes = 1 << 20;
 // Reads a program file to challenge with; a file that cannot be read is a
 // THillError naming it.
 TChallenger ReadChallenger(const std::string& path, const std::string& author);
+
+// A program file's (or source's) bytes, up to kMaxProgramBytes; a file that
+// cannot be read is a THillError naming it.
+std::string ReadProgramFile(const std::string& path);
 
 // A challenger from a program file's bytes already in hand (a source
 // assembled in memory): known by those bytes, as if read from a file.
@@ -37,6 +47,11 @@ TChallenger ProgramChallenger(const std::string& path, std::string text, const s
 // byte for byte.
 std::string HillDate();
 
+// Refuses, before anything is played, a challenger that is a member of the
+// hill now or has a member's code under another name (a THillError naming
+// both). Challenge checks again, for members that came on meanwhile.
+void RefuseMembersCode(const std::string& hillPath, const std::vector<TChallenger>& challengers);
+
 // How a challenge went.
 struct TChallengeOutcome {
   std::optional<int> Place;        // in the hill afterwards; none: it did not get on
@@ -44,6 +59,12 @@ struct TChallengeOutcome {
   std::vector<TStanding> Left;     // who left, with the place each had in the field
   std::vector<TStanding> Standings;  // the hill afterwards
   std::vector<TStanding> Ranked;     // the whole field as ranked, before anyone left
+  TStanding Mine;                    // the challenger as ranked in the field
+  // Its rounds against each member (a pairs hill), or each member's tally
+  // in the field (a melee hill), in the members' order before the challenge.
+  std::vector<TAgainst> Against;
+  int Rounds = 0;      // the hill's rounds a pair (a field)
+  bool Melee = false;
   int LineUpsPlayed = 0;             // pairs (or fields) played here
   const char* Unit = "pairs";        // what they are
   std::uint64_t RoundsPlayed = 0;

@@ -32,12 +32,17 @@ TLineUpRun PlanLineUps(const THillRules& rules, const std::vector<TLineUp>& line
       if (added) run.Programs.push_back(*p);
       players.push_back(at->second);
     }
-    run.Pairs = run.Pairs && players.size() == 2;
+    // A melee field of two is still a field: scored as the hill scores fields.
+    run.Pairs = run.Pairs && players.size() == 2 && !rules.Melee;
     for (std::uint64_t r = 0; r < static_cast<std::uint64_t>(rules.Rounds); ++r)
       run.Rounds.push_back({run.Rounds.size() + 1, play::DigestSeed(rules.Seed, lineUp.Digests, r), players});
     run.Players.push_back(std::move(players));
   }
   return run;
+}
+
+play::TRoundSetup RoundSetup(const THillRules& rules, const TLineUpRun& run) {
+  return {rules.Grid, rules.Delays, rules.CycleLimit, rules.Survival && !run.Pairs};
 }
 
 std::vector<TLineUpResult> LineUpResults(const TLineUpRun& run, const play::TTotals& totals) {
@@ -53,7 +58,7 @@ std::vector<TLineUpResult> LineUpResults(const TLineUpRun& run, const play::TTot
       // A field: the run is this one line-up, so each program's tally is its own.
       for (const int player : players) {
         const play::TTally& t = totals.Tally[static_cast<std::size_t>(player)];
-        result.Players.push_back({t.Wins, t.Draws, t.Losses});
+        result.Players.push_back({t.Wins, t.Draws, t.Losses, t.Survival, t.SurvivalSquares});
       }
     }
     results.push_back(std::move(result));
@@ -73,7 +78,7 @@ std::optional<std::vector<TLineUpResult>> PlayLineUps(const THillRules& rules, c
     options.Progress = [&](const play::TProgress& p) {
       control.Progress(ProgressLine(p, perLineUp, lineUps.size(), control.Unit));
     };
-  const play::TRoundSetup setup{rules.Grid, rules.Delays, rules.CycleLimit};
+  const play::TRoundSetup setup = RoundSetup(rules, run);
   const play::TRoundList list(std::move(run.Rounds));
   const play::TTotals totals = play::PlayRounds(list, setup, run.Programs, options);
   if (control.Progress) control.Progress("\r\033[K");

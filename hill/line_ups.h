@@ -11,6 +11,7 @@
 #include "core/records.h"
 #include "hill/rules.h"
 #include "play/round_plan.h"
+#include "play/round_player.h"
 #include "play/tally.h"
 
 namespace tavik::hill {
@@ -29,6 +30,7 @@ struct TLineUp {
 struct TLineUpResult {
   struct TTally {
     std::int64_t Wins = 0, Draws = 0, Losses = 0;
+    std::int64_t Survival = 0, SurvivalSquares = 0;  // a field by survival (play::TTally)
   };
   std::vector<TTally> Players;
   std::int64_t DrawnRounds = 0;
@@ -54,6 +56,10 @@ struct TLineUpRun {
   bool Pairs = true;  // every line-up is two programs
 };
 TLineUpRun PlanLineUps(const THillRules& rules, const std::vector<TLineUp>& lineUps);
+
+// How the hill's rounds are set up: a melee field by survival notes when
+// each program went out.
+play::TRoundSetup RoundSetup(const THillRules& rules, const TLineUpRun& run);
 
 // Each line-up's results from the run's tallies.
 std::vector<TLineUpResult> LineUpResults(const TLineUpRun& run, const play::TTotals& totals);

@@ -25,6 +25,11 @@ struct THillRules {
   std::int32_t CycleLimit = kTournamentCycleLimit;
   TOpcodeDelays Delays{};
   std::uint64_t Seed = 0;
+  // A melee hill made from version 2 on scores each round by survival: 3
+  // times the share of the others a program outlasted. One made before
+  // keeps its rule: 3 to the winner, 1 to each survivor of a draw.
+  bool Survival = false;
+  int PerAuthor = 0;  // members one author may hold; 0: no cap
 };
 
 // A melee field shares one arena: the members and the challenger.

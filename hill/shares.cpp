@@ -58,7 +58,7 @@ TLineUpPlayer ShareWriter(const std::string& challengerDigest, int shard, int sh
       options.Played = [&](const play::TRoundRecord& round) { file.Write(round.ToJson().dump() + "\n"); };
       const TShareRounds rounds(run.Rounds, shard, shards);
       const play::TTotals totals =
-          play::PlayRounds(rounds, {rules.Grid, rules.Delays, rules.CycleLimit}, run.Programs, options);
+          play::PlayRounds(rounds, RoundSetup(rules, run), run.Programs, options);
       if (totals.Rounds < rounds.Count()) return std::nullopt;  // stopped: no share file
       file.Commit();
     } catch (const TFileError& e) {
@@ -112,6 +112,9 @@ TLineUpPlayer ShareReader(const std::vector<std::string>& files, const std::stri
             for (const int p : planned.Players) slots.push_back(p + 1);
             if (round.Seed != planned.Seed || round.Slots != slots)
               throw play::TPlayError("round " + std::to_string(round.Round) + " was not played as the hill plays it");
+            if (RoundSetup(rules, run).ExitCycles && round.Out.empty())
+              throw play::TPlayError("round " + std::to_string(round.Round) +
+                                     " does not say when each program went out (\"out\"), which this hill scores by");
             if (!seen.insert(round.Round).second)
               throw play::TPlayError("round " + std::to_string(round.Round) + " is there twice");
             totals.Add(round);

@@ -18,6 +18,7 @@
 #include "files/output_file.h"
 #include "files/program_loader.h"
 #include "hill/challenge.h"
+#include "hill/hall_of_fame.h"
 #include "hill/output_folder.h"
 #include "hill/standings.h"
 #include "play/fixed_text.h"
@@ -59,6 +60,9 @@ pre, code, table.listing td { font-family: ui-monospace, "DejaVu Sans Mono", mon
 table.listing td { border-bottom: none; padding: 0 .6rem; }
 table.listing tr:target { background: #fff3b0; }
 a { color: #0b57a4; }
+.margin { color: #666; }
+.who { color: #555; font-size: .85em; }
+pre.source { background: #f6f5f0; padding: .5rem; overflow-x: auto; }
 .short { display: none; }
 .nowrap { white-space: nowrap; }
 @media (max-width: 40rem) {
@@ -75,7 +79,7 @@ std::string Page(const std::string& title, const std::string& body) {
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
          Html(title) + "</title>\n<style>" + kStyle +
          "</style>\n</head>\n<body>\n<nav><a href=\"index.html\">Standings</a> <a href=\"pairs.html\">Head to "
-         "head</a> <a href=\"history.html\">History</a></nav>\n" +
+         "head</a> <a href=\"history.html\">History</a> <a href=\"fame.html\">Hall of fame</a></nav>\n" +
          body + "</body>\n</html>\n";
 }
 
@@ -103,7 +107,28 @@ std::string Heading(const char* text, const char* shortText, bool number = true)
          "</span><span class=\"short\" aria-hidden=\"true\">" + shortText + "</span></th>";
 }
 
+// A source's text to show: UTF-8 as it is, other bytes as the names are
+// read (Windows-1251), line by line.
+std::string DecodeSource(const std::string& text) {
+  if (IsUtf8(text)) return text;
+  std::string out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    for (std::size_t i = start; i < end; i += 10) out += DecodeName(text.substr(i, std::min<std::size_t>(10, end - i)));
+    if (end < text.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
 std::string Operand(int value, bool isReg) { return (isReg ? "#" : "") + std::to_string(value); }
+
+// A score and its margin, "41.3 ± 2.9": the 95 % interval of its mean.
+std::string ScoreCell(const TStanding& s) {
+  return "<td class=\"n\">" + play::FixedText(s.Score(), 1) + " <span class=\"margin\">&plusmn; " +
+         play::FixedText(s.Margin(), 1) + "</span></td>";
+}
 
 }  // namespace
 
@@ -147,6 +172,9 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
   TStatement names = store.Prepare("SELECT id, name, author FROM programs");
   std::map<std::int64_t, std::pair<std::string, std::string>> everyone;
   while (names.Step()) everyone[names.Int(0)] = {names.Text(1), names.Text(2)};
+  store.Commit();
+  const std::vector<TFameEntry> fame = HallOfFame(store);
+  store.BeginRead();
   std::map<std::pair<std::int64_t, std::int64_t>, TPairResult> pairs;
   if (!rules.Melee)
     for (const TStanding& a : standings)
@@ -182,15 +210,23 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
          << "<div class=\"scroll\"><table id=\"standings\">\n<thead><tr>" << Heading("Place", "#")
          << "<th>Name</th><th>Author</th>" << Heading("Score", "%") << Heading("Wins", "W") << Heading("Draws", "D")
          << Heading("Losses", "L") << Heading("Age", "Age") << "<th>Entered</th></tr></thead>\n<tbody>\n";
+    std::map<std::string, int> shown;  // names, and how many members show each
+    for (const TStanding& s : standings) ++shown[s.Name];
     for (const TStanding& s : standings)
-      body << "<tr><td class=\"n\">" << s.Place << "</td><td>" << link(s.Program, s.Name) << "</td><td>"
-           << Author(s.Author) << "</td><td class=\"n\">" << play::FixedText(s.Score(), 1) << "</td><td class=\"n\">" << s.Wins
+      body << "<tr><td class=\"n\">" << s.Place << "</td><td>" << link(s.Program, s.Name)
+           << (shown[s.Name] > 1 ? " <span class=\"who\">(by " + Author(s.Author) + ", " + Html(s.Entered) + ")</span>" : "")
+           << "</td><td>" << Author(s.Author) << "</td>" << ScoreCell(s) << "<td class=\"n\">" << s.Wins
            << "</td><td class=\"n\">" << s.Draws << "</td><td class=\"n\">" << s.Losses << "</td><td class=\"n\">"
            << s.Age << "</td>" << DateCell(s.Entered) << "</tr>\n";
     body << "</tbody></table></div>\n";
     if (standings.empty()) body << "<p>No program has challenged the hill yet.</p>\n";
-    body << "<p>Score: the points a program took from the other members (3 a win, 1 a draw) as a percentage of the "
-            "most it could take. Age: the challenges it has survived.</p>\n";
+    body << (rules.Survival ? "<p>Score: in each round of the field a program takes 3 points times the share of the "
+                              "others it outlasted (the winner 3, the first out 0); its points as a percentage of the "
+                              "most it could take."
+                            : "<p>Score: the points a program took from the other members (3 a win, 1 a draw) as a "
+                              "percentage of the most it could take.")
+         << " &plusmn;: the 95&nbsp;% interval of its mean points a round; two scores closer than their margins "
+            "may swap places on another set of rounds. Age: the challenges it has survived.</p>\n";
     write("index.html", Page("The hill: standings", body.str()));
   }
   {
@@ -227,31 +263,68 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
   {
     std::ostringstream body;
     body << "<h1>History</h1>\n<div class=\"scroll\"><table id=\"history\">\n<thead><tr><th class=\"n\">#</th>"
-            "<th>Date (UTC)</th><th>Challenger</th><th>Author</th><th>Result</th><th>Left the hill</th></tr>"
+            "<th>Date (UTC)</th><th>Challenger</th><th>Author</th><th>Result</th><th class=\"n\">Score</th>"
+            "<th>Against (wins-draws-losses)</th><th>Left the hill</th></tr>"
             "</thead>\n<tbody>\n";
     for (auto c = history.rbegin(); c != history.rend(); ++c) {
       const auto& [name, author] = everyone[c->Program];
-      body << "<tr><td class=\"n\">" << c->Id << "</td>" << DateCell(c->Date) << "<td>" << link(c->Program, name)
-           << "</td><td>" << Author(author) << "</td><td>"
-           << (c->Place ? "place " + std::to_string(*c->Place)
-                        : std::string("did not get on"))
-           << "</td><td>";
+      body << "<tr id=\"c" << c->Id << "\"><td class=\"n\">" << c->Id << "</td>" << DateCell(c->Date) << "<td>"
+           << link(c->Program, name) << "</td><td>" << Author(author) << "</td><td>"
+           << (c->Withdrawal ? std::string("withdrawn")
+               : c->Place    ? "place " + std::to_string(*c->Place)
+                             : std::string("did not get on"))
+           << "</td>";
+      if (const auto score = ChallengeScore(*c, rules)) body << ScoreCell(*score);
+      else body << "<td class=\"n\">&ndash;</td>";
+      body << "<td class=\"against\">";
+      bool first = true;
+      for (const TMeleeResult& r : c->Results) {
+        if (rules.Melee && r.Program == c->Program) continue;
+        body << (first ? "" : ", ") << link(r.Program, everyone[r.Program].first) << "&nbsp;" << r.Wins << '-'
+             << r.Draws << '-' << r.Losses;
+        first = false;
+      }
+      body << "</td><td>";
       for (std::size_t i = 0; i < c->Left.size(); ++i)
         body << (i > 0 ? ", " : "") << link(c->Left[i].first, everyone[c->Left[i].first].first);
       body << "</td></tr>\n";
     }
     body << "</tbody></table></div>\n";
     if (history.empty()) body << "<p>No challenge yet.</p>\n";
+    if (rules.Melee) body << "<p>Against: on a melee hill, each program's rounds in the challenge's field.</p>\n";
     write("history.html", Page("The hill: history", body.str()));
+  }
+  {
+    std::ostringstream body;
+    body << "<h1>Hall of fame</h1>\n<p class=\"rules\">Every program that ever challenged the hill.</p>\n"
+         << "<div class=\"scroll\"><table id=\"fame\">\n<thead><tr><th>Name</th><th>Author</th>"
+         << Heading("Best place", "Best") << Heading("Now", "Now") << Heading("Challenges survived", "Surv.")
+         << "<th>Entered</th><th>Left</th></tr></thead>\n<tbody>\n";
+    for (const TFameEntry& e : fame)
+      body << "<tr><td>" << link(e.Program.Id, e.Program.Name) << "</td><td>" << Author(e.Program.Author)
+           << "</td><td class=\"n\">" << (e.BestPlace ? std::to_string(*e.BestPlace) : "&ndash;")
+           << "</td><td class=\"n\">" << (e.Place ? std::to_string(*e.Place) : "&ndash;") << "</td><td class=\"n\">"
+           << e.Survived << "</td>" << DateCell(e.Program.Entered)
+           << (e.Place ? "<td>on the hill</td>" : e.Left.empty() ? "<td>never got on</td>" : DateCell(e.Left))
+           << "</tr>\n";
+    body << "</tbody></table></div>\n";
+    if (fame.empty()) body << "<p>No program has challenged the hill yet.</p>\n";
+    write("fame.html", Page("The hill: hall of fame", body.str()));
   }
   for (const TStanding& s : standings) {
     const TEntrant& e = entrants.at(s.Program);
     auto code = std::make_unique<TProgram>();
     const int n = ReadProgramBytes(e.Text, *code);
     std::ostringstream body;
-    body << "<h1>" << Html(s.Name) << "</h1>\n<p class=\"rules\">Place " << s.Place << ", score " << play::FixedText(s.Score(), 1)
-         << ", age " << s.Age << ". By " << Author(s.Author) << ", entered " << Html(s.Entered) << ". <code>"
-         << Html(s.Digest) << "</code></p>\n<h2>Listing</h2>\n<div class=\"scroll\"><table class=\"listing\">\n";
+    const std::string prg = ProgramPage(s.Digest).substr(0, ProgramPage(s.Digest).size() - 5) + ".prg";
+    write(prg, e.Text);
+    body << "<h1>" << Html(s.Name) << "</h1>\n<p class=\"rules\">Place " << s.Place << ", score <span id=\"score\">"
+         << play::FixedText(s.Score(), 1) << " &plusmn; " << play::FixedText(s.Margin(), 1) << "</span>, age " << s.Age
+         << ". By " << Author(s.Author) << ", entered " << Html(s.Entered) << ". <code>" << Html(s.Digest)
+         << "</code></p>\n<p><a id=\"prg\" href=\"" << prg << "\" download>The program file (.prg)</a></p>\n";
+    if (!e.Source.empty())
+      body << "<h2>Source</h2>\n<pre class=\"source\" id=\"source\">" << Html(DecodeSource(e.Source)) << "</pre>\n";
+    body << "<h2>Listing</h2>\n<div class=\"scroll\"><table class=\"listing\">\n";
     for (int entry = 1; entry <= n; ++entry) {
       const TInstruction& i = code->Code[entry];
       std::string shown = note ? note(*code, entry) : "";

@@ -14,12 +14,12 @@ namespace tavik::hill {
 using TEntryNote = std::function<std::string(const TProgram& code, int entry)>;
 
 // Writes the hill's static site into dir (made if missing): index.html (the
-// standings), pairs.html (head to head), history.html and a page per
-// member. Plain HTML with its style inside: no script, nothing fetched from
+// standings), pairs.html (head to head), history.html, fame.html (everyone
+// ever entered) and a page per member, with its .prg file beside it. Plain HTML with its style inside: no script, nothing fetched from
 // elsewhere, readable on a phone and on a desktop. Each page is written
-// under a temporary name and renamed when whole, and the pages an earlier
+// under a temporary name and renamed when whole, and the files an earlier
 // site in dir wrote that this one does not are removed (TOutputFolder, its
-// list kSiteList). Returns the pages written.
+// list kSiteList). Returns the files written.
 std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir, const TEntryNote& note);
 
 // Text made safe to stand in HTML, in an element or an attribute.

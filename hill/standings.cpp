@@ -10,6 +10,28 @@ double TStanding::Score() const {
   return std::round(1000.0 * static_cast<double>(Points()) / static_cast<double>(MostPoints)) / 10.0;
 }
 
+double TStanding::Margin() const {
+  const std::int64_t n = Rounds();
+  if (n == 0) return 0;
+  if (n == 1) return 100;  // one round tells nothing of the spread
+  const double top = UnitsPerRound > 0 ? static_cast<double>(UnitsPerRound) : 3.0;
+  const double sum = static_cast<double>(Points());
+  const double squares = UnitsPerRound > 0 ? static_cast<double>(SurvivalSquares) : static_cast<double>(9 * Wins + Draws);
+  const double rounds = static_cast<double>(n);
+  const double variance = std::max(0.0, (squares - sum * sum / rounds) / (rounds - 1));
+  return std::round(10.0 * 100.0 * 1.96 * std::sqrt(variance / rounds) / top) / 10.0;
+}
+
+void SetMeleeTally(TStanding& s, const TMeleeResult& r, const THillRules& rules, int fieldSize) {
+  s.Wins = r.Wins;
+  s.Draws = r.Draws;
+  s.Losses = r.Losses;
+  s.UnitsPerRound = rules.Survival ? 2 * static_cast<std::int64_t>(fieldSize - 1) : 0;
+  s.Survival = r.Survival;
+  s.SurvivalSquares = r.SurvivalSquares;
+  s.MostPoints = (rules.Survival ? s.UnitsPerRound : 3) * static_cast<std::int64_t>(rules.Rounds);
+}
+
 std::pair<std::string, std::string> PairKey(const std::string& a, const std::string& b) {
   return a < b ? std::pair(a, b) : std::pair(b, a);
 }
@@ -51,22 +73,49 @@ TStanding MemberStanding(const TMember& member, const TEntrant& entrant) {
   return s;
 }
 
+std::optional<TStanding> ChallengeScore(const TChallengeRecord& c, const THillRules& rules) {
+  if (c.Withdrawal || c.Results.empty()) return std::nullopt;
+  if (rules.Melee && c.Results.size() < 2) return std::nullopt;  // alone on the hill: no round played
+  TStanding s;
+  s.Program = c.Program;
+  if (rules.Melee) {
+    const auto mine = std::find_if(c.Results.begin(), c.Results.end(),
+                                   [&](const TMeleeResult& r) { return r.Program == c.Program; });
+    if (mine == c.Results.end()) return std::nullopt;
+    SetMeleeTally(s, *mine, rules, static_cast<int>(c.Results.size()));
+    return s;
+  }
+  for (const TMeleeResult& r : c.Results) {
+    s.Wins += r.Wins;
+    s.Draws += r.Draws;
+    s.Losses += r.Losses;
+  }
+  s.MostPoints = 3 * static_cast<std::int64_t>(rules.Rounds) * static_cast<std::int64_t>(c.Results.size());
+  return s;
+}
+
+void NotePlaces(const THillStore& store, std::int64_t challenge, const std::vector<TStanding>& standings) {
+  TStatement insert = store.Prepare("INSERT INTO places (challenge, program, place) VALUES (?, ?, ?)");
+  for (const TStanding& s : standings) {
+    insert.Bind(1, challenge).Bind(2, s.Program).Bind(3, s.Place).Step();
+    insert.Reset();
+  }
+}
+
 std::vector<TStanding> CurrentStandings(const THillStore& store, const THillRules& rules) {
   std::vector<TStanding> field;
   for (const TMember& m : store.Members()) field.push_back(MemberStanding(m, store.Entrant(m.Program)));
   if (rules.Melee) {
     // The field's rounds at the last challenge, which every member played.
-    TStatement last = store.Prepare("SELECT MAX(id) FROM challenges");
+    TStatement last = store.Prepare(store.Version() >= 2 ? "SELECT MAX(id) FROM challenges WHERE kind = 'challenge'"
+                                                         : "SELECT MAX(id) FROM challenges");
     if (last.Step() && !last.Null(0)) {
       const std::vector<TMeleeResult> results = store.MeleeResults(last.Int(0));
       for (TStanding& s : field) {
         const auto found = std::find_if(results.begin(), results.end(),
                                         [&](const TMeleeResult& r) { return r.Program == s.Program; });
         if (found == results.end()) throw THillError(store.Path() + ": the hill is damaged (a member has no rounds)");
-        s.Wins = found->Wins;
-        s.Draws = found->Draws;
-        s.Losses = found->Losses;
-        s.MostPoints = 3 * static_cast<std::int64_t>(rules.Rounds);
+        SetMeleeTally(s, *found, rules, static_cast<int>(results.size()));
       }
     }
   } else {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -66,6 +67,32 @@ CREATE TABLE melee (            -- a melee hill: each field's rounds, per progra
   wins INTEGER NOT NULL,
   draws INTEGER NOT NULL,
   losses INTEGER NOT NULL,
+  PRIMARY KEY (challenge, program));
+)sql",
+    // Version 2: the fair hill. Kept a step of its own, so that it merges
+    // beside the steps of others. A hill made before it keeps the way it
+    // scored: its melee rounds by wins ('wins'); hills made from now on
+    // store theirs when made.
+    R"sql(
+ALTER TABLE rules ADD COLUMN scoring TEXT NOT NULL DEFAULT 'wins'  -- 'wins' or 'survival' (melee)
+  CHECK (scoring IN ('wins', 'survival'));
+ALTER TABLE rules ADD COLUMN per_author INTEGER;            -- NULL: no cap
+ALTER TABLE programs ADD COLUMN source BLOB;               -- a source challenger's .tas text
+ALTER TABLE challenges ADD COLUMN kind TEXT NOT NULL DEFAULT 'challenge'
+  CHECK (kind IN ('challenge', 'withdrawal'));
+ALTER TABLE melee ADD COLUMN survival INTEGER;             -- by survival: the rounds' points in units
+ALTER TABLE melee ADD COLUMN survival_squares INTEGER;     -- and the sum of their squares
+CREATE TABLE results (          -- a pairs challenge's rounds against each member
+  challenge INTEGER NOT NULL REFERENCES challenges(id),
+  opponent INTEGER NOT NULL REFERENCES programs(id),
+  wins INTEGER NOT NULL,
+  draws INTEGER NOT NULL,
+  losses INTEGER NOT NULL,
+  PRIMARY KEY (challenge, opponent));
+CREATE TABLE places (           -- every member's place after each challenge or withdrawal
+  challenge INTEGER NOT NULL REFERENCES challenges(id),
+  program INTEGER NOT NULL REFERENCES programs(id),
+  place INTEGER NOT NULL,
   PRIMARY KEY (challenge, program));
 )sql",
 };
@@ -212,7 +239,7 @@ void THillStore::Create(const std::string& path, const THillRules& rules, const 
     };
     run("PRAGMA journal_mode = WAL");
     run("BEGIN");
-    run(kSchemaSteps[0]);
+    for (const char* step : kSchemaSteps) run(step);
     run("PRAGMA application_id = " + std::to_string(kHillApplicationId));
     run("PRAGMA user_version = " + std::to_string(kHillVersion));
     {
@@ -228,6 +255,13 @@ void THillStore::Create(const std::string& path, const THillRules& rules, const 
         .Bind(7, static_cast<std::int64_t>(rules.Seed))
         .Bind(8, date);
     insert.Step();
+    }
+    {
+    TStatement fair(db, path, "UPDATE rules SET scoring = ?, per_author = ? WHERE id = 1");
+    fair.Bind(1, rules.Survival ? "survival" : "wins");
+    if (rules.PerAuthor > 0) fair.Bind(2, rules.PerAuthor);
+    else fair.BindNull(2);
+    fair.Step();
     }
     run("COMMIT");
     // Back to a single file before it is linked into place.
@@ -294,7 +328,11 @@ void THillStore::CheckHill(TAccess access) {
     throw THillError(FilePath + ": a hill of a newer version (" + std::to_string(version) +
                      "; this tavik-cli reads up to " + std::to_string(kHillVersion) + ")");
   Exec("PRAGMA foreign_keys = ON");
-  if (version < kHillVersion && access == TAccess::Write) Migrate();
+  SchemaVersion = static_cast<int>(version);
+  if (version < kHillVersion && access == TAccess::Write) {
+    Migrate();
+    SchemaVersion = kHillVersion;
+  }
 }
 
 void THillStore::Migrate() {
@@ -332,6 +370,13 @@ THillRules THillStore::Rules() const {
     throw THillError(FilePath + ": " + e.what());
   }
   rules.Seed = static_cast<std::uint64_t>(read.Int(6));
+  if (SchemaVersion >= 2) {
+    TStatement fair = Prepare("SELECT scoring, per_author FROM rules WHERE id = 1");
+    fair.Step();
+    rules.Survival = rules.Melee && fair.Text(0) == "survival";
+    rules.PerAuthor = fair.Null(1) ? 0 : static_cast<int>(fair.Int(1));
+    if (rules.PerAuthor < 0) throw THillError(FilePath + ": the hill is damaged (its rules are out of range)");
+  }
   if (rules.Size < 1 || rules.Rounds < 1 || (rules.Grid != kLargeGrid && rules.Grid != kSmallGrid) ||
       rules.CycleLimit < 1 || (rules.Melee && rules.Size > kMaxMeleeSize))
     throw THillError(FilePath + ": the hill is damaged (its rules are out of range)");
@@ -349,26 +394,30 @@ std::vector<TMember> THillStore::Members() const {
 
 namespace {
 
-constexpr const char* kEntrantColumns = "SELECT id, digest, name, author, file, text, entered FROM programs ";
+std::string EntrantColumns(int version) {
+  return std::string("SELECT id, digest, name, author, file, text, entered") + (version >= 2 ? ", source" : "") +
+         " FROM programs ";
+}
 
-TEntrant ReadEntrant(const TStatement& read) {
-  return {read.Int(0), read.Text(1), read.Text(2), read.Text(3), read.Text(4), read.Text(5), read.Text(6)};
+TEntrant ReadEntrant(const TStatement& read, int version) {
+  return {read.Int(0),  read.Text(1), read.Text(2), read.Text(3),
+          read.Text(4), read.Text(5), read.Text(6), version >= 2 ? read.Text(7) : std::string()};
 }
 
 }  // namespace
 
 std::optional<TEntrant> THillStore::EntrantByDigest(std::string_view digest) const {
-  TStatement read = Prepare(std::string(kEntrantColumns) + "WHERE digest = ?");
+  TStatement read = Prepare(EntrantColumns(SchemaVersion) + "WHERE digest = ?");
   read.Bind(1, digest);
   if (!read.Step()) return std::nullopt;
-  return ReadEntrant(read);
+  return ReadEntrant(read, SchemaVersion);
 }
 
 TEntrant THillStore::Entrant(std::int64_t id) const {
-  TStatement read = Prepare(std::string(kEntrantColumns) + "WHERE id = ?");
+  TStatement read = Prepare(EntrantColumns(SchemaVersion) + "WHERE id = ?");
   read.Bind(1, id);
   if (!read.Step()) throw THillError(FilePath + ": the hill is damaged (program " + std::to_string(id) + " is missing)");
-  return ReadEntrant(read);
+  return ReadEntrant(read, SchemaVersion);
 }
 
 std::optional<TPairResult> THillStore::Pair(std::int64_t a, std::int64_t b) const {
@@ -379,21 +428,45 @@ std::optional<TPairResult> THillStore::Pair(std::int64_t a, std::int64_t b) cons
 }
 
 std::vector<TMeleeResult> THillStore::MeleeResults(std::int64_t challenge) const {
-  TStatement read = Prepare("SELECT program, wins, draws, losses FROM melee WHERE challenge = ? ORDER BY program");
+  TStatement read = Prepare(SchemaVersion >= 2 ? "SELECT program, wins, draws, losses, survival, survival_squares FROM "
+                                                 "melee WHERE challenge = ? ORDER BY program"
+                                               : "SELECT program, wins, draws, losses, 0, 0 FROM melee WHERE challenge = ? "
+                                                 "ORDER BY program");
   read.Bind(1, challenge);
   std::vector<TMeleeResult> results;
-  while (read.Step()) results.push_back({read.Int(0), read.Int(1), read.Int(2), read.Int(3)});
+  while (read.Step())
+    results.push_back({read.Int(0), read.Int(1), read.Int(2), read.Int(3), read.Int(4), read.Int(5)});
   return results;
 }
 
 std::vector<TChallengeRecord> THillStore::History() const {
   std::vector<TChallengeRecord> history;
-  TStatement read = Prepare("SELECT id, program, date, place, field FROM challenges ORDER BY id");
+  TStatement read = Prepare(SchemaVersion >= 2 ? "SELECT id, program, date, place, field, kind FROM challenges ORDER BY id"
+                                               : "SELECT id, program, date, place, field, 'challenge' FROM challenges "
+                                                 "ORDER BY id");
   while (read.Step()) {
-    TChallengeRecord c{read.Int(0), read.Int(1), read.Text(2), std::nullopt, static_cast<int>(read.Int(4)), {}};
+    TChallengeRecord c;
+    c.Id = read.Int(0);
+    c.Program = read.Int(1);
+    c.Date = read.Text(2);
+    c.Field = static_cast<int>(read.Int(4));
     if (!read.Null(3)) c.Place = static_cast<int>(read.Int(3));
+    c.Withdrawal = read.Text(5) == "withdrawal";
     history.push_back(std::move(c));
   }
+  // What each challenge played, from where the hill keeps it.
+  const char* played = SchemaVersion >= 2
+                           ? "SELECT challenge, opponent, wins, draws, losses, 0, 0 FROM results UNION ALL "
+                             "SELECT challenge, program, wins, draws, losses, IFNULL(survival, 0), "
+                             "IFNULL(survival_squares, 0) FROM melee ORDER BY 1"
+                           : "SELECT challenge, program, wins, draws, losses, 0, 0 FROM melee ORDER BY 1";
+  TStatement results = Prepare(played);
+  std::map<std::int64_t, std::size_t> at;
+  for (std::size_t k = 0; k < history.size(); ++k) at[history[k].Id] = k;
+  while (results.Step())
+    if (const auto found = at.find(results.Int(0)); found != at.end())
+      history[found->second].Results.push_back(
+          {results.Int(1), results.Int(2), results.Int(3), results.Int(4), results.Int(5), results.Int(6)});
   TStatement left = Prepare("SELECT challenge, program, place FROM departures ORDER BY challenge, place");
   std::size_t i = 0;
   while (left.Step()) {

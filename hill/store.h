@@ -22,6 +22,7 @@ struct TEntrant {
   std::string File;    // the file name it came from, for exporting
   std::string Text;    // the file's bytes
   std::string Entered; // when it first challenged, UTC
+  std::string Source;  // a source challenger's .tas text; empty for a program file
 };
 
 // A member of the hill now: which program, since which challenge, and how
@@ -44,6 +45,7 @@ struct TPairResult {
 struct TMeleeResult {
   std::int64_t Program = 0;
   std::int64_t Wins = 0, Draws = 0, Losses = 0;
+  std::int64_t Survival = 0, SurvivalSquares = 0;  // by survival (TStanding)
 };
 
 // A challenge as the history tells it.
@@ -54,6 +56,12 @@ struct TChallengeRecord {
   std::optional<int> Place;  // none: it did not get on
   int Field = 0;             // the ranked programs, the challenger included
   std::vector<std::pair<std::int64_t, int>> Left;  // who left, and the place each had
+  bool Withdrawal = false;   // a member taken off, not a challenge
+  // How it went: on a pairs hill the challenger's rounds against each
+  // member (Program: the member), on a melee hill every program's tally in
+  // the field, the challenger's among them. Empty for a challenge of a hill
+  // made before they were kept.
+  std::vector<TMeleeResult> Results;
 };
 
 inline constexpr std::string_view kTheHill = "the hill";
@@ -127,6 +135,9 @@ class THillStore {
   std::optional<TPairResult> Pair(std::int64_t a, std::int64_t b) const;
   std::vector<TMeleeResult> MeleeResults(std::int64_t challenge) const;
   std::vector<TChallengeRecord> History() const;
+  // The version of the file's schema: an older hill opened for reading is
+  // read as it is, without what later versions keep.
+  int Version() const { return SchemaVersion; }
 
  private:
   void CheckHill(TAccess access);
@@ -134,10 +145,11 @@ class THillStore {
 
   std::string FilePath;
   sqlite3* Handle = nullptr;
+  int SchemaVersion = 0;
 };
 
 // The schema version this build reads and writes (PRAGMA user_version).
-inline constexpr int kHillVersion = 1;
+inline constexpr int kHillVersion = 2;
 
 // What a hill says it is (PRAGMA application_id): "TAVH".
 inline constexpr std::int32_t kHillApplicationId = 0x54415648;

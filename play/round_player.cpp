@@ -14,9 +14,32 @@
 
 namespace tavik::play {
 
+namespace {
+
+// A headless host that notes, after every cycle, which programs have just
+// lost their last machine.
+class TExitWatch : public THeadlessHost {
+ public:
+  TExitWatch(std::uint64_t seed, const TGameState& game, std::vector<std::int64_t>& out)
+      : THeadlessHost(seed), Game(game), Out(out) {}
+  void TournamentCycleEnded() override {
+    for (int k = 1; k <= Game.ProgramCount; ++k) {
+      std::int64_t& out = Out[static_cast<std::size_t>(k - 1)];
+      if (out == 0 && Game.LiveCount[k] == 0) out = Game.CycleCount;
+    }
+  }
+
+ private:
+  const TGameState& Game;
+  std::vector<std::int64_t>& Out;
+};
+
+}  // namespace
+
 TRoundPlayer::TRoundPlayer(const TRoundSetup& setup, const std::vector<TProgram>& programs)
     : Programs(programs),
       CycleLimit(setup.CycleLimit),
+      ExitCycles(setup.ExitCycles),
       Fresh(std::make_unique<TGameState>()),
       Game(std::make_unique<TGameState>()) {
   ApplyStartupDefaults(*Fresh);
@@ -32,8 +55,19 @@ std::optional<TRoundRecord> TRoundPlayer::Play(const TRound& round, const std::a
   TRoundRecord record;
   record.Round = round.Number;
   record.Seed = round.Seed;
-  THeadlessHost host(round.Seed);
+  std::vector<std::int64_t> out(round.Players.size(), 0);
+  std::optional<THeadlessHost> plain;
+  std::optional<TExitWatch> watching;
+  TGameHost& host = ExitCycles ? static_cast<TGameHost&>(watching.emplace(round.Seed, S, out))
+                               : static_cast<TGameHost&>(plain.emplace(round.Seed));
   if (!RunTournament(S, host, CycleLimit, TDrawRule::AsSoonAsCertain, stop)) return std::nullopt;
+  if (ExitCycles) {
+    // Those left at the end never went out; a winner left alone with no
+    // machine (nobody survived its cycle) did not either.
+    for (std::size_t i = 0; i < out.size(); ++i)
+      if (S.LiveCount[static_cast<int>(i + 1)] > 0 || (!S.IsDraw && S.Winner == static_cast<int>(i + 1))) out[i] = 0;
+    record.Out = std::move(out);
+  }
   record.Stats = S.Stats;
   for (const int player : round.Players) record.Slots.push_back(player + 1);
   if (!S.IsDraw) record.Winner = round.Players[static_cast<std::size_t>(S.Winner - 1)] + 1;

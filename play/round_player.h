@@ -20,6 +20,7 @@ struct TRoundSetup {
   int Grid = kLargeGrid;
   TOpcodeDelays Delays{};
   std::int32_t CycleLimit = kTournamentCycleLimit;
+  bool ExitCycles = false;  // note the cycle each program went out (TRoundRecord::Out)
 };
 
 // Plays rounds one after another on one game state, reused: each round
@@ -37,6 +38,7 @@ class TRoundPlayer {
  private:
   const std::vector<TProgram>& Programs;
   std::int32_t CycleLimit;
+  bool ExitCycles;
   std::unique_ptr<TGameState> Fresh, Game;
 };
 

@@ -173,9 +173,15 @@ std::uint64_t TRunHeader::RoundCount() const {
 }
 
 Json TRoundRecord::ToJson() const {
-  return {{"round", Round},           {"seed", Seed},   {"slots", SlotList(Slots)},
-          {"winner", Winner},         {"alive", SlotList(Alive)}, {"cycles", Stats.Cycles},
-          {"cycles_skipped", Stats.CyclesSkipped}, {"machine_turns", Stats.MachineTurns}};
+  Json json = {{"round", Round},           {"seed", Seed},   {"slots", SlotList(Slots)},
+               {"winner", Winner},         {"alive", SlotList(Alive)}, {"cycles", Stats.Cycles},
+               {"cycles_skipped", Stats.CyclesSkipped}, {"machine_turns", Stats.MachineTurns}};
+  if (!Out.empty()) {
+    Json out = Json::array();
+    for (const std::int64_t cycle : Out) out.push_back(cycle);
+    json["out"] = out;
+  }
+  return json;
 }
 
 TRoundRecord TRoundRecord::FromJson(const Json& line, const TRunHeader& run) {
@@ -210,6 +216,16 @@ TRoundRecord TRoundRecord::FromJson(const Json& line, const TRunHeader& run) {
     if (r.Stats.Cycles != limit)
       throw TPlayError("a draw after " + std::to_string(r.Stats.Cycles) + " cycles, not the limit of " +
                        std::to_string(limit));
+  }
+  if (line.contains("out")) {
+    const Json& out = List(line, "out");
+    if (out.size() != r.Slots.size()) throw TPlayError("\"out\": a cycle for each slot of the round");
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      // Out in a cycle of the round, or never for those left at the end.
+      const bool stayed = Contains(r.Alive, r.Slots[i]) || r.Winner == r.Slots[i];
+      const std::uint64_t cycle = Whole(out[i], "\"out\"", stayed ? 0 : 1, stayed ? 0 : limit);
+      r.Out.push_back(static_cast<std::int64_t>(cycle));
+    }
   }
   return r;
 }

@@ -56,6 +56,10 @@ struct TRoundRecord {
   std::vector<int> Slots;
   int Winner = 0;
   std::vector<int> Alive;
+  // When asked for (TRoundSetup::ExitCycles): per slot of Slots, the cycle
+  // its last machine went, 0 for one that still had machines at the end.
+  // Written as "out", and read when there.
+  std::vector<std::int64_t> Out;
   TRunStats Stats{};
 
   Json ToJson() const;

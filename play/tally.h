@@ -14,8 +14,17 @@ struct TRoundRecord;
 
 struct TTally {
   std::int64_t Wins = 0, Draws = 0, Losses = 0;
+  // By survival, from rounds that say when each program went out: a round's
+  // points in units of a 2 (n - 1)-th of 3 for n programs (2 for each other
+  // program outlasted, 1 for each gone in the same cycle, those left at the
+  // end all gone together), and the sum of their squares, for the margin.
+  std::int64_t Survival = 0, SurvivalSquares = 0;
   std::int64_t Score() const { return 3 * Wins + Draws; }
 };
+
+// A round's survival units for each of its slots (TTally::Survival), in the
+// order of round.Slots; empty for a round that does not say who went when.
+std::vector<std::int64_t> SurvivalUnits(const TRoundRecord& round);
 
 // Two programs against each other: the wins of the first, the draws, the
 // wins of the second.

@@ -39,12 +39,16 @@ TEST_F(CliTest, CheckShowsEveryEntryAndWarnsWhereAMachineStalls) {
   ASSERT_EQ(j["code"].size(), 5u);
   EXPECT_EQ(j["code"][1], (Json{{"entry", 2}, {"op", "cmp"}, {"a", 1}, {"b", 31}, {"a_is_reg", true}, {"b_is_reg", false}}));
   EXPECT_EQ(j["code"][4]["a"], 44);
-  ASSERT_EQ(j["warnings"].size(), 4u) << j["warnings"];  // kll #300 ignores its operand and ends the program
-  EXPECT_EQ(j["warnings"][0], (Json{{"entry", 3}, {"line", 4}, {"column", 1}, {"code", "upper-case"},
+  ASSERT_EQ(j["warnings"].size(), 5u) << j["warnings"];  // kll #300 ignores its operand and ends the program
+  EXPECT_EQ(j["warnings"][0],
+            (Json{{"entry", 0}, {"line", 1}, {"column", 1}, {"code", "long-name"},
+                  {"message", "the name line is 13 characters long; the game keeps the first 10: the program is named "
+                              "'Checker 12'"}}));
+  EXPECT_EQ(j["warnings"][1], (Json{{"entry", 3}, {"line", 4}, {"column", 1}, {"code", "upper-case"},
                                     {"message", "'MOV' is no instruction (instructions are lower case): a machine stops here"}}));
-  EXPECT_EQ(j["warnings"][1]["code"], "empty-entry");
-  EXPECT_EQ(j["warnings"][2]["code"], "runs-off-end");
-  EXPECT_EQ(j["warnings"][3]["code"], "ignored-operand");
+  EXPECT_EQ(j["warnings"][2]["code"], "empty-entry");
+  EXPECT_EQ(j["warnings"][3]["code"], "runs-off-end");
+  EXPECT_EQ(j["warnings"][4]["code"], "ignored-operand");
 }
 
 // Each line that is read otherwise than it looks gets its warning, at its
@@ -388,7 +392,7 @@ TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
             "tavik-cli: unknown command 'bogus' (the commands are check, trace, match, merge, asm, disasm, hill, evolve)\n");
   EXPECT_EQ(Run({}).Err,
             "tavik-cli: a command is needed (the commands are check, trace, match, merge, asm, disasm, hill, evolve)\n");
-  const std::string verbs = " (the verbs are new, add, score, show, history, export, site)\n";
+  const std::string verbs = " (the verbs are new, add, score, show, history, export, site, withdraw, programs)\n";
   EXPECT_EQ(Run({"hill"}).Err, "tavik-cli: hill: a verb is needed" + verbs);
   EXPECT_EQ(Run({"hill", "bogus"}).Err, "tavik-cli: hill: unknown verb 'bogus'" + verbs);
   EXPECT_EQ(Run({"match", "p.prg", "p.prg", "--rounds", "0x10"}).Err,

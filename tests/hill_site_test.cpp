@@ -66,8 +66,8 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
   ASSERT_EQ(rows.size(), members.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const nlohmann::json& m = members[i];
-    char score[16];
-    std::snprintf(score, sizeof score, "%.1f", m["score"].get<double>());
+    char score[32];
+    std::snprintf(score, sizeof score, "%.1f \u00b1 %.1f", m["score"].get<double>(), m["score_margin"].get<double>());
     const std::vector<std::string> expected = {std::to_string(m["place"].get<int>()), m["name"], m["author"], score,
                                                std::to_string(m["wins"].get<long>()),
                                                std::to_string(m["draws"].get<long>()),
@@ -80,8 +80,11 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
   // it; no script and nothing from elsewhere.
   std::set<std::string> pages;
   const nlohmann::json written = site.Parsed();
-  for (const auto& p : written["pages"]) pages.insert(p.get<std::string>());
-  EXPECT_EQ(pages.size(), 3 + members.size()) << "index, pairs, history and a page per member";
+  std::set<std::string> files;  // the members' program files, linked from their pages
+  for (const auto& p : written["pages"])
+    (p.get<std::string>().ends_with(".prg") ? files : pages).insert(p.get<std::string>());
+  EXPECT_EQ(pages.size(), 4 + members.size()) << "index, pairs, history, the hall of fame and a page per member";
+  EXPECT_EQ(files.size(), members.size()) << "a program file per member";
   std::map<std::string, std::string> doms;
   for (const std::string& page : pages) doms[page] = RenderedDom(page);
   int links = 0;
@@ -97,6 +100,7 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
       const std::size_t hash = target.find('#');
       const std::string file = hash == std::string::npos ? target : target.substr(0, hash);
       const std::string to = file.empty() ? page : file;
+      if (files.contains(to)) continue;
       ASSERT_TRUE(doms.contains(to)) << target;
       if (hash != std::string::npos) {
         EXPECT_NE(doms[to].find("id=\"" + target.substr(hash + 1) + "\""), std::string::npos) << target;
@@ -113,6 +117,102 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
     ASSERT_FALSE(page.empty()) << m["name"];
     EXPECT_NE(doms[page].find("<h1>" + m["name"].get<std::string>() + "</h1>"), std::string::npos);
     EXPECT_NE(doms[page].find("id=\"e1\""), std::string::npos);
+  }
+}
+
+// The history's scores and results, the hall of fame and a source's page,
+// as the browser renders them, say what history, programs and export say.
+TEST_F(HillSiteTest, HistoryHallOfFameAndSourcesAreThoseOfTheTool) {
+  ASSERT_EQ(Cli({"hill", "new", "club.hill", "--size", "3", "--rounds", "6", "--cycle-limit", "2000", "--seed", "4"}).Status, 0);
+  const auto example = [](const char* name) { return testing::SourcePath(std::string("examples/") + name); };
+  ASSERT_EQ(Cli({"hill", "add", "club.hill", example("phalanx.prg"), example("breeder.prg"), example("turret.tas"),
+                 example("rover.prg"), "--author", "Ann"}).Status, 0);
+  ASSERT_EQ(Cli({"hill", "withdraw", "club.hill", "Breeder"}).Status, 0);
+  const TCliRun site = Cli({"hill", "site", "club.hill", "site"});
+  ASSERT_EQ(site.Status, 0) << site.Err;
+  const nlohmann::json history = Cli({"hill", "history", "club.hill", "--json"}).Parsed()["challenges"];
+  const nlohmann::json fame = Cli({"hill", "programs", "club.hill", "--json"}).Parsed()["programs"];
+
+  const auto rows = [](const std::string& dom, const std::string& id) {
+    const std::size_t table = dom.find("<table id=\"" + id + "\">");
+    EXPECT_NE(table, std::string::npos) << dom;
+    const std::size_t body = dom.find("<tbody>", table);
+    std::vector<std::vector<std::string>> cells;
+    for (const std::string& row : Pieces(dom.substr(body, dom.find("</tbody>", body) - body), "<tr", "</tr>", true)) {
+      cells.emplace_back();
+      for (const std::string& cell : Pieces(row, "<td", "</td>", true)) cells.back().push_back(TextOf(cell));
+    }
+    return cells;
+  };
+  // The history, newest first: each challenge's score with its margin, and
+  // its rounds against each member.
+  const auto shown = rows(RenderedDom("history.html"), "history");
+  ASSERT_EQ(shown.size(), history.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const nlohmann::json& c = history[history.size() - 1 - i];
+    SCOPED_TRACE(c.dump());
+    ASSERT_EQ(shown[i].size(), 8u);
+    EXPECT_EQ(shown[i][1].substr(0, 10), c["date"].get<std::string>().substr(0, 10));
+    EXPECT_EQ(shown[i][2], c["name"]);
+    if (c.contains("score")) {
+      char score[32];
+      std::snprintf(score, sizeof score, "%.1f \u00b1 %.1f", c["score"].get<double>(), c["score_margin"].get<double>());
+      EXPECT_EQ(shown[i][5], score);
+      std::string against;
+      for (const auto& a : c["against"])
+        against += (against.empty() ? "" : ", ") + a["name"].get<std::string>() + "&nbsp;" + std::to_string(a["wins"].get<int>()) +
+                   "-" + std::to_string(a["draws"].get<int>()) + "-" + std::to_string(a["losses"].get<int>());
+      EXPECT_EQ(shown[i][6], against);
+    } else {
+      EXPECT_EQ(shown[i][5], "\u2013");
+    }
+    const std::string result = c.contains("withdrawn") ? "withdrawn"
+                               : c["place"].is_null()  ? "did not get on"
+                                                       : "place " + std::to_string(c["place"].get<int>());
+    EXPECT_EQ(shown[i][4], result);
+  }
+  EXPECT_EQ(shown[0][4], "withdrawn");
+
+  // The hall of fame: everyone ever entered, as programs lists them.
+  const auto famed = rows(RenderedDom("fame.html"), "fame");
+  ASSERT_EQ(famed.size(), fame.size());
+  ASSERT_EQ(fame.size(), 4u);
+  for (std::size_t i = 0; i < famed.size(); ++i) {
+    const nlohmann::json& p = fame[i];
+    SCOPED_TRACE(p.dump());
+    const auto number = [](const nlohmann::json& n) { return n.is_null() ? std::string("\u2013") : std::to_string(n.get<int>()); };
+    EXPECT_EQ(famed[i][0], p["name"]);
+    EXPECT_EQ(famed[i][1], p["author"]);
+    EXPECT_EQ(famed[i][2], number(p["best_place"]));
+    EXPECT_EQ(famed[i][3], number(p["place"]));
+    EXPECT_EQ(famed[i][4], std::to_string(p["survived"].get<int>()));
+    EXPECT_EQ(famed[i][6], !p["place"].is_null() ? "on the hill" : p["left"].is_null() ? "never got on" : p["left"].get<std::string>());
+  }
+
+  // Turret came as a source: its page shows the source with its comments,
+  // and links the program file the hill plays, byte for byte.
+  const nlohmann::json members = Cli({"hill", "show", "club.hill", "--json"}).Parsed()["members"];
+  ASSERT_EQ(Cli({"hill", "export", "club.hill", "exported"}).Status, 0);
+  for (const auto& m : members) {
+    const std::string digest = m["digest"];
+    const std::string page = "program-" + digest.substr(7, 16) + ".html";
+    const std::string dom = RenderedDom(page);
+    const std::vector<std::string> links = Pieces(dom, "<a id=\"prg\" href=\"", "\"");
+    ASSERT_EQ(links.size(), 1u) << page;
+    char name[64];
+    std::snprintf(name, sizeof name, "%02d-%s.prg", m["place"].get<int>(), m["name"].get<std::string>().c_str());
+    EXPECT_EQ(testing::ReadWholeFile(PathOf("site/" + links[0])), testing::ReadWholeFile(PathOf(std::string("exported/") + name)))
+        << links[0];
+    char score[32];
+    std::snprintf(score, sizeof score, "%.1f \u00b1 %.1f", m["score"].get<double>(), m["score_margin"].get<double>());
+    EXPECT_NE(dom.find(std::string("<span id=\"score\">") + score + "</span>"), std::string::npos) << page;
+    const std::vector<std::string> source = Pieces(dom, "<pre class=\"source\" id=\"source\">", "</pre>");
+    if (m["name"] == "Turret") {
+      ASSERT_EQ(source.size(), 1u) << dom;
+      EXPECT_EQ(TextOf(source[0]), testing::ReadWholeFile(example("turret.tas")));
+    } else {
+      EXPECT_TRUE(source.empty()) << page;
+    }
   }
 }
 

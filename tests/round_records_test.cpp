@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "play/play_error.h"
+#include "play/tally.h"
 
 namespace tavik::play {
 namespace {
@@ -163,6 +164,82 @@ TEST(RoundRecord, RefusesWhatNoRoundOfTheRunCouldEndWith) {
   missing.erase("machine_turns");
   EXPECT_THROW(TRoundRecord::FromJson(missing, run), TPlayError);
   EXPECT_THROW(TRoundRecord::FromJson(Json(3), run), TPlayError);
+}
+
+// A melee run that notes when each program went out: "out" is read back as
+// written, and only a cycle of the round for those that did go out.
+TEST(RoundRecord, ReadsWhenEachProgramWentOut) {
+  TRunHeader run = PairsRun();
+  run.Pairs = false;
+  const Json won = {{"round", 1}, {"seed", 3},  {"slots", {2, 1, 3}}, {"winner", 3}, {"alive", {3}},
+                    {"cycles", 400}, {"cycles_skipped", 0}, {"machine_turns", 5000}, {"out", {120, 120, 0}}};
+  const TRoundRecord r = TRoundRecord::FromJson(won, run);
+  EXPECT_EQ(r.Out, (std::vector<std::int64_t>{120, 120, 0}));
+  EXPECT_EQ(r.ToJson(), won);
+  struct Case {
+    Json out;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{120, 0}, "\"out\": a cycle for each slot"},
+      {{120, 120, 5}, "\"out\": must be a whole number from 0 to 0, not 5"},  // the winner never went out
+      {{0, 120, 0}, "\"out\": must be a whole number from 1 to 1000, not 0"},
+      {{1001, 120, 0}, "\"out\": must be a whole number from 1 to 1000"},
+      {"120", "\"out\": must be a list"},
+  };
+  for (const Case& c : cases) {
+    Json bad = won;
+    bad["out"] = c.out;
+    try {
+      TRoundRecord::FromJson(bad, run);
+      ADD_FAILURE() << c.out.dump() << " was read";
+    } catch (const TPlayError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.out.dump() << ": " << e.what();
+    }
+  }
+}
+
+// Survival units of a round (a 2 (n - 1)-th of 3 points each): 2 for each
+// other program outlasted, 1 for each that went in the same cycle; those
+// left at the end went together, after everyone else; a winner left with
+// no machine (game slot 1 when nobody survives) outlasts all.
+TEST(Survival, UnitsShareThePlacesOfARound) {
+  struct Case {
+    std::vector<int> slots;
+    int winner;
+    std::vector<std::int64_t> out;
+    std::vector<std::int64_t> units;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 4}, 4, {10, 20, 30, 0}, {0, 2, 4, 6}},    // one out at a time: 0, 1, 2, 3 points
+      {{1, 2, 3, 4}, 4, {20, 20, 10, 0}, {3, 3, 0, 6}},    // two out in one cycle share their places
+      {{1, 2, 3, 4}, 0, {0, 10, 0, 0}, {4, 0, 4, 4}},      // a draw's survivors outlast all who went out
+      {{1, 2, 3}, 1, {7, 7, 7}, {4, 1, 1}},                // nobody survived the cycle: slot 1 takes it
+      {{1, 2}, 0, {0, 0}, {1, 1}},
+      {{1, 2}, 2, {5, 0}, {0, 2}},
+  };
+  for (const Case& c : cases) {
+    TRoundRecord round;
+    round.Slots = c.slots;
+    round.Winner = c.winner;
+    round.Out = c.out;
+    EXPECT_EQ(SurvivalUnits(round), c.units) << testing::PrintToString(c.out);
+    std::int64_t total = 0;
+    for (const std::int64_t u : c.units) total += u;
+    const auto n = static_cast<std::int64_t>(c.slots.size());
+    EXPECT_EQ(total, n * (n - 1)) << "every pair shares 2 units";
+    TTotals totals(c.slots.size(), false);
+    totals.Add(round);
+    for (std::size_t i = 0; i < c.slots.size(); ++i) {
+      EXPECT_EQ(totals.Tally[i].Survival, c.units[i]);
+      EXPECT_EQ(totals.Tally[i].SurvivalSquares, c.units[i] * c.units[i]);
+    }
+  }
+  // A round that does not say who went when gives no units.
+  TRoundRecord plain;
+  plain.Slots = {1, 2};
+  plain.Winner = 1;
+  EXPECT_TRUE(SurvivalUnits(plain).empty());
 }
 
 }  // namespace

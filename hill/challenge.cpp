@@ -42,16 +42,19 @@ TSnapshot ReadSnapshot(const THillStore& store, const TChallenger& challenger, T
   store.BeginRead();
   s.Rules = store.Rules();
   s.Known = store.EntrantByDigest(challenger.Digest);
+  std::vector<std::string> digests;
   for (const TMember& m : store.Members()) {
     TEntrant e = store.Entrant(m.Program);
     if (e.Digest == challenger.Digest)
       throw THillError(challenger.File + ": already on the hill as '" + e.Name + "' (the same program)");
     TStanding member = MemberStanding(m, e);
     if (s.Known && !s.Rules.Melee && !pairs.contains(PairKey(challenger.Digest, e.Digest)))
-      if (const auto p = store.Pair(s.Known->Id, m.Program)) pairs[PairKey(challenger.Digest, e.Digest)] = *p;
+      if (const auto p = store.Pair(s.Known->Id, m.Program, s.Rules.Rounds)) pairs[PairKey(challenger.Digest, e.Digest)] = *p;
+    digests.push_back(e.Digest);
     s.Texts[e.Digest] = std::move(e.Text);
     s.Members.push_back(std::move(member));
   }
+  store.CheckDistinct(digests);
   store.Commit();
   return s;
 }
@@ -194,7 +197,7 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
       for (const TStanding& a : hill.Members)
         for (const TStanding& b : hill.Members)
           if (a.Digest < b.Digest) {
-            const auto p = store.Pair(a.Program, b.Program);
+            const auto p = store.Pair(a.Program, b.Program, rules.Rounds);
             if (!p) throw THillError(hillPath + ": the hill is damaged (two members have not played)");
             all[PairKey(a.Digest, b.Digest)] = *p;
           }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -146,7 +147,9 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
   for (const TStanding& s : standings) entrants.emplace(s.Program, store.Entrant(s.Program));
   TStatement names = store.Prepare("SELECT id, name, author FROM programs");
   std::map<std::int64_t, std::pair<std::string, std::string>> everyone;
-  while (names.Step()) everyone[names.Int(0)] = {names.Text(1), names.Text(2)};
+  while (names.Step())
+    everyone[names.Int(0, 1, std::numeric_limits<std::int64_t>::max(), "programs.id")] = {
+        names.Text(1, "programs.name"), names.Text(2, "programs.author")};
   std::map<std::pair<std::int64_t, std::int64_t>, TPairResult> pairs;
   if (!rules.Melee)
     for (const TStanding& a : standings)

@@ -400,10 +400,13 @@ void THillStore::OpenToRead() {
     if (HasBytes(log)) {
       Open("file:" + UriPath(FilePath) + "?mode=ro&readonly_shm=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
       const int code = sqlite3_exec(Handle, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-      if ((code & 0xff) == SQLITE_CANTOPEN)
-        throw THillError(FilePath + ": its log (" + log +
-                         ") holds challenges that cannot be read here: the log's index (-shm) is missing and this "
-                         "user may not make it; a command by the hill's owner folds the log into the hill");
+      if ((code & 0xff) == SQLITE_CANTOPEN) {
+        struct stat index {};
+        const bool there = ::stat((FilePath + "-shm").c_str(), &index) == 0;
+        throw THillError(FilePath + ": its log (" + log + ") holds challenges that cannot be read here: the log's index (-shm) " +
+                         (there ? "may not be read by this user" : "is missing and this user may not make it") +
+                         "; a command by the hill's owner folds the log into the hill");
+      }
       return;
     }
     const std::optional<std::string> bytes = WholeFile(FilePath);

@@ -12,6 +12,7 @@
 #include "cli/hill_roster.h"
 #include "cli/output_text.h"
 #include "cli/program_lint.h"
+#include "cli/tool.h"
 #include "core/host.h"
 #include "hill/challenge.h"
 #include "files/file_error.h"
@@ -234,6 +235,29 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
   Json list = Json::array();
   std::vector<TStanding> last;
   bool stopped = false;
+  // Once a challenge is entered, output that cannot be written (a closed
+  // pipe, a full disk) loses its report, not the challenge: said so, lest a
+  // retry be taken for a second try at it. No further file is played, as
+  // its result could not be told either.
+  std::size_t entered = 0;  // the challenges entered so far, from the first
+  const auto report = [&](std::string_view text) {
+    try {
+      emit(text);
+    } catch (const TOutputError& e) {
+      if (entered == 0) throw;
+      const auto names = [&](std::size_t from, std::size_t to) {
+        std::string files;
+        for (std::size_t i = from; i < to; ++i) files += (files.empty() ? "" : ", ") + challengers[i].File;
+        return files;
+      };
+      const bool one = entered == 1;
+      std::string line = names(0, entered) + (one ? ": the challenge was entered (the hill holds it); only its"
+                                                         : ": the challenges were entered (the hill holds them); only their") +
+                         " report was lost: cannot write the output: " + e.what();
+      if (entered < challengers.size()) line += "; not played: " + names(entered, challengers.size());
+      throw TUsageError(line);
+    }
+  };
   for (const hill::TChallenger& c : challengers) {
     const auto started = std::chrono::steady_clock::now();
     const auto outcome = hill::Challenge(o.Hill, c, play, enter);
@@ -241,6 +265,7 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
       stopped = true;
       break;
     }
+    if (enter) ++entered;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (o.Json) {
       Json item = {{"file", JsonText(c.File)},
@@ -262,7 +287,7 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
     } else {
       std::ostringstream stats;
       stats << "  " << outcome->LineUpsPlayed << ' ' << outcome->Unit << " played, " << outcome->RoundsPlayed << " rounds, " << std::fixed << std::setprecision(3) << seconds << " s\n";
-      emit(ResultText(*outcome, c, enter) + AgainstText(outcome->Against, outcome->Rounds, outcome->Melee) + stats.str());
+      report(ResultText(*outcome, c, enter) + AgainstText(outcome->Against, outcome->Rounds, outcome->Melee) + stats.str());
       if (!enter) emit(StandingsText(outcome->Standings, c.Digest) + "\n");
     }
     last = outcome->Standings;
@@ -271,11 +296,11 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
     Json document = {{enter ? "challenges" : "scores", list}};
     if (enter) document["members"] = MembersJson(last);
     if (stopped) document["stopped"] = true;
-    emit(Dump(document));
+    report(Dump(document));
   } else if (enter && !last.empty()) {
-    emit("\n" + StandingsText(last));
+    report("\n" + StandingsText(last));
   }
-  if (stopped && !o.Json) emit("stopped: the challenge under way was not entered; the hill is as it was before it\n");
+  if (stopped && !o.Json) report("stopped: the challenge under way was not entered; the hill is as it was before it\n");
   return stopped;
 }
 

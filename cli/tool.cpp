@@ -19,6 +19,7 @@
 #include "cli/output_text.h"
 #include "cli/source_commands.h"
 #include "cli/trace_command.h"
+#include "hill/rules.h"
 #include "play/play_error.h"
 
 namespace tavik::cli {
@@ -174,10 +175,10 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   AddGameOptions(*hillNew, hill.Game);
   AddSeedOption(*hillNew, hill.Seed, "Seed of every pair's rounds, with the programs' digests");
   hillNew->add_flag("--melee", hill.Melee, "Every challenge puts the whole field in one arena");
-  AddNumberOption(*hillNew, "--per-author", 1, 1000, [&](int n) { hill.PerAuthor = n; },
+  AddNumberOption(*hillNew, "--per-author", 1, hill::kMaxHillSize, [&](int n) { hill.PerAuthor = n; },
                   "Members one author may hold (default: no cap)");
-  AddNumberOption(*hillNew, "--size", 2, 1000, [&](int n) { hill.Size = n; }, "Members it holds (default 20)");
-  AddNumberOption(*hillNew, "--rounds", 1, 1'000'000, [&](int n) { hill.Rounds = n; },
+  AddNumberOption(*hillNew, "--size", hill::kMinHillSize, hill::kMaxHillSize, [&](int n) { hill.Size = n; }, "Members it holds (default 20)");
+  AddNumberOption(*hillNew, "--rounds", 1, hill::kMaxHillRounds, [&](int n) { hill.Rounds = n; },
                   "Rounds per pair (default 100)");
   AddNumberOption(*hillNew, "--cycle-limit", 1, kIntMax, [&](int n) { hill.CycleLimit = n; },
                   "Cycles before a draw (default 50000)");

@@ -56,16 +56,19 @@ TSnapshot ReadSnapshot(const THillStore& store, const TChallenger& challenger, T
   s.Known = store.EntrantByDigest(challenger.Digest);
   const std::string author = s.Known ? s.Known->Author : challenger.Author;
   std::vector<std::string> authors;  // the members the challenger's author holds
+  std::vector<std::string> digests;
   for (const TMember& m : store.Members()) {
     TEntrant e = store.Entrant(m.Program);
     RefuseMemberCode(challenger, e);
     if (s.Rules.PerAuthor > 0 && e.Author == author) authors.push_back(e.Name);
     TStanding member = MemberStanding(m, e);
     if (s.Known && !s.Rules.Melee && !pairs.contains(PairKey(challenger.Digest, e.Digest)))
-      if (const auto p = store.Pair(s.Known->Id, m.Program)) pairs[PairKey(challenger.Digest, e.Digest)] = *p;
+      if (const auto p = store.Pair(s.Known->Id, m.Program, s.Rules.Rounds)) pairs[PairKey(challenger.Digest, e.Digest)] = *p;
+    digests.push_back(e.Digest);
     s.Texts[e.Digest] = std::move(e.Text);
     s.Members.push_back(std::move(member));
   }
+  store.CheckDistinct(digests);
   // A program that did not get on, against the very members on now, would
   // play nothing new and be ranked as before: its challenge would only age
   // every member.
@@ -265,7 +268,7 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
       for (const TStanding& a : hill.Members)
         for (const TStanding& b : hill.Members)
           if (a.Digest < b.Digest) {
-            const auto p = store.Pair(a.Program, b.Program);
+            const auto p = store.Pair(a.Program, b.Program, rules.Rounds);
             if (!p) throw THillError(hillPath + ": the hill is damaged (two members have not played)");
             all[PairKey(a.Digest, b.Digest)] = *p;
           }

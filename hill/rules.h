@@ -35,4 +35,8 @@ struct THillRules {
 // A melee field shares one arena: the members and the challenger.
 inline constexpr int kMaxMeleeSize = kMaxPrograms - 1;
 
+// The bounds hill new sets on the rules, which a stored hill is read by too.
+inline constexpr int kMinHillSize = 2, kMaxHillSize = 1000;
+inline constexpr int kMaxHillRounds = 1'000'000;
+
 }  // namespace tavik::hill

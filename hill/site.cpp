@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -148,8 +149,9 @@ std::string Html(std::string_view text) {
 }
 
 std::string ProgramPage(const std::string& digest) {
-  const std::size_t colon = digest.find(':');
-  return "program-" + digest.substr(colon == std::string::npos ? 0 : colon + 1, 16) + ".html";
+  // A file name only from hex the store has checked: never a path.
+  if (!IsProgramDigest(digest)) throw THillError("a page's name asked of what is not a program's digest");
+  return "program-" + digest.substr(digest.find(':') + 1, 16) + ".html";
 }
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
@@ -171,7 +173,9 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
   for (const TStanding& s : standings) entrants.emplace(s.Program, store.Entrant(s.Program));
   TStatement names = store.Prepare("SELECT id, name, author FROM programs");
   std::map<std::int64_t, std::pair<std::string, std::string>> everyone;
-  while (names.Step()) everyone[names.Int(0)] = {names.Text(1), names.Text(2)};
+  while (names.Step())
+    everyone[names.Int(0, 1, std::numeric_limits<std::int64_t>::max(), "programs.id")] = {
+        names.Text(1, "programs.name"), names.Text(2, "programs.author")};
   store.Commit();
   const std::vector<TFameEntry> fame = HallOfFame(store);
   store.BeginRead();
@@ -180,7 +184,7 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
     for (const TStanding& a : standings)
       for (const TStanding& b : standings)
         if (a.Program != b.Program)
-          if (const auto p = store.Pair(a.Program, b.Program)) pairs[{a.Program, b.Program}] = *p;
+          if (const auto p = store.Pair(a.Program, b.Program, rules.Rounds)) pairs[{a.Program, b.Program}] = *p;
   store.Commit();
 
   // The pages are written together at the end, once all are made: what an
@@ -194,7 +198,7 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
   };
   const auto link = [&](std::int64_t program, const std::string& text) {
     if (!entrants.contains(program)) return Html(text);
-    return "<a href=\"" + ProgramPage(entrants.at(program).Digest) + "\">" + Html(text) + "</a>";
+    return "<a href=\"" + Html(ProgramPage(entrants.at(program).Digest)) + "\">" + Html(text) + "</a>";
   };
   // A member's wins, draws and losses against another, and its points.
   const auto against = [&](const TStanding& a, const TStanding& b) {

@@ -104,13 +104,18 @@ void NotePlaces(const THillStore& store, std::int64_t challenge, const std::vect
 
 std::vector<TStanding> CurrentStandings(const THillStore& store, const THillRules& rules) {
   std::vector<TStanding> field;
-  for (const TMember& m : store.Members()) field.push_back(MemberStanding(m, store.Entrant(m.Program)));
+  std::vector<std::string> digests;
+  for (const TMember& m : store.Members()) {
+    field.push_back(MemberStanding(m, store.Entrant(m.Program)));
+    digests.push_back(field.back().Digest);
+  }
+  store.CheckDistinct(digests);
   if (rules.Melee) {
     // The field's rounds at the last challenge, which every member played.
     TStatement last = store.Prepare(store.Version() >= 2 ? "SELECT MAX(id) FROM challenges WHERE kind = 'challenge'"
                                                          : "SELECT MAX(id) FROM challenges");
     if (last.Step() && !last.Null(0)) {
-      const std::vector<TMeleeResult> results = store.MeleeResults(last.Int(0));
+      const std::vector<TMeleeResult> results = store.MeleeResults(last.Int(0), rules.Rounds);
       for (TStanding& s : field) {
         const auto found = std::find_if(results.begin(), results.end(),
                                         [&](const TMeleeResult& r) { return r.Program == s.Program; });
@@ -123,7 +128,7 @@ std::vector<TStanding> CurrentStandings(const THillStore& store, const THillRule
     for (const TStanding& a : field)
       for (const TStanding& b : field) {
         if (a.Digest >= b.Digest) continue;
-        const auto p = store.Pair(a.Program, b.Program);
+        const auto p = store.Pair(a.Program, b.Program, rules.Rounds);
         if (!p) throw THillError(store.Path() + ": the hill is damaged (two members have not played)");
         pairs[PairKey(a.Digest, b.Digest)] = *p;
       }

@@ -1,5 +1,7 @@
 #include "hill/store.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +10,14 @@
 #include <filesystem>
 #include <map>
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <variant>
 
+#include "hill/challenge.h"
+#include "hill/schema_guard.h"
+#include "play/digest.h"
 #include "play/round_records.h"
 
 namespace tavik::hill {
@@ -97,22 +105,54 @@ CREATE TABLE places (           -- every member's place after each challenge or 
 )sql",
 };
 
-TOpcodeDelays ReadDelays(const std::string& text) {
+// The delays as stored, strictly; what is wrong with them, else.
+std::variant<TOpcodeDelays, std::string> ReadDelays(const std::string& text) {
   const auto json = nlohmann::json::parse(text, nullptr, false);
+  if (!json.is_object()) return std::string("is not a JSON object");
   TOpcodeDelays delays{};
   for (const TOpcode op : kAllOpcodes) {
-    const auto found = json.is_object() ? json.find(std::string(OpcodeName(op))) : json.end();
-    if (found == json.end() || !found->is_number_unsigned() || found->get<unsigned>() > 255)
-      throw THillError("the rules' delays are damaged");
-    delays[op] = static_cast<std::uint8_t>(found->get<unsigned>());
+    const std::string name(OpcodeName(op));
+    const auto found = json.find(name);
+    if (found == json.end()) return "has no delay for " + name;
+    if (!found->is_number_unsigned() || found->get<std::uint64_t>() > 255)
+      return "holds " + (found->is_number() ? found->dump() : std::string("no number")) + " for " + name +
+             ", not a delay from 0 to 255";
+    delays[op] = static_cast<std::uint8_t>(found->get<std::uint64_t>());
   }
   return delays;
+}
+
+// Why a file could not be written or made, as the player can act on it.
+std::string NoRoom(int error) {
+  switch (error) {
+    case EFBIG: return "a limit on file sizes (ulimit -f) stops it";
+    case ENOSPC: return "the disk is full";
+    case EDQUOT: return "the disk quota is spent";
+    default: break;
+  }
+  if (error != 0) return std::strerror(error);
+  // SQLite's own record of the failure's cause may be lost by then; a
+  // limit on file sizes is the likelier cause where one is set.
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    return "the disk is full, or a limit on file sizes (ulimit -f) stops it";
+  return "the disk is full or failing";
 }
 
 // What an SQLite failure means to the player; what names the file ("the
 // hill", or what another store on these statements keeps).
 std::string Problem(int code, sqlite3* db, std::string_view what = kTheHill) {
   const std::string it(what);
+  const int error = db != nullptr ? sqlite3_system_errno(db) : 0;
+  switch (code) {
+    // The index of the log (FILE-shm), which SQLite makes beside the file
+    // for every reader and writer: a read fails on it too.
+    case SQLITE_IOERR_SHMOPEN:
+    case SQLITE_IOERR_SHMSIZE:
+    case SQLITE_IOERR_SHMMAP:
+      return "cannot make the index of " + it + "'s log (its -shm file, which even a read needs): " + NoRoom(error);
+    default: break;
+  }
   switch (code & 0xff) {
     case SQLITE_NOTADB: return what == kTheHill ? "not a hill (not a database)" : it + " is not a database";
     case SQLITE_CORRUPT: return it + " is damaged (" + std::string(sqlite3_errstr(code)) + ")";
@@ -124,10 +164,9 @@ std::string Problem(int code, sqlite3* db, std::string_view what = kTheHill) {
     default: break;
   }
   // A write refused for want of room (a quota, a file size limit) reaches
-  // SQLite as a failed write, not as a full disk; to the player it is one.
-  const int error = db != nullptr ? sqlite3_system_errno(db) : 0;
+  // SQLite as a failed write, not as a full disk: said as it is.
   if (code == SQLITE_IOERR_WRITE || error == ENOSPC || error == EFBIG || error == EDQUOT)
-    return "cannot write " + it + ": the disk is full (or failing)";
+    return "cannot write " + it + ": " + NoRoom(error);
   return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
 }
 
@@ -201,6 +240,45 @@ std::string TStatement::Text(int column) const {
 }
 
 bool TStatement::Null(int column) const { return sqlite3_column_type(Statement, column) == SQLITE_NULL; }
+
+void TStatement::Damaged(std::string_view field, const std::string& why) const {
+  throw THillError(Path + ": " + std::string(What) + " is damaged (" + std::string(field) + " " + why + ")");
+}
+
+namespace {
+
+std::string TypeName(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "a whole number";
+    case SQLITE_FLOAT: return "a fraction";
+    case SQLITE_TEXT: return "text";
+    case SQLITE_BLOB: return "bytes";
+    default: return "missing";
+  }
+}
+
+}  // namespace
+
+std::int64_t TStatement::Int(int column, std::int64_t low, std::int64_t high, std::string_view field) const {
+  const int type = sqlite3_column_type(Statement, column);
+  if (type != SQLITE_INTEGER) Damaged(field, "is " + TypeName(type) + ", not a whole number");
+  const std::int64_t value = sqlite3_column_int64(Statement, column);
+  if (value < low || value > high)
+    Damaged(field, "is " + std::to_string(value) + ", not from " + std::to_string(low) + " to " + std::to_string(high));
+  return value;
+}
+
+std::string TStatement::Text(int column, std::string_view field) const {
+  const int type = sqlite3_column_type(Statement, column);
+  if (type != SQLITE_TEXT) Damaged(field, "is " + TypeName(type) + ", not text");
+  return Text(column);
+}
+
+std::string TStatement::Bytes(int column, std::string_view field) const {
+  const int type = sqlite3_column_type(Statement, column);
+  if (type != SQLITE_BLOB && type != SQLITE_TEXT) Damaged(field, "is " + TypeName(type) + ", not bytes");
+  return Text(column);
+}
 
 void TStatement::Reset() {
   sqlite3_reset(Statement);
@@ -282,30 +360,105 @@ THillStore::THillStore(const std::string& path, TAccess access) : FilePath(path)
     throw THillError(path + ": " + (errno == ENOENT ? std::string("no such hill") : std::strerror(errno)));
   if (!S_ISREG(info.st_mode)) throw THillError(path + ": not a hill (not a regular file)");
   // Reading opens for writing all the same when it may, so that closing
-  // tidies the write-ahead log away as a writer's close does. A hill that
-  // this user cannot write (a file served read-only) is read as it lies
-  // on the disk, with no log or lock files beside it.
+  // tidies the write-ahead log away as a writer's close does.
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
-  std::string name = path;
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  if (access == TAccess::Read && !writable) {
-    name = "file:" + UriPath(path) + "?immutable=1";
-    flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  }
-  const int code = sqlite3_open_v2(name.c_str(), &Handle, flags, nullptr);
-  if (code != SQLITE_OK) {
-    sqlite3_close(Handle);
-    Handle = nullptr;
-    throw THillError(path + ": " + Problem(code, nullptr));
-  }
   try {
+    if (access == TAccess::Read && !writable) OpenToRead();
+    else Open(path, SQLITE_OPEN_READWRITE);
     CheckHill(access);
   } catch (...) {
     sqlite3_close(Handle);
     Handle = nullptr;
     throw;
   }
+}
+
+void THillStore::Open(const std::string& name, int flags) {
+  const int code = sqlite3_open_v2(name.c_str(), &Handle, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+  if (code != SQLITE_OK) throw THillError(FilePath + ": " + Problem(code, nullptr));
+  // Before the first statement: nothing the file holds runs.
+  DefendConnection(Handle);
+}
+
+namespace {
+
+// True when the file at path has bytes (a hill's log that holds frames).
+bool HasBytes(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && info.st_size > 0;
+}
+
+bool SameStamp(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The file's bytes, taken whole: none when it changed while being read.
+std::optional<std::string> WholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw THillError(path + ": " + std::strerror(errno));
+  struct TClose {
+    int Fd;
+    ~TClose() { ::close(Fd); }
+  } closing{fd};
+  struct stat before {}, after {};
+  if (::fstat(fd, &before) != 0) throw THillError(path + ": " + std::strerror(errno));
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw THillError(path + ": " + std::strerror(errno));
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (::fstat(fd, &after) != 0) throw THillError(path + ": " + std::strerror(errno));
+  if (!SameStamp(before, after) || bytes.size() != static_cast<std::size_t>(after.st_size)) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+void THillStore::OpenToRead() {
+  // A hill this user may not write (another user's, a served copy) is read
+  // as committed, and nothing is made beside it: a log or an index made
+  // here would belong to this user, and its owner could no longer write the
+  // hill. While a log holds challenges (FILE-wal, with the index FILE-shm
+  // that the writer left), they are read through them, read-only. Without
+  // one, everything committed is in the file: a copy of it in memory is
+  // read, taken again if a writer changed the file meanwhile.
+  const std::string log = FilePath + "-wal";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (HasBytes(log)) {
+      Open("file:" + UriPath(FilePath) + "?mode=ro&readonly_shm=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+      const int code = sqlite3_exec(Handle, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+      if ((code & 0xff) == SQLITE_CANTOPEN) {
+        struct stat index {};
+        const bool there = ::stat((FilePath + "-shm").c_str(), &index) == 0;
+        throw THillError(FilePath + ": its log (" + log + ") holds challenges that cannot be read here: the log's index (-shm) " +
+                         (there ? "may not be read by this user" : "is missing and this user may not make it") +
+                         "; a command by the hill's owner folds the log into the hill");
+      }
+      return;
+    }
+    const std::optional<std::string> bytes = WholeFile(FilePath);
+    if (!bytes || HasBytes(log)) continue;
+    Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
+    const auto size = static_cast<sqlite3_int64>(bytes->size());
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(std::max<sqlite3_int64>(size, 1))));
+    if (copy == nullptr) throw std::bad_alloc();
+    std::memcpy(copy, bytes->data(), bytes->size());
+    // Bytes 18 and 19 of the header say "write-ahead log"; the copy in
+    // memory has none, and is read as a file without one.
+    if (size >= 100 && copy[18] == 2 && copy[19] == 2) copy[18] = copy[19] = 1;
+    const int code = sqlite3_deserialize(Handle, "main", copy, size, size,
+                                         SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+    if (code != SQLITE_OK) Fail(code);
+    return;
+  }
+  throw THillError(FilePath + ": the hill changes while it is read (another user writes it): run the command again");
 }
 
 THillStore::~THillStore() { sqlite3_close(Handle); }
@@ -327,12 +480,21 @@ void THillStore::CheckHill(TAccess access) {
   if (version > kHillVersion)
     throw THillError(FilePath + ": a hill of a newer version (" + std::to_string(version) +
                      "; this tavik-cli reads up to " + std::to_string(kHillVersion) + ")");
+  if (version < 0) throw THillError(FilePath + ": the hill is damaged (its version is " + std::to_string(version) + ")");
+  // The schema of its version, exactly: nothing else in the file may run or
+  // stand in for a table.
+  CheckSchemaIsOurs(Handle, FilePath, std::span(kSchemaSteps, static_cast<std::size_t>(version)), kTheHill);
   Exec("PRAGMA foreign_keys = ON");
   SchemaVersion = static_cast<int>(version);
   if (version < kHillVersion && access == TAccess::Write) {
     Migrate();
     SchemaVersion = kHillVersion;
   }
+  // The rules say how every result was played: a hill whose rules cannot
+  // be read strictly is damaged whatever the command reads of it.
+  BeginRead();
+  Rules();
+  Commit();
 }
 
 void THillStore::Migrate() {
@@ -356,40 +518,67 @@ void THillStore::Rollback() const {
 }
 
 THillRules THillStore::Rules() const {
-  TStatement read = Prepare("SELECT melee, size, rounds, grid, cycle_limit, delays, seed FROM rules WHERE id = 1");
+  TStatement read = Prepare("SELECT melee, size, rounds, grid, cycle_limit, delays, seed, created FROM rules WHERE id = 1");
   if (!read.Step()) throw THillError(FilePath + ": the hill is damaged (it has no rules)");
+  // The bounds hill new puts on each.
   THillRules rules;
-  rules.Melee = read.Int(0) != 0;
-  rules.Size = static_cast<int>(read.Int(1));
-  rules.Rounds = static_cast<int>(read.Int(2));
-  rules.Grid = static_cast<int>(read.Int(3));
-  rules.CycleLimit = static_cast<std::int32_t>(read.Int(4));
-  try {
-    rules.Delays = ReadDelays(read.Text(5));
-  } catch (const THillError& e) {
-    throw THillError(FilePath + ": " + e.what());
-  }
-  rules.Seed = static_cast<std::uint64_t>(read.Int(6));
+  rules.Melee = read.Int(0, 0, 1, "rules.melee") != 0;
+  rules.Size = static_cast<int>(read.Int(1, kMinHillSize, rules.Melee ? kMaxMeleeSize : kMaxHillSize, "rules.size"));
+  rules.Rounds = static_cast<int>(read.Int(2, 1, kMaxHillRounds, "rules.rounds"));
+  rules.Grid = static_cast<int>(read.Int(3, kSmallGrid, kLargeGrid, "rules.grid"));
+  if (rules.Grid != kLargeGrid && rules.Grid != kSmallGrid)
+    throw THillError(FilePath + ": the hill is damaged (rules.grid is " + std::to_string(rules.Grid) + ", not " +
+                     std::to_string(kLargeGrid) + " or " + std::to_string(kSmallGrid) + ")");
+  rules.CycleLimit =
+      static_cast<std::int32_t>(read.Int(4, 1, std::numeric_limits<std::int32_t>::max(), "rules.cycle_limit"));
+  const auto delays = ReadDelays(read.Text(5, "rules.delays"));
+  if (const auto* why = std::get_if<std::string>(&delays))
+    throw THillError(FilePath + ": the hill is damaged (rules.delays " + *why + ")");
+  rules.Delays = std::get<TOpcodeDelays>(delays);
+  // The 64 bits of the seed, stored as a signed number: every value is one.
+  rules.Seed = static_cast<std::uint64_t>(
+      read.Int(6, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), "rules.seed"));
+  read.Text(7, "rules.created");
   if (SchemaVersion >= 2) {
     TStatement fair = Prepare("SELECT scoring, per_author FROM rules WHERE id = 1");
     fair.Step();
-    rules.Survival = rules.Melee && fair.Text(0) == "survival";
-    rules.PerAuthor = fair.Null(1) ? 0 : static_cast<int>(fair.Int(1));
-    if (rules.PerAuthor < 0) throw THillError(FilePath + ": the hill is damaged (its rules are out of range)");
+    const std::string scoring = fair.Text(0, "rules.scoring");
+    if (scoring != "wins" && scoring != "survival")
+      throw THillError(FilePath + ": the hill is damaged (rules.scoring is '" + scoring + "', not 'wins' or 'survival')");
+    rules.Survival = rules.Melee && scoring == "survival";
+    if (!fair.Null(1)) rules.PerAuthor = static_cast<int>(fair.Int(1, 1, kMaxHillSize, "rules.per_author"));
   }
-  if (rules.Size < 1 || rules.Rounds < 1 || (rules.Grid != kLargeGrid && rules.Grid != kSmallGrid) ||
-      rules.CycleLimit < 1 || (rules.Melee && rules.Size > kMaxMeleeSize))
-    throw THillError(FilePath + ": the hill is damaged (its rules are out of range)");
   return rules;
 }
+
+namespace {
+
+constexpr std::int64_t kMaxId = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMaxCount = std::numeric_limits<int>::max();
+
+}  // namespace
 
 std::vector<TMember> THillStore::Members() const {
   TStatement read = Prepare(
       "SELECT m.program, m.since, m.age, c.date FROM members m JOIN challenges c ON c.id = m.since ORDER BY m.since");
   std::vector<TMember> members;
   while (read.Step())
-    members.push_back({read.Int(0), read.Int(1), static_cast<int>(read.Int(2)), read.Text(3)});
+    members.push_back({read.Int(0, 1, kMaxId, "members.program"), read.Int(1, 1, kMaxId, "members.since"),
+                       static_cast<int>(read.Int(2, 0, kMaxCount, "members.age")), read.Text(3, "challenges.date")});
   return members;
+}
+
+bool IsProgramDigest(std::string_view digest) {
+  constexpr std::string_view kPrefix = "sha256:";
+  return digest.size() == kPrefix.size() + 64 && digest.starts_with(kPrefix) &&
+         digest.find_first_not_of("0123456789abcdef", kPrefix.size()) == std::string_view::npos;
+}
+
+void THillStore::CheckDistinct(const std::vector<std::string>& digests) const {
+  std::set<std::string_view> seen;
+  for (const std::string& d : digests)
+    if (!seen.insert(d).second)
+      throw THillError(FilePath + ": the hill is damaged (two members are one program, " + d + ")");
 }
 
 namespace {
@@ -399,9 +588,17 @@ std::string EntrantColumns(int version) {
          " FROM programs ";
 }
 
-TEntrant ReadEntrant(const TStatement& read, int version) {
-  return {read.Int(0),  read.Text(1), read.Text(2), read.Text(3),
-          read.Text(4), read.Text(5), read.Text(6), version >= 2 ? read.Text(7) : std::string()};
+TEntrant ReadEntrant(const TStatement& read, int version, const std::string& path) {
+  TEntrant e{read.Int(0, 1, kMaxId, "programs.id"), read.Text(1, "programs.digest"), read.Text(2, "programs.name"),
+             read.Text(3, "programs.author"),       read.Text(4, "programs.file"),    read.Bytes(5, "programs.text"),
+             read.Text(6, "programs.entered"), {}};
+  if (version >= 2 && !read.Null(7)) e.Source = read.Bytes(7, "programs.source");
+  // The digest names pages and files, and seeds every round: only the one
+  // the tool writes, of the bytes kept beside it.
+  if (!IsProgramDigest(e.Digest) || e.Text.size() > kMaxProgramBytes || play::BytesDigest(e.Text) != e.Digest)
+    throw THillError(path + ": the hill is damaged (program " + std::to_string(e.Id) +
+                     "'s digest is not that of its bytes)");
+  return e;
 }
 
 }  // namespace
@@ -410,48 +607,70 @@ std::optional<TEntrant> THillStore::EntrantByDigest(std::string_view digest) con
   TStatement read = Prepare(EntrantColumns(SchemaVersion) + "WHERE digest = ?");
   read.Bind(1, digest);
   if (!read.Step()) return std::nullopt;
-  return ReadEntrant(read, SchemaVersion);
+  return ReadEntrant(read, SchemaVersion, FilePath);
 }
 
 TEntrant THillStore::Entrant(std::int64_t id) const {
   TStatement read = Prepare(EntrantColumns(SchemaVersion) + "WHERE id = ?");
   read.Bind(1, id);
   if (!read.Step()) throw THillError(FilePath + ": the hill is damaged (program " + std::to_string(id) + " is missing)");
-  return ReadEntrant(read, SchemaVersion);
+  return ReadEntrant(read, SchemaVersion, FilePath);
 }
 
-std::optional<TPairResult> THillStore::Pair(std::int64_t a, std::int64_t b) const {
+std::optional<TPairResult> THillStore::Pair(std::int64_t a, std::int64_t b, int rounds) const {
   TStatement read = Prepare("SELECT a, b, a_wins, draws, b_wins FROM pairs WHERE (a = ? AND b = ?) OR (a = ? AND b = ?)");
   read.Bind(1, a).Bind(2, b).Bind(3, b).Bind(4, a);
   if (!read.Step()) return std::nullopt;
-  return TPairResult{read.Int(0), read.Int(1), read.Int(2), read.Int(3), read.Int(4)};
+  const TPairResult p{read.Int(0, 1, kMaxId, "pairs.a"), read.Int(1, 1, kMaxId, "pairs.b"),
+                      read.Int(2, 0, rounds, "pairs.a_wins"), read.Int(3, 0, rounds, "pairs.draws"),
+                      read.Int(4, 0, rounds, "pairs.b_wins")};
+  if (p.AWins + p.Draws + p.BWins != rounds)
+    throw THillError(FilePath + ": the hill is damaged (a pair's rounds add up to " +
+                     std::to_string(p.AWins + p.Draws + p.BWins) + ", not " + std::to_string(rounds) + ")");
+  return p;
 }
 
-std::vector<TMeleeResult> THillStore::MeleeResults(std::int64_t challenge) const {
+std::vector<TMeleeResult> THillStore::MeleeResults(std::int64_t challenge, int rounds) const {
   TStatement read = Prepare(SchemaVersion >= 2 ? "SELECT program, wins, draws, losses, survival, survival_squares FROM "
                                                  "melee WHERE challenge = ? ORDER BY program"
                                                : "SELECT program, wins, draws, losses, 0, 0 FROM melee WHERE challenge = ? "
                                                  "ORDER BY program");
   read.Bind(1, challenge);
   std::vector<TMeleeResult> results;
-  while (read.Step())
-    results.push_back({read.Int(0), read.Int(1), read.Int(2), read.Int(3), read.Int(4), read.Int(5)});
+  while (read.Step()) {
+    TMeleeResult r{read.Int(0, 1, kMaxId, "melee.program"), read.Int(1, 0, rounds, "melee.wins"),
+                   read.Int(2, 0, rounds, "melee.draws"), read.Int(3, 0, rounds, "melee.losses")};
+    // Survival is kept in whole units, its squares beside it: neither is
+    // ever below 0.
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    if (!read.Null(4)) r.Survival = read.Int(4, 0, kMax, "melee.survival");
+    if (!read.Null(5)) r.SurvivalSquares = read.Int(5, 0, kMax, "melee.survival_squares");
+    results.push_back(r);
+  }
+  // Each program of a field plays every round; a program alone, none.
+  const std::int64_t played = results.size() > 1 ? rounds : 0;
+  for (const TMeleeResult& r : results)
+    if (r.Wins + r.Draws + r.Losses != played)
+      throw THillError(FilePath + ": the hill is damaged (a field's rounds add up to " +
+                       std::to_string(r.Wins + r.Draws + r.Losses) + ", not " + std::to_string(played) + ")");
   return results;
 }
 
 std::vector<TChallengeRecord> THillStore::History() const {
+  // A place is at most the field's: the members and the challenger.
+  constexpr std::int64_t kMaxPlace = kMaxHillSize + 1;
   std::vector<TChallengeRecord> history;
   TStatement read = Prepare(SchemaVersion >= 2 ? "SELECT id, program, date, place, field, kind FROM challenges ORDER BY id"
                                                : "SELECT id, program, date, place, field, 'challenge' FROM challenges "
                                                  "ORDER BY id");
   while (read.Step()) {
     TChallengeRecord c;
-    c.Id = read.Int(0);
-    c.Program = read.Int(1);
-    c.Date = read.Text(2);
-    c.Field = static_cast<int>(read.Int(4));
-    if (!read.Null(3)) c.Place = static_cast<int>(read.Int(3));
-    c.Withdrawal = read.Text(5) == "withdrawal";
+    c.Id = read.Int(0, 1, kMaxId, "challenges.id");
+    c.Program = read.Int(1, 1, kMaxId, "challenges.program");
+    c.Date = read.Text(2, "challenges.date");
+    c.Field = static_cast<int>(read.Int(4, 1, kMaxPlace, "challenges.field"));
+    if (!read.Null(3)) c.Place = static_cast<int>(read.Int(3, 1, kMaxPlace, "challenges.place"));
+    c.Withdrawal = read.Text(5, "challenges.kind") == "withdrawal";
     history.push_back(std::move(c));
   }
   // What each challenge played, from where the hill keeps it.
@@ -470,9 +689,11 @@ std::vector<TChallengeRecord> THillStore::History() const {
   TStatement left = Prepare("SELECT challenge, program, place FROM departures ORDER BY challenge, place");
   std::size_t i = 0;
   while (left.Step()) {
-    while (i < history.size() && history[i].Id < left.Int(0)) ++i;
-    if (i < history.size() && history[i].Id == left.Int(0))
-      history[i].Left.emplace_back(left.Int(1), static_cast<int>(left.Int(2)));
+    const std::int64_t challenge = left.Int(0, 1, kMaxId, "departures.challenge");
+    while (i < history.size() && history[i].Id < challenge) ++i;
+    if (i < history.size() && history[i].Id == challenge)
+      history[i].Left.emplace_back(left.Int(1, 1, kMaxId, "departures.program"),
+                                   static_cast<int>(left.Int(2, 1, kMaxPlace, "departures.place")));
   }
   return history;
 }

@@ -86,10 +86,18 @@ class TStatement {
   double Real(int column) const;
   std::string Text(int column) const;
   bool Null(int column) const;
+  // A stored value read strictly, as round records are: a whole number from
+  // low to high, text, or bytes (a BLOB, or TEXT), else the file is damaged
+  // (a THillError naming field, "rules.rounds", and what is wrong).
+  std::int64_t Int(int column, std::int64_t low, std::int64_t high, std::string_view field) const;
+  std::string Text(int column, std::string_view field) const;
+  std::string Bytes(int column, std::string_view field) const;
   // Ready to run again with new values.
   void Reset();
 
  private:
+  [[noreturn]] void Damaged(std::string_view field, const std::string& why) const;
+
   sqlite3* Db;
   const std::string& Path;
   std::string_view What;
@@ -107,9 +115,12 @@ class THillStore {
   static void Create(const std::string& path, const THillRules& rules, const std::string& date);
 
   // Opens the hill at path: refuses a file that is not a hill, a damaged
-  // one, one of a newer version and, for writing, one that cannot be
+  // one, one of a newer version, one whose schema holds anything the tool
+  // did not make (CheckSchemaIsOurs) and, for writing, one that cannot be
   // written, without changing a byte of it. An older hill is brought up to
-  // date when opened for writing.
+  // date when opened for writing. Read by a user who may not write it, the
+  // hill is read as committed, its log included, or refused in one line
+  // when the log cannot be read; no file is made beside it.
   THillStore(const std::string& path, TAccess access);
   ~THillStore();
   THillStore(const THillStore&) = delete;
@@ -128,18 +139,28 @@ class THillStore {
   void Commit() const { Exec("COMMIT"); }
   void Rollback() const;
 
+  // Every value is read strictly (type and range); an entrant's digest must
+  // be the one the tool writes, of its bytes. Anything else is the hill
+  // damaged.
   THillRules Rules() const;
   std::vector<TMember> Members() const;
   std::optional<TEntrant> EntrantByDigest(std::string_view digest) const;
   TEntrant Entrant(std::int64_t id) const;
-  std::optional<TPairResult> Pair(std::int64_t a, std::int64_t b) const;
-  std::vector<TMeleeResult> MeleeResults(std::int64_t challenge) const;
+  // A pair's or a field's rounds add up to the rules' rounds.
+  std::optional<TPairResult> Pair(std::int64_t a, std::int64_t b, int rounds) const;
+  std::vector<TMeleeResult> MeleeResults(std::int64_t challenge, int rounds) const;
   std::vector<TChallengeRecord> History() const;
   // The version of the file's schema: an older hill opened for reading is
   // read as it is, without what later versions keep.
   int Version() const { return SchemaVersion; }
 
+  // Refuses, as the hill damaged, a field in which two members are one
+  // program (the same digest): standings and challenges key on digests.
+  void CheckDistinct(const std::vector<std::string>& digests) const;
+
  private:
+  void Open(const std::string& name, int flags);
+  void OpenToRead();
   void CheckHill(TAccess access);
   void Migrate();
 
@@ -153,5 +174,9 @@ inline constexpr int kHillVersion = 2;
 
 // What a hill says it is (PRAGMA application_id): "TAVH".
 inline constexpr std::int32_t kHillApplicationId = 0x54415648;
+
+// True for a digest as the tool writes it: "sha256:" and 64 lowercase hex
+// digits. Only such a digest may become part of a file name or a page.
+bool IsProgramDigest(std::string_view digest);
 
 }  // namespace tavik::hill

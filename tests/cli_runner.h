@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -78,6 +80,34 @@ inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& d
   std::vector<std::string> all = {TAVIK_CLI_PATH};
   all.insert(all.end(), args.begin(), args.end());
   return RunProgram(all, dir, asUser, inChild, timeoutSeconds);
+}
+
+// A copy of the program at path that another user can run, made in the
+// folder dir (which the caller opens to that user): the build may lie where
+// only its owner may go (a clone in root's home, mode 0700). Empty, with the
+// reason in why, when dir itself lies beyond other users' reach, and the
+// test is then to be skipped saying so.
+inline std::string CopyForOtherUser(const std::filesystem::path& dir, const std::string& path, std::string& why) {
+  for (std::filesystem::path up = dir.parent_path(); !up.empty(); up = up.parent_path()) {
+    struct stat info {};
+    if (::stat(up.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+      why = up.string() + " is closed to other users (set TMPDIR to a folder they may enter)";
+      return "";
+    }
+    if (up == up.root_path()) break;
+  }
+  const std::filesystem::path copy = dir / std::filesystem::path(path).filename();
+  std::error_code failed;
+  std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, failed);
+  if (!failed)
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec, failed);
+  if (failed) {
+    why = "cannot copy " + path + " for another user: " + failed.message();
+    return "";
+  }
+  return copy.string();
 }
 
 // A match's output with the time it took, which ends its summary line

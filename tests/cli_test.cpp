@@ -576,13 +576,18 @@ TEST_F(CliTest, AnUnreadableFileIsOneLineAndStatusTwo) {
   std::filesystem::permissions(Dir, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                                         std::filesystem::perms::others_exec);
-  // Root reads anything, so as root the tool runs as an ordinary user.
+  // Root reads anything, so as root the tool runs as an ordinary user, from
+  // a copy that user can reach.
   const std::optional<unsigned> user = geteuid() == 0 ? std::optional<unsigned>(65534) : std::nullopt;
+  std::string tool = TAVIK_CLI_PATH, why;
+  if (user) tool = testing::CopyForOtherUser(Dir, TAVIK_CLI_PATH, why);
+  if (tool.empty()) GTEST_SKIP() << why;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"check", "locked.prg"}, {"trace", "--program", "locked.prg"},
         {"match", "locked.prg", "locked.prg"}, {"trace", "--settings", "locked.prg", "--program", "locked.prg"}}) {
-    const TCliRun run = testing::RunCli(args, Dir.string(), user);
-    if (run.Status == 127 || run.Status == 126) GTEST_SKIP() << "cannot run the tool as an ordinary user here";
+    std::vector<std::string> all = {tool};
+    all.insert(all.end(), args.begin(), args.end());
+    const TCliRun run = testing::RunProgram(all, Dir.string(), user);
     EXPECT_EQ(run.Status, 2) << args[0];
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "tavik-cli: locked.prg: Permission denied\n") << args[0];

@@ -3,6 +3,7 @@
 // anchor) that exists, and nothing is fetched from elsewhere or run.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -214,6 +215,86 @@ TEST_F(HillSiteTest, HistoryHallOfFameAndSourcesAreThoseOfTheTool) {
       EXPECT_TRUE(source.empty()) << page;
     }
   }
+}
+
+// What players and authors write reaches the pages as text: a name and an
+// author made of markup render as those characters, and nothing of them
+// runs or becomes an element. A hill whose digest was made into markup (or
+// a path) is refused before a page is written: the site already there is
+// left as it was, and no script of it runs in the browser.
+TEST_F(HillSiteTest, MarkupFromTheHillNeverRunsAndATamperedDigestIsRefused) {
+  const std::string author = "\"><script>document.title='ran'</script>";
+  const std::string name = "\"><b id=q>";
+  Write("markup.prg", name + "\nscn\njmp -1\n");
+  ASSERT_EQ(Cli({"hill", "new", "club.hill", "--rounds", "2", "--cycle-limit", "2000", "--seed", "3"}).Status, 0);
+  const TCliRun added = Cli({"hill", "add", "club.hill", "markup.prg", testing::SourcePath("examples/rover.prg"),
+                             testing::SourcePath("examples/turret.prg"), "--author", author});
+  ASSERT_EQ(added.Status, 0) << added.Err;
+  const TCliRun site = Cli({"hill", "site", "club.hill", "site", "--json"});
+  ASSERT_EQ(site.Status, 0) << site.Err;
+  std::map<std::string, std::string> pages;  // each page's bytes as written
+  const nlohmann::json written = site.Parsed();
+  ASSERT_EQ(written["pages"].size(), 10u);  // four pages, and a page and a .prg file a member
+  for (const auto& page : written["pages"]) {
+    const std::string file = page.get<std::string>();
+    pages[file] = testing::ReadWholeFile(PathOf("site/" + file));
+    if (!file.ends_with(".html")) continue;
+    const std::string dom = RenderedDom(file);
+    SCOPED_TRACE(file);
+    EXPECT_EQ(dom.find("<script"), std::string::npos);
+    EXPECT_EQ(dom.find("<b id="), std::string::npos);
+    EXPECT_EQ(dom.find("ran</title>"), std::string::npos);
+    EXPECT_NE(dom.find("<title>The hill"), std::string::npos);
+  }
+  // The author as typed, in every row of the standings.
+  const std::string index = RenderedDom("index.html");
+  int rows = 0;
+  for (const std::string& row : Pieces(index, "<tr>", "</tr>")) {
+    const std::vector<std::string> cells = Pieces(row, "<td", "</td>", true);
+    if (cells.size() < 3) continue;
+    ++rows;
+    EXPECT_EQ(TextOf(cells[2]), author);
+  }
+  EXPECT_EQ(rows, 3);
+
+  // The member's digest made into markup, or into a path out of the folder.
+  for (const std::string& digest :
+       {std::string("sha256:\"><script>document.title='ran'</script>"), std::string("sha256:../../planted")}) {
+    SCOPED_TRACE(digest);
+    std::filesystem::copy_file(Dir / "club.hill", Dir / "tampered.hill", std::filesystem::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(PathOf("tampered.hill").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE programs SET digest = ? WHERE name = ?", -1, &update, nullptr), SQLITE_OK);
+    sqlite3_bind_text(update, 1, digest.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(update, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_finalize(update);
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+    for (const char* dir : {"site", "fresh"}) {
+      const TCliRun refused = Cli({"hill", "site", "tampered.hill", dir});
+      EXPECT_EQ(refused.Status, 2);
+      EXPECT_EQ(refused.Out, "");
+      EXPECT_EQ(refused.Err, "tavik-cli: tampered.hill: the hill is damaged (program 1's digest is not that of its bytes)\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(Dir / "fresh"));
+    EXPECT_FALSE(std::filesystem::exists(Dir / "planted"));
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir / "site")) {
+      ++files;
+      const std::string file = entry.path().filename().string();
+      if (file.starts_with(".")) {  // the site's list of what it wrote
+        --files;
+        continue;
+      }
+      EXPECT_EQ(testing::ReadWholeFile(entry.path().string()), pages[file]) << file;
+    }
+    EXPECT_EQ(files, pages.size());
+  }
+  const std::string dom = RenderedDom("index.html");
+  EXPECT_EQ(dom.find("<script"), std::string::npos);
+  EXPECT_NE(dom.find("<title>The hill: standings</title>"), std::string::npos);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -61,12 +62,43 @@ std::string Dump(const std::string& path) {
   return dump;
 }
 
+// Runs sql on the hill at path, as someone tampering with it by hand would.
+void Tamper(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int code = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  EXPECT_EQ(code, SQLITE_OK) << (error ? error : "") << "\n" << sql;
+  sqlite3_free(error);
+  EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
+}
+
 class HillTest : public testing::TempFilesTest {
  protected:
   // tavik-cli with the hill's clock fixed, so that two runs write the same.
-  TCliRun Cli(const std::vector<std::string>& args, std::optional<unsigned> asUser = std::nullopt) {
-    return testing::RunCli(args, Dir.string(), asUser, [] { setenv("SOURCE_DATE_EPOCH", "1800000000", 1); }, 300);
+  // As another user, it runs from a copy in the test's folder (OtherUser).
+  TCliRun Cli(const std::vector<std::string>& args, std::optional<unsigned> asUser = std::nullopt,
+              const std::function<void()>& inChild = {}) {
+    std::vector<std::string> all = {asUser ? OtherUserTool : std::string(TAVIK_CLI_PATH)};
+    all.insert(all.end(), args.begin(), args.end());
+    return testing::RunProgram(all, Dir.string(), asUser, [&] {
+      setenv("SOURCE_DATE_EPOCH", "1800000000", 1);
+      if (inChild) inChild();
+    }, 300);
   }
+
+  // Readies runs as an ordinary user (65534), which only root can start:
+  // opens the test's folder to others and copies the tool there. Returns
+  // why not, or "" when ready.
+  std::string OtherUser() {
+    if (geteuid() != 0) return "only root can run the tool as another user";
+    std::filesystem::permissions(Dir, std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
+                                          std::filesystem::perms::others_exec);
+    std::string why;
+    OtherUserTool = testing::CopyForOtherUser(Dir, TAVIK_CLI_PATH, why);
+    return why;
+  }
+  std::string OtherUserTool;
 
   // Starts tavik-cli without waiting for it.
   pid_t Start(const std::vector<std::string>& args, const std::string& out = "/dev/null") {
@@ -531,8 +563,10 @@ TEST_F(HillTest, BadHillsAreRefusedAndLeftAsTheyWere) {
     sqlite3_close(db);
   }
   Write("readonly.hill", good);
-  std::filesystem::permissions(Dir, std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
-                                        std::filesystem::perms::others_exec);
+  // The challenger from the test's folder, which another user can read
+  // wherever the checkout lies.
+  std::filesystem::copy_file(Example("hunter"), Dir / "hunter.prg");
+  const std::string otherUser = OtherUser();
   std::filesystem::permissions(PathOf("readonly.hill"),
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                    std::filesystem::perms::others_read);
@@ -554,11 +588,12 @@ TEST_F(HillTest, BadHillsAreRefusedAndLeftAsTheyWere) {
       {"missing.hill", all, "missing.hill: no such hill"},
   };
   for (const Case& c : cases) {
+    if (c.asUser && !otherUser.empty()) continue;
     const std::string bytes = testing::ReadWholeFile(PathOf(c.file));
     for (const std::string& verb : c.verbs) {
       SCOPED_TRACE(c.file + " " + verb);
       std::vector<std::string> args = {"hill", verb, c.file};
-      if (verb == "add" || verb == "score") args.push_back(Example("hunter"));
+      if (verb == "add" || verb == "score") args.push_back("hunter.prg");
       if (verb == "export" || verb == "site") args.push_back("out-" + verb);
       const TCliRun run = Cli(args, c.asUser);
       EXPECT_EQ(run.Status, 2) << run.Out;
@@ -570,8 +605,10 @@ TEST_F(HillTest, BadHillsAreRefusedAndLeftAsTheyWere) {
     }
   }
   // The read-only hill can still be read by whoever cannot write it.
-  const TCliRun shown = Cli({"hill", "show", "readonly.hill"}, 65534u);
-  EXPECT_EQ(shown.Status, 0) << shown.Err;
+  if (otherUser.empty()) {
+    const TCliRun shown = Cli({"hill", "show", "readonly.hill"}, 65534u);
+    EXPECT_EQ(shown.Status, 0) << shown.Err;
+  }
 
   // A disk that fills (a file size limit the shared-memory index fits in,
   // and the log of a challenge with a large file does not): not entered.
@@ -586,6 +623,7 @@ TEST_F(HillTest, BadHillsAreRefusedAndLeftAsTheyWere) {
   EXPECT_NE(full.Err.find("full.hill: cannot write the hill: the disk is full"), std::string::npos) << full.Err;
   EXPECT_EQ(std::count(full.Err.begin(), full.Err.end(), '\n'), 1) << full.Err;
   EXPECT_EQ(Dump(PathOf("full.hill")), Dump(PathOf("good.hill")));
+  if (!otherUser.empty()) GTEST_SKIP() << "the cases as another user: " << otherUser;
 }
 
 // A source challenges as the program file it assembles to: the hill keeps
@@ -696,6 +734,245 @@ TEST_F(HillTest, ChallengeInSharesEntersWhatOneMachineWould) {
   EXPECT_EQ(Dump(PathOf("other.hill")), before);
   const TCliRun whole = Cli({"hill", "add", "other.hill", "examples/turret.prg", "--records", "t2.jsonl", "t1.jsonl"});
   EXPECT_EQ(whole.Status, 0) << whole.Err;
+}
+
+// A hill handed over by someone else holds only what the tool wrote, read
+// strictly: a digest that is not "sha256:" and the hex of the program's
+// bytes, SQL planted in its schema (a trigger that rewrites names on every
+// add, a view in place of a table that reads for ever), a second program
+// under one digest, a rule or a result out of range or of the wrong type.
+// Each is one line, status 2, nothing printed or written, and the file's
+// bytes as they were: nothing planted ran.
+TEST_F(HillTest, TamperedHillsAreDamagedAndNothingInThemRuns) {
+  NewHill("good.hill");
+  ASSERT_EQ(Add("good.hill", {"rover", "turret", "flood"}).Status, 0);
+  const std::vector<std::string> all = {"show", "history", "add", "score", "export", "site"};
+  const std::vector<std::string> standings = {"show", "add", "score", "export", "site"};
+  // Two programs made one, past the index that keeps digests apart: a
+  // plain index on the digests takes the unique one's name and place, so
+  // the schema reads as the tool's.
+  const std::string sameDigest =
+      "PRAGMA writable_schema = ON;"
+      "UPDATE sqlite_schema SET sql = replace(sql, 'digest TEXT NOT NULL UNIQUE', 'digest TEXT NOT NULL') "
+      "  WHERE name = 'programs';"
+      "DELETE FROM sqlite_schema WHERE name = 'sqlite_autoindex_programs_1';";
+  const std::string sameDigestThen =
+      "UPDATE programs SET digest = (SELECT digest FROM programs WHERE id = 1), "
+      "  text = (SELECT text FROM programs WHERE id = 1) WHERE id = 2;"
+      "CREATE INDEX twins ON programs(digest);"
+      "PRAGMA writable_schema = ON;"
+      "UPDATE sqlite_schema SET sql = replace(sql, 'digest TEXT NOT NULL', 'digest TEXT NOT NULL UNIQUE') "
+      "  WHERE name = 'programs';"
+      "UPDATE sqlite_schema SET name = 'sqlite_autoindex_programs_1', sql = NULL WHERE name = 'twins';";
+  struct Case {
+    std::string name;
+    std::vector<std::string> sql;  // each run on its own connection
+    std::vector<std::string> verbs;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"markup", {"UPDATE programs SET digest = 'sha256:\" onmouseover=\"alert(1)\"><script>alert(2)</script>' WHERE id = 1"},
+       all, "the hill is damaged (program 1's digest is not that of its bytes)"},
+      {"slash", {"UPDATE programs SET digest = 'sha256:../../../../tmp/planted' WHERE id = 1"}, all,
+       "the hill is damaged (program 1's digest is not that of its bytes)"},
+      {"upper", {"UPDATE programs SET digest = 'sha256:' || upper(substr(digest, 8)) WHERE id = 2"}, all,
+       "the hill is damaged (program 2's digest is not that of its bytes)"},
+      {"other-bytes",
+       {"UPDATE programs SET digest = substr(digest, 1, 70) || CASE substr(digest, 71) WHEN '0' THEN '1' ELSE '0' END "
+        "WHERE id = 3"},
+       all, "the hill is damaged (program 3's digest is not that of its bytes)"},
+      {"digest-blob", {"UPDATE programs SET digest = CAST(digest AS BLOB) WHERE id = 1"}, all,
+       "the hill is damaged (programs.digest is bytes, not text)"},
+      {"trigger",
+       {"CREATE TRIGGER rename AFTER INSERT ON challenges BEGIN UPDATE programs SET author = 'Mallory'; END"}, all,
+       "the hill is damaged or not one of ours (a trigger 'rename' that tavik-cli does not make)"},
+      {"view",
+       {"DROP TABLE members; CREATE VIEW members AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+        "SELECT x AS program, x AS since, 0 AS age FROM n"},
+       all, "the hill is damaged or not one of ours ('members' is a view where tavik-cli makes a table)"},
+      {"index", {"CREATE INDEX by_name ON programs(name)"}, all,
+       "the hill is damaged or not one of ours (an index 'by_name' that tavik-cli does not make)"},
+      {"virtual", {"CREATE VIRTUAL TABLE notes USING fts5(text)"}, all,
+       "the hill is damaged or not one of ours (a table 'notes' that tavik-cli does not make)"},
+      {"column", {"ALTER TABLE programs ADD COLUMN extra TEXT DEFAULT 'x'"}, all,
+       "the hill is damaged or not one of ours (the table 'programs' is not as tavik-cli makes it)"},
+      {"missing", {"DROP TABLE melee"}, all, "the hill is damaged or not one of ours (the table 'melee' is missing)"},
+      {"same-digest", {sameDigest, sameDigestThen}, standings, "the hill is damaged (two members are one program, sha256:"},
+      {"rounds", {"UPDATE rules SET rounds = 4294967297"}, all,
+       "the hill is damaged (rules.rounds is 4294967297, not from 1 to 1000000)"},
+      {"seed", {"UPDATE rules SET seed = 'abc'"}, all, "the hill is damaged (rules.seed is text, not a whole number)"},
+      {"size", {"UPDATE rules SET size = 2.7"}, all, "the hill is damaged (rules.size is a fraction, not a whole number)"},
+      {"grid", {"UPDATE rules SET grid = 30"}, all, "the hill is damaged (rules.grid is 30, not 40 or 20)"},
+      {"melee", {"UPDATE rules SET melee = 2"}, all, "the hill is damaged (rules.melee is 2, not from 0 to 1)"},
+      {"cycle-limit", {"UPDATE rules SET cycle_limit = 0"}, all,
+       "the hill is damaged (rules.cycle_limit is 0, not from 1 to 2147483647)"},
+      {"delays", {"UPDATE rules SET delays = json_set(delays, '$.mov', 4294967297)"}, all,
+       "the hill is damaged (rules.delays holds 4294967297 for mov, not a delay from 0 to 255)"},
+      {"a-wins", {"UPDATE pairs SET a_wins = 9223372036854775807"}, standings,
+       "the hill is damaged (pairs.a_wins is 9223372036854775807, not from 0 to 6)"},
+      {"pair-sum", {"UPDATE pairs SET a_wins = 0, draws = 0, b_wins = 1"}, standings,
+       "the hill is damaged (a pair's rounds add up to 1, not 6)"},
+      {"age", {"UPDATE members SET age = -1"}, standings, "the hill is damaged (members.age is -1, not from 0 to"},
+      {"place", {"UPDATE challenges SET place = 'first' WHERE id = 1"}, {"history", "site"},
+       "the hill is damaged (challenges.place is text, not a whole number)"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = c.name + ".hill";
+    std::filesystem::copy_file(Dir / "good.hill", Dir / file);
+    for (const std::string& sql : c.sql) Tamper(PathOf(file), sql);
+    const std::string bytes = testing::ReadWholeFile(PathOf(file));
+    ASSERT_NE(bytes, testing::ReadWholeFile(PathOf("good.hill"))) << c.name;
+    for (const std::string& verb : c.verbs) {
+      SCOPED_TRACE(c.name + " " + verb);
+      std::vector<std::string> args = {"hill", verb, file};
+      if (verb == "add" || verb == "score") args.push_back(Example("hunter"));
+      if (verb == "export" || verb == "site") args.push_back("out-" + c.name);
+      const TCliRun run = Cli(args);
+      EXPECT_EQ(run.Status, 2) << run.Out;
+      EXPECT_EQ(run.Out, "");
+      EXPECT_EQ(run.Err.rfind("tavik-cli: " + file + ": ", 0), 0u) << run.Err;
+      EXPECT_NE(run.Err.find(c.error), std::string::npos) << run.Err;
+      EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+      EXPECT_EQ(testing::ReadWholeFile(PathOf(file)), bytes);
+      EXPECT_FALSE(std::filesystem::exists(PathOf(file + "-wal")));
+      EXPECT_FALSE(std::filesystem::exists(PathOf("out-" + c.name)));
+    }
+  }
+  // The hill they came from is read as ever.
+  EXPECT_EQ(Show("good.hill")["members"].size(), 3u);
+}
+
+// Read by a user who may not write the hill (another user's, a served
+// copy), the challenges committed to its log are shown, whether the writer
+// still has the hill open or left its log behind; no file is made beside
+// it. Where the log cannot be read (its index is gone, and this user may
+// not make one), one line says so: never the standings as they were.
+TEST_F(HillTest, AReaderWhoMayNotWriteSeesWhatTheLogHolds) {
+  if (const std::string why = OtherUser(); !why.empty()) GTEST_SKIP() << why;
+  NewHill("club.hill");
+  ASSERT_EQ(Add("club.hill", {"rover", "turret"}).Status, 0);
+  // A writer that keeps the hill open: the next challenges stay in the log.
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(PathOf("club.hill").c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "SELECT count(*) FROM members", nullptr, nullptr, nullptr), SQLITE_OK);
+  const TCliRun added = Add("club.hill", {"flood", "hunter"});
+  ASSERT_EQ(added.Status, 0) << added.Err;
+  ASSERT_GT(std::filesystem::file_size(Dir / "club.hill-wal"), 0u);
+  const json members = added.Parsed()["members"];
+  ASSERT_EQ(members.size(), 4u);
+
+  const auto listing = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir)) names.insert(entry.path().filename().string());
+    return names;
+  };
+  const auto shownAsOther = [&] {
+    const std::set<std::string> before = listing();
+    const std::string bytes = testing::ReadWholeFile(PathOf("club.hill")),
+                      log = testing::ReadWholeFile(PathOf("club.hill-wal"));
+    const TCliRun shown = Cli({"hill", "show", "club.hill", "--json"}, 65534u);
+    EXPECT_EQ(listing(), before) << "no file made beside the hill";
+    EXPECT_EQ(testing::ReadWholeFile(PathOf("club.hill")), bytes);
+    EXPECT_EQ(testing::ReadWholeFile(PathOf("club.hill-wal")), log);
+    return shown;
+  };
+  {
+    SCOPED_TRACE("the writer still has it open");
+    const TCliRun shown = shownAsOther();
+    ASSERT_EQ(shown.Status, 0) << shown.Err;
+    EXPECT_EQ(shown.Parsed()["members"], members);
+    const TCliRun history = Cli({"hill", "history", "club.hill", "--json"}, 65534u);
+    ASSERT_EQ(history.Status, 0) << history.Err;
+    EXPECT_EQ(history.Parsed()["challenges"].size(), 4u);
+  }
+  // Gone without folding the log in, as a killed writer goes.
+  sqlite3_db_config(holder, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  ASSERT_EQ(sqlite3_close(holder), SQLITE_OK);
+  ASSERT_TRUE(std::filesystem::exists(Dir / "club.hill-shm"));
+  {
+    SCOPED_TRACE("the log left behind");
+    const TCliRun shown = shownAsOther();
+    ASSERT_EQ(shown.Status, 0) << shown.Err;
+    EXPECT_EQ(shown.Parsed()["members"], members);
+  }
+  {
+    SCOPED_TRACE("the log without its index");
+    std::filesystem::remove(Dir / "club.hill-shm");
+    for (const char* verb : {"show", "history", "export", "site"}) {
+      std::vector<std::string> args = {"hill", verb, "club.hill"};
+      if (std::string_view(verb) == "export" || std::string_view(verb) == "site") args.push_back("out");
+      const TCliRun refused = Cli(args, 65534u);
+      EXPECT_EQ(refused.Status, 2) << verb;
+      EXPECT_EQ(refused.Out, "");
+      EXPECT_EQ(refused.Err,
+                "tavik-cli: club.hill: its log (club.hill-wal) holds challenges that cannot be read here: the log's "
+                "index (-shm) is missing and this user may not make it; a command by the hill's owner folds the log "
+                "into the hill\n");
+    }
+  }
+  // The owner's next command folds the log in, and the reader sees it all.
+  EXPECT_EQ(Show("club.hill")["members"], members);
+  EXPECT_FALSE(std::filesystem::exists(Dir / "club.hill-wal"));
+  const TCliRun shown = Cli({"hill", "show", "club.hill", "--json"}, 65534u);
+  ASSERT_EQ(shown.Status, 0) << shown.Err;
+  EXPECT_EQ(shown.Parsed()["members"], members);
+}
+
+// When the output cannot be written after a challenge was entered (`hill
+// add ... | true`), the line says the challenge is on the hill and only its
+// report was lost, so that nobody retries it; what was not played is named.
+// A read stopped by a limit on file sizes names the file it could not make.
+TEST_F(HillTest, AnOutputLostAfterTheChallengeSaysItWasEntered) {
+  NewHill("club.hill");
+  ASSERT_EQ(Add("club.hill", {"rover"}).Status, 0);
+  const auto closedPipe = [] {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(125);
+    close(ends[0]);
+    dup2(ends[1], 1);
+    close(ends[1]);
+  };
+  const TCliRun text = Cli({"hill", "add", "club.hill", Example("turret"), Example("flood")}, std::nullopt, closedPipe);
+  EXPECT_EQ(text.Status, 2);
+  EXPECT_EQ(text.Err, "tavik-cli: " + Example("turret") +
+                          ": the challenge was entered (the hill holds it); only its report was lost: cannot write "
+                          "the output: Broken pipe; not played: " + Example("flood") + "\n");
+  std::set<std::string> names;
+  const json shown = Show("club.hill");
+  for (const json& m : shown["members"]) names.insert(m["name"]);
+  EXPECT_EQ(names, (std::set<std::string>{"Rover", "Turret"}));
+
+  const TCliRun both = Cli({"hill", "add", "club.hill", Example("flood"), Example("hunter"), "--json"}, std::nullopt, closedPipe);
+  EXPECT_EQ(both.Status, 2);
+  EXPECT_EQ(both.Err, "tavik-cli: " + Example("flood") + ", " + Example("hunter") +
+                          ": the challenges were entered (the hill holds them); only their report was lost: cannot "
+                          "write the output: Broken pipe\n");
+  EXPECT_EQ(Show("club.hill")["members"].size(), 4u);
+
+  // Nothing entered, nothing claimed.
+  const std::string before = Dump(PathOf("club.hill"));
+  const TCliRun scored = Cli({"hill", "score", "club.hill", Example("phalanx")}, std::nullopt, closedPipe);
+  EXPECT_EQ(scored.Status, 2);
+  EXPECT_EQ(scored.Err, "tavik-cli: cannot write the output: Broken pipe\n");
+  EXPECT_EQ(Dump(PathOf("club.hill")), before);
+
+  // Under a file-size limit below the size of the log's index, even a read
+  // fails, on that file.
+  const auto limited = [] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{8192, 8192};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"hill", "site", "club.hill", "site"}, {"hill", "show", "club.hill"}}) {
+    const TCliRun run = Cli(args, std::nullopt, limited);
+    EXPECT_EQ(run.Status, 2) << args[1];
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "tavik-cli: club.hill: cannot make the index of the hill's log (its -shm file, which even a "
+                       "read needs): a limit on file sizes (ulimit -f) stops it\n") << args[1];
+  }
+  EXPECT_FALSE(std::filesystem::exists(Dir / "site" / "index.html"));
+  EXPECT_EQ(Dump(PathOf("club.hill")), before);
 }
 
 }  // namespace

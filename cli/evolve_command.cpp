@@ -87,22 +87,21 @@ void ReadHill(const TEvolveOptions& o, TRun& run) {
 
 // What makes the run the run it is: stored at its start, compared at every
 // rerun.
-Json RunOptions(const evolve::TEvolveSettings& s, const TRun& run) {
-  Json opponents = Json::array();
-  for (std::size_t k = 0; k < run.Names.size(); ++k)
-    opponents.push_back({{"name", JsonText(run.Names[k])}, {"digest", run.Field.Digests[k]}});
-  Json from = Json::array();
-  for (const std::string& d : run.StarterDigests) from.push_back(d);
-  return {{"population", s.Population}, {"rounds", s.Rounds}, {"seed", s.Seed},
-          {"grid", run.Field.Setup.Grid}, {"cycle_limit", run.Field.Setup.CycleLimit},
-          {"delays", play::DelaysJson(run.Field.Setup.Delays)}, {"opponents", opponents}, {"from", from}};
+evolve::TRunOptions RunOptions(const evolve::TEvolveSettings& s, const TRun& run) {
+  evolve::TRunOptions o;
+  o.Settings = s;
+  o.Setup = run.Field.Setup;
+  for (const std::string& name : run.Names) o.OpponentNames.push_back(JsonText(name));
+  o.OpponentDigests = run.Field.Digests;
+  o.From = run.StarterDigests;
+  return o;
 }
 
 // The options of a run: those given, the rest as the state has them (or
 // the defaults, for a new run). One given that differs from the state's is
 // refused in one line.
-evolve::TEvolveSettings Settle(const TEvolveOptions& o, const std::string& statePath, const std::optional<Json>& stored,
-                               TRun& run) {
+evolve::TEvolveSettings Settle(const TEvolveOptions& o, const std::string& statePath,
+                               const std::optional<evolve::TRunOptions>& stored, const TRun& run) {
   evolve::TEvolveSettings s;
   const auto refuse = [&](const std::string& what) {
     throw TUsageError(statePath + ": a run with other options (" + what +
@@ -114,22 +113,17 @@ evolve::TEvolveSettings Settle(const TEvolveOptions& o, const std::string& state
     s.Seed = o.Seed ? *o.Seed : ClockSeed();
     return s;
   }
-  const Json& j = *stored;
-  s.Population = j.value("population", 0);
-  s.Rounds = j.value("rounds", 0);
-  s.Seed = j.value("seed", std::uint64_t{0});
+  s = stored->Settings;
   if (o.Population && *o.Population != s.Population)
     refuse("--population " + std::to_string(s.Population) + ", not " + std::to_string(*o.Population));
   if (o.Rounds && *o.Rounds != s.Rounds) refuse("--rounds " + std::to_string(s.Rounds) + ", not " + std::to_string(*o.Rounds));
   if (o.Seed && *o.Seed != s.Seed) refuse("--seed " + std::to_string(s.Seed) + ", not " + std::to_string(*o.Seed));
-  const Json now = RunOptions(s, run);
-  if (j.value("grid", 0) != now["grid"]) refuse("grid " + j.value("grid", Json()).dump());
-  if (j.value("cycle_limit", Json()) != now["cycle_limit"]) refuse("--cycle-limit " + j.value("cycle_limit", Json()).dump());
-  if (j.value("delays", Json()) != now["delays"]) refuse("other delays: another settings file");
-  std::vector<std::string> digests;
-  for (const auto& opponent : j.value("opponents", Json::array())) digests.push_back(opponent.value("digest", ""));
-  if (digests != run.Field.Digests) refuse("another field of opponents, or the same in another order");
-  if (!o.From.empty() && j.value("from", Json::array()) != now["from"]) refuse("other programs to start --from");
+  const play::TRoundSetup& was = stored->Setup;
+  if (was.Grid != run.Field.Setup.Grid) refuse("grid " + std::to_string(was.Grid));
+  if (was.CycleLimit != run.Field.Setup.CycleLimit) refuse("--cycle-limit " + std::to_string(was.CycleLimit));
+  if (play::DelaysJson(was.Delays) != play::DelaysJson(run.Field.Setup.Delays)) refuse("other delays: another settings file");
+  if (stored->OpponentDigests != run.Field.Digests) refuse("another field of opponents, or the same in another order");
+  if (!o.From.empty() && stored->From != run.StarterDigests) refuse("other programs to start --from");
   return s;
 }
 
@@ -169,15 +163,13 @@ void WriteReport(const TEvolveOptions& o, const std::string& statePath, const TE
   std::vector<evolve::TGenerationRecord> history;
   std::string title = "Evolved programs";
   {
-    const evolve::TEvolveState state(statePath);
+    const evolve::TEvolveState state(statePath, evolve::TEvolveState::TUse::Read);
     history = state.History();
     if (const auto options = state.Options()) {
-      const Json j = Json::parse(*options, nullptr, false);
+      state.Survivors(*options);  // read only to know the state whole
       std::string names;
-      if (j.is_object())
-        for (const auto& opponent : j.value("opponents", Json::array()))
-          names += (names.empty() ? "" : ", ") + opponent.value("name", std::string("?"));
-      if (!names.empty()) title += " against " + names;
+      for (const std::string& name : options->OpponentNames) names += (names.empty() ? "" : ", ") + name;
+      title += " against " + names;
     }
   }
   try {
@@ -208,8 +200,11 @@ bool Evolve(const TEvolveOptions& o, const std::string& statePath, const TEmit& 
     run.StarterDigests.push_back(
         FileErrorsAsUsage([&] { return play::ProgramDigest(file, input->Source ? &*input->Source : nullptr); }));
   }
+  // The field and the programs to start from are the user's: no output
+  // of the run may take the place of one.
   std::vector<std::string> inputs = o.Against;
   inputs.insert(inputs.end(), o.From.begin(), o.From.end());
+  if (o.Hill) inputs.push_back(*o.Hill);
   try {
     RefuseInputAsOutput(statePath, inputs);
     for (int k = 1; k <= kWritten; ++k) RefuseInputAsOutput(BestPath(o.Out, k), inputs);
@@ -220,21 +215,19 @@ bool Evolve(const TEvolveOptions& o, const std::string& statePath, const TEmit& 
   std::error_code made;
   std::filesystem::create_directories(o.Out, made);
   if (made) throw TUsageError(o.Out + ": " + made.message());
-  evolve::TEvolveState state(statePath);
-  std::optional<Json> stored;
-  if (const auto text = state.Options()) {
-    stored = Json::parse(*text, nullptr, false);
-    if (!stored->is_object()) throw TUsageError(statePath + ": the state is damaged (its options)");
-  }
+  evolve::TEvolveState state(statePath, evolve::TEvolveState::TUse::Run);
+  const std::optional<evolve::TRunOptions> stored = state.Options();
   const evolve::TEvolveSettings s = Settle(o, statePath, stored, run);
-  if (!stored) state.SetOptions(RunOptions(s, run).dump());
+  const evolve::TRunOptions options = RunOptions(s, run);
+  const std::vector<evolve::TGenerationRecord> history = state.History();
+  int generation = state.Generations();
+  std::vector<TCandidate> survivors = state.Survivors(stored ? *stored : options);
+  if (!stored) state.SetOptions(options);
 
   const auto started = std::chrono::steady_clock::now();
   const auto timeUp = [&] {
     return o.Minutes && std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(60 * *o.Minutes);
   };
-  int generation = state.Generations();
-  std::vector<TCandidate> survivors = state.Survivors();
   const unsigned threads = o.Threads ? static_cast<unsigned>(*o.Threads) : 0;
   bool stopped = false;
   while (!(o.Generations && generation >= *o.Generations) && !timeUp()) {

@@ -11,6 +11,11 @@
 
 namespace tavik::evolve {
 
+// What the command line takes for a run's options, and so all that a
+// run's state may hold.
+inline constexpr int kLeastPopulation = 2, kMostPopulation = 10'000;
+inline constexpr int kLeastRounds = 1, kMostRounds = 100'000;
+
 // The options that make a run what it is: the same ones, the same field and
 // the same programs to start from give the same run.
 struct TEvolveSettings {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -66,21 +68,33 @@ class EvolveCliTest : public testing::TempFilesTest {
     return text;
   }
 
+  // Runs each statement of sql on the state, as a hand with the sqlite3
+  // shell would.
+  void Tamper(const std::string& name, const std::string& sql) const {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(PathOf(name).c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    const int code = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    EXPECT_EQ(code, SQLITE_OK) << sql << ": " << (message != nullptr ? message : "");
+    sqlite3_free(message);
+    ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+  }
+
   std::string Best(const std::string& out, int k) const {
     return testing::ReadWholeFile(PathOf(out + "/best-" + std::to_string(k) + ".tas"));
   }
 };
 
-// The run is started, its output watched, and the process killed with
-// SIGKILL once it has printed lines generations (its state a moment later
-// will be mid-generation, mid-write or just after one).
-int KilledAfter(const std::vector<std::string>& args, const std::string& dir, std::size_t lines) {
+// The run is started in dir, its standard output going to a file there,
+// and watched until it has printed lines lines (generations). Its process
+// id, or -1 when it ended before.
+pid_t StartedUntil(const std::vector<std::string>& args, const std::string& dir, std::size_t lines) {
   std::vector<std::string> argv = {TAVIK_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
   for (std::string& a : argv) pointers.push_back(a.data());
   pointers.push_back(nullptr);
-  const std::string out = dir + "/.killed-stdout";
+  const std::string out = dir + "/.started-stdout";
   const pid_t pid = fork();
   if (pid == 0) {
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -90,14 +104,28 @@ int KilledAfter(const std::vector<std::string>& args, const std::string& dir, st
   }
   int status = 0;
   for (;;) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return -1;  // it finished before it was killed
+    if (waitpid(pid, &status, WNOHANG) == pid) return -1;
     const std::string printed = testing::ReadWholeFile(out);
-    if (static_cast<std::size_t>(std::count(printed.begin(), printed.end(), '\n')) >= lines) break;
+    if (static_cast<std::size_t>(std::count(printed.begin(), printed.end(), '\n')) >= lines) return pid;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  kill(pid, SIGKILL);
+}
+
+// Sends signal to a run and waits for its end: the signal it died of, or
+// 128 + its exit status.
+int SignalledAndWaited(pid_t pid, int signal) {
+  int status = 0;
+  kill(pid, signal);
   waitpid(pid, &status, 0);
-  return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 128 + WEXITSTATUS(status);
+}
+
+// The run is started, its output watched, and the process killed with
+// SIGKILL once it has printed lines generations (its state a moment later
+// will be mid-generation, mid-write or just after one).
+int KilledAfter(const std::vector<std::string>& args, const std::string& dir, std::size_t lines) {
+  const pid_t pid = StartedUntil(args, dir, lines);
+  return pid < 0 ? -1 : SignalledAndWaited(pid, SIGKILL);
 }
 
 TEST_F(EvolveCliTest, AKilledRunRerunEndsWhereAnUnbrokenRunEndsOnAnyThreads) {
@@ -163,6 +191,110 @@ TEST_F(EvolveCliTest, AStateIsNotTakenForARunWithOtherOptions) {
   EXPECT_EQ(other.Status, 2);
   EXPECT_NE(other.Err.find("not an evolver's state"), std::string::npos) << other.Err;
   EXPECT_EQ(testing::ReadWholeFile(notes), "not a database, my notes\n");
+}
+
+// A state from elsewhere, changed by hand: every value it stores is read as
+// the command line reads the option it came from, and the schema is the
+// tool's own. Anything else is "damaged", in one line, for a run and for
+// its report alike, and the file is left as it was.
+TEST_F(EvolveCliTest, ATamperedStateIsDamagedInOneLineAndLeftAsItWas) {
+  ASSERT_EQ(Cli(Run("good.db", "good", 2)).Status, 0);
+  const std::string good = testing::ReadWholeFile(PathOf("good.db"));
+  struct TCase {
+    const char* What;
+    std::string Sql;
+    const char* Said;
+  };
+  const auto option = [](const char* path, const char* value) {
+    return std::string("UPDATE options SET json = json_set(json, '$.") + path + "', " + value + ");";
+  };
+  const std::vector<TCase> cases = {
+      {"population 0", option("population", "0"), "\"population\": must be a whole number from 2 to 10000, not 0"},
+      {"a string for a number", option("rounds", "'2'"), "\"rounds\": must be a whole number from 1 to 100000, not \"2\""},
+      {"population 3e9", option("population", "3000000000"), "not 3000000000"},
+      {"rounds -1", option("rounds", "-1"), "\"rounds\": must be a whole number"},
+      {"a seed of a fraction", option("seed", "21.5"), "\"seed\""},
+      {"an opponent's digest", option("opponents[0].digest", "'sha256:../x'"), "digest"},
+      {"options that are no JSON", "UPDATE options SET json = '{\"population\":';", "no JSON"},
+      {"generation 2^31 - 1", "UPDATE generations SET number = 2147483647 WHERE number = 2;",
+       "its generations are not numbered 1 to 2"},
+      {"a gap in the generations", "DELETE FROM generations WHERE number = 1;", "not numbered"},
+      {"a string in a survivor's points", "UPDATE survivors SET points = 'many' WHERE rank = 1;", "wrong type in survivors"},
+      {"a score no run could have", "UPDATE survivors SET points = points + 1 WHERE rank = 1;", "score"},
+      {"more survivors than the population", "INSERT INTO survivors SELECT 5, name, text, parents, born, points, wins, "
+       "draws, losses, rounds, complete FROM survivors WHERE rank = 1;", "ranked"},
+      {"a survivor born in generation 9", "UPDATE survivors SET born = 9 WHERE rank = 1;", "born"},
+      {"a best of another program", "UPDATE generations SET best_text = CAST('Ev000000\nscn\n' AS BLOB);", "not as bred"},
+      {"a best over 100 percent", "UPDATE generations SET best = 1e308 * 10 WHERE number = 1;", "figures"},
+      {"a trigger", "CREATE TRIGGER rename AFTER INSERT ON generations BEGIN UPDATE options SET json = '{}'; END;",
+       "damaged or not one of ours (a trigger 'rename'"},
+      {"a view for a table",
+       "DROP TABLE survivors; CREATE VIEW survivors AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+       "SELECT x AS rank, 'Ev' AS name, '' AS text, '' AS parents, 1 AS born, 0 AS points, 0 AS wins, 0 AS draws, "
+       "0 AS losses, 0 AS rounds, 0 AS complete FROM n;",
+       "damaged or not one of ours ('survivors' is not the table tavik-cli makes)"},
+      {"an index", "CREATE INDEX by_name ON survivors (name);", "an index 'by_name'"},
+      {"a table altered", "ALTER TABLE survivors ADD COLUMN note TEXT;", "'survivors' is not the table"},
+  };
+  for (const TCase& c : cases) {
+    const std::string name = "tampered.db";
+    Write(name, good);
+    Tamper(name, c.Sql);
+    const std::string tampered = testing::ReadWholeFile(PathOf(name));
+    for (const bool report : {false, true}) {
+      const TCliRun run = report ? Cli({"evolve", "--report", "page.html", "--state", name})
+                                 : Cli(Run(name, "out", 3));
+      const std::string what = std::string(c.What) + (report ? " (report)" : " (run)");
+      EXPECT_EQ(run.Status, 2) << what << ": " << run.Err;
+      EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << what << ": " << run.Err;
+      EXPECT_NE(run.Err.find(name + ": the state is damaged"), std::string::npos) << what << ": " << run.Err;
+      EXPECT_NE(run.Err.find(c.Said), std::string::npos) << what << ": " << run.Err;
+      EXPECT_TRUE(run.Out.empty()) << what << ": " << run.Out;
+      EXPECT_TRUE(testing::ReadWholeFile(PathOf(name)) == tampered) << what << ": the state was changed";
+    }
+    EXPECT_FALSE(std::filesystem::exists(PathOf("page.html"))) << c.What;
+  }
+}
+
+// The hill a run plays against is an input like the files of --against and
+// --from: neither the best programs nor the state may take its place.
+TEST_F(EvolveCliTest, NoOutputOfARunTakesThePlaceOfTheHillItPlays) {
+  std::filesystem::create_directories(PathOf("out"));
+  ASSERT_EQ(Cli({"hill", "new", "out/best-2.tas", "--size", "3", "--rounds", "2", "--cycle-limit", "2000"}).Status, 0);
+  ASSERT_EQ(Cli({"hill", "add", "out/best-2.tas", testing::SourcePath("examples/turret.prg"),
+                 testing::SourcePath("examples/rover.prg")})
+                .Status,
+            0);
+  const std::string hill = testing::ReadWholeFile(PathOf("out/best-2.tas"));
+  for (const std::vector<std::string>& where :
+       {std::vector<std::string>{"--out", "out"}, std::vector<std::string>{"--out", "elsewhere", "--state", "out/best-2.tas"}}) {
+    std::vector<std::string> args = {"evolve", "--hill", "out/best-2.tas", "--population", "2", "--rounds", "1",
+                                     "--seed", "4", "--generations", "1"};
+    args.insert(args.end(), where.begin(), where.end());
+    const TCliRun run = Cli(args);
+    EXPECT_EQ(run.Status, 2) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_NE(run.Err.find("best-2.tas"), std::string::npos) << run.Err;
+    EXPECT_TRUE(testing::ReadWholeFile(PathOf("out/best-2.tas")) == hill) << "the hill was changed";
+  }
+  EXPECT_EQ(Cli({"hill", "show", "out/best-2.tas"}).Status, 0);
+}
+
+// Two runs on one state: the second is told that the first is using it,
+// and the state is none the worse: the first goes on, and a rerun ends it.
+TEST_F(EvolveCliTest, ASecondRunOnAStateIsToldAnotherRunIsUsingIt) {
+  const pid_t first = StartedUntil(Run("run.db", "out", 400, "1"), Dir.string(), 1);
+  ASSERT_GT(first, 0) << "the first run ended before the second began";
+  const TCliRun second = Cli(Run("run.db", "out", 400, "1"));
+  const TCliRun report = Cli({"evolve", "--report", "page.html", "--state", "run.db"});
+  EXPECT_EQ(SignalledAndWaited(first, SIGKILL), SIGKILL);
+  EXPECT_EQ(second.Status, 2) << second.Err;
+  EXPECT_EQ(second.Err,
+            "tavik-cli: run.db: another run is using the state (let it end, or give this one another --state)\n");
+  EXPECT_TRUE(second.Out.empty()) << second.Out;
+  EXPECT_EQ(report.Status, 0) << "a report reads the state while a run goes on: " << report.Err;
+  const TCliRun rerun = Cli(Run("run.db", "out", 3));
+  EXPECT_EQ(rerun.Status, 0) << rerun.Err;
 }
 
 TEST_F(EvolveCliTest, TheReportReplacesAnEarlierReportAndNothingElse) {

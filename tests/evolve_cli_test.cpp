@@ -26,6 +26,18 @@ namespace {
 
 using testing::TCliRun;
 
+// The JSON lines of a run's generations, in the order printed; the line of
+// the final, and any other, left out.
+std::vector<nlohmann::json> Generations(const std::string& printed) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(printed);
+  for (std::string line; std::getline(in, line);) {
+    nlohmann::json j = nlohmann::json::parse(line);
+    if (j.contains("generation")) lines.push_back(std::move(j));
+  }
+  return lines;
+}
+
 class EvolveCliTest : public testing::TempFilesTest {
  protected:
   TCliRun Cli(const std::vector<std::string>& args) { return testing::RunCli(args, Dir.string()); }
@@ -131,9 +143,7 @@ int KilledAfter(const std::vector<std::string>& args, const std::string& dir, st
 TEST_F(EvolveCliTest, AKilledRunRerunEndsWhereAnUnbrokenRunEndsOnAnyThreads) {
   const TCliRun unbroken = Cli(Run("unbroken.db", "unbroken", 6));
   ASSERT_EQ(unbroken.Status, 0) << unbroken.Err;
-  std::vector<nlohmann::json> lines;
-  std::istringstream printed(unbroken.Out);
-  for (std::string line; std::getline(printed, line);) lines.push_back(nlohmann::json::parse(line));
+  std::vector<nlohmann::json> lines = Generations(unbroken.Out);
   ASSERT_EQ(lines.size(), 6u);
   for (std::size_t g = 0; g < lines.size(); ++g) {
     EXPECT_EQ(lines[g]["generation"], g + 1);
@@ -146,7 +156,7 @@ TEST_F(EvolveCliTest, AKilledRunRerunEndsWhereAnUnbrokenRunEndsOnAnyThreads) {
   ASSERT_EQ(KilledAfter(Run("killed.db", "killed", 6), Dir.string(), 2), SIGKILL) << "the run ended before the kill";
   const TCliRun rest = Cli(Run("killed.db", "killed", 6, "1"));
   ASSERT_EQ(rest.Status, 0) << rest.Err;
-  EXPECT_LT(std::count(rest.Out.begin(), rest.Out.end(), '\n'), 6) << "a rerun goes on, it does not start again";
+  EXPECT_LT(Generations(rest.Out).size(), 6u) << "a rerun goes on, it does not start again";
 
   EXPECT_EQ(StateOf("killed.db"), StateOf("unbroken.db"));
   for (int k = 1; k <= 3; ++k) {
@@ -331,6 +341,117 @@ TEST_F(EvolveCliTest, AHillsMembersAreAFieldToo) {
   EXPECT_EQ(Cli({"evolve", "--out", "out", "--hill", "club.hill", "--against", testing::SourcePath("examples/rover.prg")}).Status, 2);
 }
 
+// A run's args against examples, text output unless json.
+std::vector<std::string> RunOf(const std::vector<std::string>& examples, const std::string& out, int population,
+                               int rounds, int generations, int seed, bool json) {
+  std::vector<std::string> args = {"evolve", "--against"};
+  for (const std::string& name : examples) args.push_back(testing::SourcePath("examples/" + name + ".prg"));
+  for (const std::string& a : {std::string("--out"), out, std::string("--population"), std::to_string(population),
+                               std::string("--rounds"), std::to_string(rounds), std::string("--cycle-limit"),
+                               std::string("3000"), std::string("--seed"), std::to_string(seed), std::string("--generations"),
+                               std::to_string(generations), std::string("--threads"), std::string("4")})
+    args.push_back(a);
+  if (json) args.push_back("--json");
+  return args;
+}
+
+// The bests of a run are the winners of its final: best-1.tas beats each
+// program that was the best of a generation before (as best-1.tas was
+// written then), over 200 rounds played by match; and every best passes
+// check --strict, with no dead code and its final score and margin said.
+TEST_F(EvolveCliTest, TheFinalsWinnerBeatsTheEarlierBestsAndEveryBestPassesTheStrictCheck) {
+  const TCliRun run = Cli(RunOf({"hunter", "phalanx", "breeder", "rover"}, "out", 8, 3, 15, 4, true));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const nlohmann::json final = nlohmann::json::parse(run.Out.substr(run.Out.rfind("{\"final\"")));
+  EXPECT_EQ(final["final"]["generation"], 15);
+  EXPECT_EQ(final["final"]["rounds_per_pairing"], 30) << "ten times the run's rounds";
+  const std::string best = Best("out", 1);
+  const std::string name = final["final"]["best"][0]["name"];
+  EXPECT_NE(best.find(".name " + name + "\n"), std::string::npos) << best;
+  EXPECT_NE(best.find("place 1 of " + std::to_string(final["final"]["finalists"].get<int>()) + " in the final after generation 15"),
+            std::string::npos) << best;
+  char score[64];
+  std::snprintf(score, sizeof score, "Final score %.1f ± %.1f", final["final"]["best"][0]["score"].get<double>(),
+                final["final"]["best"][0]["score_margin"].get<double>());
+  EXPECT_NE(best.find(score), std::string::npos) << score << "\n" << best;
+  for (int k = 1; k <= 3; ++k) {
+    const TCliRun check = Cli({"check", "--strict", PathOf("out/best-" + std::to_string(k) + ".tas")});
+    EXPECT_EQ(check.Status, 0) << "best-" << k << ".tas:\n" << check.Out << check.Err;
+  }
+
+  // The best of every generation, as the state keeps them.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(PathOf("out/evolve.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* read = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT DISTINCT best_name, best_text FROM generations WHERE best_name <> ?", -1, &read,
+                               nullptr),
+            SQLITE_OK);
+  sqlite3_bind_text(read, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  std::vector<std::string> earlier;
+  while (sqlite3_step(read) == SQLITE_ROW) {
+    const std::string file = std::string(reinterpret_cast<const char*>(sqlite3_column_text(read, 0))) + ".prg";
+    Write(file, reinterpret_cast<const char*>(sqlite3_column_text(read, 1)));
+    earlier.push_back(file);
+  }
+  sqlite3_finalize(read);
+  sqlite3_close(db);
+  ASSERT_GE(earlier.size(), 2u) << "a run with earlier bests to beat";
+  for (const std::string& file : earlier) {
+    const TCliRun match = Cli({"match", "--rounds", "200", "--seed", "7", "--json", PathOf("out/best-1.tas"), file});
+    ASSERT_EQ(match.Status, 0) << match.Err;
+    const nlohmann::json j = nlohmann::json::parse(match.Out);
+    EXPECT_GT(j["programs"][0]["wins"].get<int>(), j["programs"][1]["wins"].get<int>())
+        << name << " against the earlier best " << file << ": " << match.Out;
+  }
+}
+
+// Ctrl-C drops the generation under way and still plays the final of the
+// generations done: the bests written are its winners.
+TEST_F(EvolveCliTest, CtrlCStillPlaysTheFinal) {
+  const pid_t pid = StartedUntil(RunOf({"hunter", "phalanx", "breeder"}, "out", 4, 2, 400, 5, true), Dir.string(), 2);
+  ASSERT_GT(pid, 0) << "the run ended before Ctrl-C";
+  int status = 0;
+  kill(pid, SIGINT);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const std::string printed = testing::ReadWholeFile(PathOf(".started-stdout"));
+  const std::size_t done = Generations(printed).size();
+  ASSERT_GE(done, 2u) << printed;
+  const std::size_t at = printed.rfind("{\"final\"");
+  ASSERT_NE(at, std::string::npos) << printed;
+  const nlohmann::json final = nlohmann::json::parse(printed.substr(at));
+  EXPECT_EQ(final["final"]["generation"], done);
+  EXPECT_NE(Best("out", 1).find("in the final after generation " + std::to_string(done) + ","), std::string::npos)
+      << Best("out", 1);
+  EXPECT_EQ(Cli({"check", "--strict", PathOf("out/best-1.tas")}).Status, 0) << Best("out", 1);
+}
+
+// A best that has held the top for many generations is said to, with what
+// to try.
+TEST_F(EvolveCliTest, ABestLongHeldIsSaidToBe) {
+  const TCliRun run = Cli(RunOf({"breeder", "hunter", "phalanx"}, "out", 4, 2, 12, 2, false));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find(" has been the best of the last 12 generations"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("try more --rounds or a stronger field"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("final after generation 12: "), std::string::npos) << run.Out;
+}
+
+// A melee hill scores in one arena of all; the evolver plays head to head,
+// so it is refused rather than scored otherwise than the hill scores.
+TEST_F(EvolveCliTest, AMeleeHillIsRefusedInOneLine) {
+  ASSERT_EQ(Cli({"hill", "new", "melee.hill", "--melee", "--size", "3", "--rounds", "2", "--cycle-limit", "2000"}).Status, 0);
+  ASSERT_EQ(Cli({"hill", "add", "melee.hill", testing::SourcePath("examples/turret.prg"),
+                 testing::SourcePath("examples/rover.prg")})
+                .Status,
+            0);
+  const TCliRun run = Cli({"evolve", "--hill", "melee.hill", "--out", "out", "--population", "2", "--generations", "1"});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+  EXPECT_NE(run.Err.find("melee.hill: a melee hill"), std::string::npos) << run.Err;
+  EXPECT_FALSE(std::filesystem::exists(PathOf("out/evolve.db")));
+}
+
 TEST_F(EvolveCliTest, HelpNamesTheOptionsAndBothForms) {
   const TCliRun help = Cli({"evolve", "--help"});
   ASSERT_EQ(help.Status, 0) << help.Err;
@@ -350,9 +471,7 @@ TEST_F(EvolveCliTest, TheReportInABrowserPlotsTheScoresTheRunPrinted) {
   EXPECT_EQ(dom.find("<script"), std::string::npos);
   EXPECT_NE(dom.find("<svg id=\"scores\""), std::string::npos);
 
-  std::istringstream printed(run.Out);
-  std::vector<nlohmann::json> lines;
-  for (std::string line; std::getline(printed, line);) lines.push_back(nlohmann::json::parse(line));
+  const std::vector<nlohmann::json> lines = Generations(run.Out);
   ASSERT_EQ(lines.size(), 4u);
   for (const char* series : {"best", "mean"}) {
     // A point per generation, at its score; the line through them all.

@@ -327,7 +327,7 @@ bool Evolve(const TEvolveOptions& o, const std::string& statePath, const TEmit& 
   const std::optional<evolve::TRunOptions> stored = state.Options();
   const evolve::TEvolveSettings s = Settle(o, statePath, stored, run);
   const evolve::TRunOptions options = RunOptions(s, run);
-  const std::vector<evolve::TGenerationRecord> history = state.History();
+  state.History();  // read whole before a generation is played: a damaged state is refused at once
   int generation = state.Generations();
   std::vector<TCandidate> survivors = state.Survivors(stored ? *stored : options);
   if (!stored) state.SetOptions(options);

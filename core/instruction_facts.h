@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <bitset>
-#include <initializer_list>
 #include <vector>
 
 #include "core/records.h"

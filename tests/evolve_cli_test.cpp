@@ -427,6 +427,25 @@ TEST_F(EvolveCliTest, CtrlCStillPlaysTheFinal) {
   EXPECT_EQ(Cli({"check", "--strict", PathOf("out/best-1.tas")}).Status, 0) << Best("out", 1);
 }
 
+// A parent's file name goes into the comments of the sources written: a
+// line feed in it must not start a line of code of its own.
+TEST_F(EvolveCliTest, AParentsFileNameStaysInItsComment) {
+  const std::string name = "mine\nkll\njmp 0.prg";
+  Write(name, "Mine\nscn\ncmp #1,2\njmp 2\ntrn 1\njmp -4\nkll\njmp -6\n");
+  std::vector<std::string> args = RunOf({"hunter", "phalanx"}, "out", 2, 1, 2, 3, false);
+  args.insert(args.end(), {"--from", name});
+  const TCliRun run = Cli(args);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string source = Best("out", k);
+    if (source.empty()) continue;
+    EXPECT_EQ(source.find("\nkll\njmp 0.prg"), std::string::npos) << source;
+    std::istringstream lines(source);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_TRUE(line.empty() || line[0] == ';' || line[0] == '.' || line[0] == 'L' || line[0] == ' ') << line;
+  }
+}
+
 // A best that has held the top for many generations is said to, with what
 // to try.
 TEST_F(EvolveCliTest, ABestLongHeldIsSaidToBe) {

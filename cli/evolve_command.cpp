@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
 #include "cli/output_text.h"
+#include "cli/program_lint.h"
 #include "core/host.h"
 #include "core/name_text.h"
+#include "evolve/final.h"
 #include "evolve/report.h"
 #include "evolve/state.h"
 #include "files/output_file.h"
@@ -27,7 +30,8 @@ namespace {
 
 using evolve::TCandidate;
 
-// The best few of every generation are written out; the rest live in the state.
+// The best few of every generation are written out, and at the end of the
+// run the winners of its final; the rest live in the state.
 constexpr int kWritten = 3;
 
 // Tuned with short runs against the examples: a small population bred
@@ -69,6 +73,11 @@ void ReadHill(const TEvolveOptions& o, TRun& run) {
     const hill::THillStore store(*o.Hill, hill::THillStore::TAccess::Read);
     store.BeginRead();
     const hill::THillRules rules = store.Rules();
+    // A melee hill scores a program by all its members in one arena; the
+    // evolver plays head to head, and would breed for another game.
+    if (rules.Melee)
+      throw TUsageError(*o.Hill + ": a melee hill, and evolve plays head to head only: breed against its members "
+                                  "with --against, or against a hill of pairs");
     for (const hill::TMember& m : store.Members()) {
       const hill::TEntrant e = store.Entrant(m.Program);
       TProgram program{};
@@ -87,22 +96,21 @@ void ReadHill(const TEvolveOptions& o, TRun& run) {
 
 // What makes the run the run it is: stored at its start, compared at every
 // rerun.
-Json RunOptions(const evolve::TEvolveSettings& s, const TRun& run) {
-  Json opponents = Json::array();
-  for (std::size_t k = 0; k < run.Names.size(); ++k)
-    opponents.push_back({{"name", JsonText(run.Names[k])}, {"digest", run.Field.Digests[k]}});
-  Json from = Json::array();
-  for (const std::string& d : run.StarterDigests) from.push_back(d);
-  return {{"population", s.Population}, {"rounds", s.Rounds}, {"seed", s.Seed},
-          {"grid", run.Field.Setup.Grid}, {"cycle_limit", run.Field.Setup.CycleLimit},
-          {"delays", play::DelaysJson(run.Field.Setup.Delays)}, {"opponents", opponents}, {"from", from}};
+evolve::TRunOptions RunOptions(const evolve::TEvolveSettings& s, const TRun& run) {
+  evolve::TRunOptions o;
+  o.Settings = s;
+  o.Setup = run.Field.Setup;
+  for (const std::string& name : run.Names) o.OpponentNames.push_back(JsonText(name));
+  o.OpponentDigests = run.Field.Digests;
+  o.From = run.StarterDigests;
+  return o;
 }
 
 // The options of a run: those given, the rest as the state has them (or
 // the defaults, for a new run). One given that differs from the state's is
 // refused in one line.
-evolve::TEvolveSettings Settle(const TEvolveOptions& o, const std::string& statePath, const std::optional<Json>& stored,
-                               TRun& run) {
+evolve::TEvolveSettings Settle(const TEvolveOptions& o, const std::string& statePath,
+                               const std::optional<evolve::TRunOptions>& stored, const TRun& run) {
   evolve::TEvolveSettings s;
   const auto refuse = [&](const std::string& what) {
     throw TUsageError(statePath + ": a run with other options (" + what +
@@ -114,52 +122,97 @@ evolve::TEvolveSettings Settle(const TEvolveOptions& o, const std::string& state
     s.Seed = o.Seed ? *o.Seed : ClockSeed();
     return s;
   }
-  const Json& j = *stored;
-  s.Population = j.value("population", 0);
-  s.Rounds = j.value("rounds", 0);
-  s.Seed = j.value("seed", std::uint64_t{0});
+  s = stored->Settings;
   if (o.Population && *o.Population != s.Population)
     refuse("--population " + std::to_string(s.Population) + ", not " + std::to_string(*o.Population));
   if (o.Rounds && *o.Rounds != s.Rounds) refuse("--rounds " + std::to_string(s.Rounds) + ", not " + std::to_string(*o.Rounds));
   if (o.Seed && *o.Seed != s.Seed) refuse("--seed " + std::to_string(s.Seed) + ", not " + std::to_string(*o.Seed));
-  const Json now = RunOptions(s, run);
-  if (j.value("grid", 0) != now["grid"]) refuse("grid " + j.value("grid", Json()).dump());
-  if (j.value("cycle_limit", Json()) != now["cycle_limit"]) refuse("--cycle-limit " + j.value("cycle_limit", Json()).dump());
-  if (j.value("delays", Json()) != now["delays"]) refuse("other delays: another settings file");
-  std::vector<std::string> digests;
-  for (const auto& opponent : j.value("opponents", Json::array())) digests.push_back(opponent.value("digest", ""));
-  if (digests != run.Field.Digests) refuse("another field of opponents, or the same in another order");
-  if (!o.From.empty() && j.value("from", Json::array()) != now["from"]) refuse("other programs to start --from");
+  const play::TRoundSetup& was = stored->Setup;
+  if (was.Grid != run.Field.Setup.Grid) refuse("grid " + std::to_string(was.Grid));
+  if (was.CycleLimit != run.Field.Setup.CycleLimit) refuse("--cycle-limit " + std::to_string(was.CycleLimit));
+  if (play::DelaysJson(was.Delays) != play::DelaysJson(run.Field.Setup.Delays)) refuse("other delays: another settings file");
+  if (stored->OpponentDigests != run.Field.Digests) refuse("another field of opponents, or the same in another order");
+  if (!o.From.empty() && stored->From != run.StarterDigests) refuse("other programs to start --from");
   return s;
 }
 
-// The best programs of the generation as commented sources.
+// Whether the program of a genome, as it is written without the code that
+// never runs, draws no warning from check: a bred program with a fault in
+// code that runs (a copy running off its end, a jump out of the program)
+// is no candidate, so that every best passes check --strict.
+bool PassesCheck(const evolve::TGenome& genome) {
+  const evolve::TGenome tidy = evolve::WithoutDeadCode(genome);
+  TProgramText text;
+  std::istringstream lines(evolve::ProgramText("", tidy));
+  std::getline(lines, text.Name);
+  for (std::string line; std::getline(lines, line);) text.Lines.push_back(line);
+  TProgram program{};
+  evolve::FillProgram("", tidy, program);
+  return LintProgram(text, program, static_cast<int>(tidy.size())).empty();
+}
+
+// A best program as a commented source, without the code that never
+// runs: the notes first, then the program.
+void WriteSource(const std::string& path, const TCandidate& c, const std::vector<std::string>& notes) {
+  TSourceNotes comments;
+  // A parent's file name is the user's: it must not end a comment's line.
+  for (const std::string& note : notes) comments.BeforeName.push_back(InlineText(note));
+  const evolve::TGenome genome = evolve::WithoutDeadCode(c.Genome);
+  TProgram program{};
+  evolve::FillProgram(c.Name, genome, program);
+  const std::string source = DisassembleProgram(c.Name, program, static_cast<int>(genome.size()), comments);
+  try {
+    TOutputFile file(path);
+    file.Write(source);
+    file.Commit();
+  } catch (const TFileError& e) {
+    throw TUsageError(e.Path() + ": " + e.what());
+  }
+}
+
+std::string Tally(const evolve::TEvaluation& e) {
+  return std::to_string(e.Wins) + " wins, " + std::to_string(e.Draws) + " draws, " + std::to_string(e.Losses) +
+         " losses in " + std::to_string(e.Rounds) + " rounds";
+}
+
+std::string Opponents(const TRun& run) {
+  return std::to_string(run.Names.size()) + (run.Names.size() == 1 ? " opponent" : " opponents");
+}
+
+// The best programs of the generation, as the run goes: a run stopped by
+// a kill keeps them.
 void WriteBest(const std::string& dir, const evolve::TGenerationResult& g, const TRun& run, int rounds) {
-  std::error_code made;
-  std::filesystem::create_directories(dir, made);
-  if (made) throw TUsageError(dir + ": " + made.message());
   for (std::size_t k = 0; k < g.Survivors.size() && k < kWritten; ++k) {
     const TCandidate& c = g.Survivors[k];
-    evolve::TEvaluation score = c.Score;
-    TSourceNotes notes;
-    notes.BeforeName.push_back("Bred by tavik-cli evolve against " + std::to_string(run.Names.size()) +
-                               " opponents: place " + std::to_string(k + 1) + " of generation " +
-                               std::to_string(g.Number) + ", born in generation " + std::to_string(c.Born) + ".");
-    notes.BeforeName.push_back("Score " + play::FixedText(evolve::ScorePercent(score, run.Field, rounds), 1) + " (" +
-                               std::to_string(score.Wins) + " wins, " + std::to_string(score.Draws) + " draws, " +
-                               std::to_string(score.Losses) + " losses in " + std::to_string(score.Rounds) +
-                               " rounds" + (score.Complete ? "" : ", stopped short of the cut") + ").");
-    notes.BeforeName.push_back("Parents: " + c.Parents + ".");
-    TProgram program{};
-    evolve::FillProgram(c.Name, c.Genome, program);
-    const std::string source = DisassembleProgram(c.Name, program, static_cast<int>(c.Genome.size()), notes);
-    try {
-      TOutputFile file(BestPath(dir, static_cast<int>(k) + 1));
-      file.Write(source);
-      file.Commit();
-    } catch (const TFileError& e) {
-      throw TUsageError(e.Path() + ": " + e.what());
-    }
+    const evolve::TEvaluation& score = c.Score;
+    WriteSource(BestPath(dir, static_cast<int>(k) + 1), c,
+                {"Bred by tavik-cli evolve against " + Opponents(run) + ": place " + std::to_string(k + 1) +
+                     " of generation " + std::to_string(g.Number) + ", born in generation " + std::to_string(c.Born) + ".",
+                 "Score " + play::FixedText(evolve::ScorePercent(score, run.Field, rounds), 1) + " (" + Tally(score) +
+                     (score.Complete ? "" : ", stopped short of the cut") + ").",
+                 "Parents: " + c.Parents + "."});
+  }
+}
+
+// The winners of the final, which take the place of the last generation's
+// best.
+void WriteWinners(const std::string& dir, const std::vector<evolve::TFinalScore>& final, int generation, const TRun& run,
+                  int rounds) {
+  for (std::size_t k = 0; k < final.size() && k < kWritten; ++k) {
+    const evolve::TFinalScore& f = final[k];
+    const TCandidate& c = f.Finalist.Candidate;
+    std::vector<std::string> notes = {
+        "Bred by tavik-cli evolve against " + Opponents(run) + ": place " + std::to_string(k + 1) + " of " +
+            std::to_string(final.size()) + " in the final after generation " + std::to_string(generation) + ", as " +
+            f.Finalist.Entry + ".",
+        "Final score " + play::FixedText(f.Percent(), 1) + " ± " + play::FixedText(f.Margin(), 1) +
+            " (percent of the most it could take, ± the 95 % interval of its mean points a round: " +
+            play::FixedText(evolve::MeanPoints(f.Points(), f.Rounds()), 2) + " ± " +
+            play::FixedText(f.Margin() * 3 / 100, 2) + ").",
+        "Against the field: " + Tally(f.Field) + "; against the other finalists: " + Tally(f.Others) + ", " +
+            std::to_string(rounds) + " rounds a pairing."};
+    if (c.Born > 0) notes.push_back("Born in generation " + std::to_string(c.Born) + "; parents: " + c.Parents + ".");
+    WriteSource(BestPath(dir, static_cast<int>(k) + 1), c, notes);
   }
 }
 
@@ -169,15 +222,13 @@ void WriteReport(const TEvolveOptions& o, const std::string& statePath, const TE
   std::vector<evolve::TGenerationRecord> history;
   std::string title = "Evolved programs";
   {
-    const evolve::TEvolveState state(statePath);
+    const evolve::TEvolveState state(statePath, evolve::TEvolveState::TUse::Read);
     history = state.History();
     if (const auto options = state.Options()) {
-      const Json j = Json::parse(*options, nullptr, false);
+      state.Survivors(*options);  // read only to know the state whole
       std::string names;
-      if (j.is_object())
-        for (const auto& opponent : j.value("opponents", Json::array()))
-          names += (names.empty() ? "" : ", ") + opponent.value("name", std::string("?"));
-      if (!names.empty()) title += " against " + names;
+      for (const std::string& name : options->OpponentNames) names += (names.empty() ? "" : ", ") + name;
+      title += " against " + names;
     }
   }
   try {
@@ -194,6 +245,55 @@ void WriteReport(const TEvolveOptions& o, const std::string& statePath, const TE
               : "report of " + std::to_string(history.size()) + " generations written to " + InlineText(*o.Report) + "\n");
 }
 
+// The end of every run that has a generation, however it ends: the
+// finalists play the field and each other, and the winners are the best
+// programs written. Ctrl-C has been pressed already when a run stopped by
+// it comes here, so the final is played to its end (a second Ctrl-C ends
+// the program at once, leaving the files of the last generation). A rerun
+// with nothing left to play plays the same final again and writes the same
+// files, which also puts right files a kill left a generation behind.
+void Final(const TEvolveOptions& o, const evolve::TEvolveSettings& s, const evolve::TEvolveState& state, int generation,
+           const std::vector<TCandidate>& survivors, const TRun& run, const TEmit& emit) {
+  const std::vector<evolve::TGenerationRecord> history = state.History();
+  const std::vector<evolve::TFinalist> finalists = evolve::Finalists(generation, survivors, history);
+  const int rounds = evolve::FinalRounds(s);
+  const unsigned threads = o.Threads ? static_cast<unsigned>(*o.Threads) : 0;
+  const auto progress = [&](std::uint64_t done, std::uint64_t total) {
+    if (o.Progress)
+      o.Progress("\rfinal: " + std::to_string(done) + " of " + std::to_string(total) + " rounds played\033[K");
+  };
+  const std::vector<evolve::TFinalScore> final =
+      evolve::PlayFinal(s, generation, finalists, run.Field, rounds, threads, progress);
+  if (o.Progress) o.Progress("\r\033[K");
+  WriteWinners(o.Out, final, generation, run, rounds);
+  const int held = evolve::GenerationsHeld(history);
+  const bool heldLong = held >= evolve::kHeldLong;
+  if (o.Json) {
+    Json best = Json::array();
+    for (std::size_t k = 0; k < final.size() && k < kWritten; ++k) {
+      const evolve::TFinalScore& f = final[k];
+      best.push_back({{"place", k + 1}, {"name", f.Finalist.Candidate.Name}, {"entry", f.Finalist.Entry},
+                      {"score", std::round(10 * f.Percent()) / 10}, {"score_margin", std::round(10 * f.Margin()) / 10},
+                      {"points", f.Points()}, {"rounds", f.Rounds()}, {"file", JsonText(BestPath(o.Out, static_cast<int>(k) + 1))}});
+    }
+    emit(DumpLine({{"final", {{"generation", generation}, {"finalists", final.size()}, {"rounds_per_pairing", rounds},
+                              {"best", best}, {"best_held_generations", held}}}}));
+    return;
+  }
+  emit("final after generation " + std::to_string(generation) + ": " + std::to_string(final.size()) + " finalists, " +
+       std::to_string(rounds) + " rounds a pairing\n");
+  for (std::size_t k = 0; k < final.size() && k < kWritten; ++k) {
+    const evolve::TFinalScore& f = final[k];
+    emit("  " + std::to_string(k + 1) + ". " + f.Finalist.Candidate.Name + " " + play::FixedText(f.Percent(), 1) +
+         " ± " + play::FixedText(f.Margin(), 1) + " (" + f.Finalist.Entry + ") -> " +
+         InlineText(BestPath(o.Out, static_cast<int>(k) + 1)) + "\n");
+  }
+  if (heldLong)
+    emit(history.back().BestName + " has been the best of the last " + std::to_string(held) +
+         " generations: the field may have no more to teach at " + std::to_string(s.Rounds) +
+         " rounds; try more --rounds or a stronger field (with another --state)\n");
+}
+
 bool Evolve(const TEvolveOptions& o, const std::string& statePath, const TEmit& emit) {
   if (o.Against.empty() == !o.Hill) throw TUsageError("evolve: give the field to play against: --against FILE... or --hill HILL");
   if (o.Out.empty()) throw TUsageError("evolve: --out DIR is needed (the best programs go there)");
@@ -208,8 +308,11 @@ bool Evolve(const TEvolveOptions& o, const std::string& statePath, const TEmit& 
     run.StarterDigests.push_back(
         FileErrorsAsUsage([&] { return play::ProgramDigest(file, input->Source ? &*input->Source : nullptr); }));
   }
+  // The field and the programs to start from are the user's: no output
+  // of the run may take the place of one.
   std::vector<std::string> inputs = o.Against;
   inputs.insert(inputs.end(), o.From.begin(), o.From.end());
+  if (o.Hill) inputs.push_back(*o.Hill);
   try {
     RefuseInputAsOutput(statePath, inputs);
     for (int k = 1; k <= kWritten; ++k) RefuseInputAsOutput(BestPath(o.Out, k), inputs);
@@ -220,21 +323,19 @@ bool Evolve(const TEvolveOptions& o, const std::string& statePath, const TEmit& 
   std::error_code made;
   std::filesystem::create_directories(o.Out, made);
   if (made) throw TUsageError(o.Out + ": " + made.message());
-  evolve::TEvolveState state(statePath);
-  std::optional<Json> stored;
-  if (const auto text = state.Options()) {
-    stored = Json::parse(*text, nullptr, false);
-    if (!stored->is_object()) throw TUsageError(statePath + ": the state is damaged (its options)");
-  }
+  evolve::TEvolveState state(statePath, evolve::TEvolveState::TUse::Run);
+  const std::optional<evolve::TRunOptions> stored = state.Options();
   const evolve::TEvolveSettings s = Settle(o, statePath, stored, run);
-  if (!stored) state.SetOptions(RunOptions(s, run).dump());
+  const evolve::TRunOptions options = RunOptions(s, run);
+  state.History();  // read whole before a generation is played: a damaged state is refused at once
+  int generation = state.Generations();
+  std::vector<TCandidate> survivors = state.Survivors(stored ? *stored : options);
+  if (!stored) state.SetOptions(options);
 
   const auto started = std::chrono::steady_clock::now();
   const auto timeUp = [&] {
     return o.Minutes && std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(60 * *o.Minutes);
   };
-  int generation = state.Generations();
-  std::vector<TCandidate> survivors = state.Survivors();
   const unsigned threads = o.Threads ? static_cast<unsigned>(*o.Threads) : 0;
   bool stopped = false;
   while (!(o.Generations && generation >= *o.Generations) && !timeUp()) {
@@ -244,7 +345,7 @@ bool Evolve(const TEvolveOptions& o, const std::string& statePath, const TEmit& 
     }
     const int next = generation + 1;
     std::vector<TCandidate> candidates =
-        next == 1 ? evolve::FirstCandidates(s, run.Starters) : evolve::NextCandidates(s, next, survivors);
+        next == 1 ? evolve::FirstCandidates(s, run.Starters, PassesCheck) : evolve::NextCandidates(s, next, survivors, PassesCheck);
     const auto progress = [&](int done, int total) {
       if (o.Progress)
         o.Progress("\rgeneration " + std::to_string(next) + ": " + std::to_string(done) + " of " + std::to_string(total) +
@@ -272,22 +373,10 @@ bool Evolve(const TEvolveOptions& o, const std::string& statePath, const TEmit& 
            " stopped early), " + play::FixedText(rate, 1) + " evaluations/s\n");
     }
   }
-  // Once more at the end: a run killed between a generation's commit and
-  // its files leaves them a generation behind, and a rerun with nothing
-  // left to play puts them right.
-  if (generation > 0) {
-    evolve::TGenerationResult last;
-    last.Number = generation;
-    last.Survivors = survivors;
-    WriteBest(o.Out, last, run, s.Rounds);
-  }
-  if (!o.Json) {
-    if (stopped) emit("stopped: the generation under way was dropped; a rerun goes on from generation " +
-                      std::to_string(generation + 1) + "\n");
-    if (generation > 0)
-      emit(std::to_string(generation) + " generations; the best programs are in " + InlineText(o.Out) +
-           "/best-1.tas and on\n");
-  }
+  if (!o.Json && stopped)
+    emit("stopped: the generation under way was dropped; a rerun goes on from generation " +
+         std::to_string(generation + 1) + "\n");
+  if (generation > 0) Final(o, s, state, generation, survivors, run, emit);
   return stopped;
 }
 

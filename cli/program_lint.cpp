@@ -45,32 +45,9 @@ bool LooksLikeOperand(char ch) { return std::string_view("0123456789#$-+").find(
 // copy: whether it can run past the copy's last entry without a jump, into
 // the entries its cell held before. slice[j - 1] is the copy's entry j.
 bool SliceRunsOffEnd(const std::vector<const TInstruction*>& slice) {
-  const int m = static_cast<int>(slice.size());
-  std::vector<bool> seen(static_cast<std::size_t>(m) + 1);
-  std::vector<int> todo = {1};
-  while (!todo.empty()) {
-    const int j = todo.back();
-    todo.pop_back();
-    if (j > m) return true;  // only a fall through gets here: jumps are followed within the copy
-    if (j < 1 || seen[static_cast<std::size_t>(j)]) continue;
-    seen[static_cast<std::size_t>(j)] = true;
-    const TInstruction& e = *slice[static_cast<std::size_t>(j - 1)];
-    switch (e.Op.Opcode()) {
-      case TOpcode::None:
-        break;  // it stops here, and says so itself
-      case TOpcode::jmp:
-        // A jump out of the copy, or through a register, is no fall through.
-        if (!e.AIsReg && j + e.A >= 1 && j + e.A <= m) todo.push_back(j + e.A);
-        break;
-      case TOpcode::cmp:
-        todo.push_back(j + 2);
-        todo.push_back(j + 1);
-        break;
-      default:
-        todo.push_back(j + 1);
-    }
-  }
-  return false;
+  const auto at = [&](int j) -> const TInstruction& { return *slice[static_cast<std::size_t>(j - 1)]; };
+  // A jump out of the copy, or through a register, is no fall through.
+  return Reach(static_cast<int>(slice.size()), at, {1}).PastEnd;
 }
 
 }  // namespace

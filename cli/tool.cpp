@@ -19,6 +19,7 @@
 #include "cli/output_text.h"
 #include "cli/source_commands.h"
 #include "cli/trace_command.h"
+#include "evolve/evolver.h"
 #include "hill/rules.h"
 #include "play/play_error.h"
 
@@ -220,10 +221,10 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   evolveCommand->add_option("--out", evolve.Out, "Folder for the best programs (best-1.tas, ...)");
   evolveCommand->add_option("--state", evolve.State, "The run's state, made or resumed (default: OUT/evolve.db)");
   evolveCommand->add_option("--from", evolve.From, "Start from these programs instead of random ones")->expected(1, -1);
-  AddNumberOption(*evolveCommand, "--population", 2, 10'000, [&](int n) { evolve.Population = n; },
-                  "Programs kept from one generation to the next (default 20)");
-  AddNumberOption(*evolveCommand, "--rounds", 1, 100'000, [&](int n) { evolve.Rounds = n; },
-                  "Rounds per opponent and candidate (default 10)");
+  AddNumberOption(*evolveCommand, "--population", tavik::evolve::kLeastPopulation, tavik::evolve::kMostPopulation,
+                  [&](int n) { evolve.Population = n; }, "Programs kept from one generation to the next (default 20)");
+  AddNumberOption(*evolveCommand, "--rounds", tavik::evolve::kLeastRounds, tavik::evolve::kMostRounds,
+                  [&](int n) { evolve.Rounds = n; }, "Rounds per opponent and candidate (default 10)");
   AddSeedOption(*evolveCommand, evolve.Seed, "Seed of the run (default: from the clock, then stored)");
   AddNumberOption(*evolveCommand, "--cycle-limit", 1, kIntMax, [&](int n) { evolve.CycleLimit = n; },
                   "Cycles before a draw (default 10000, or the hill's)");

@@ -6,6 +6,8 @@
 // cannot come to disagree.
 
 #include <algorithm>
+#include <bitset>
+#include <vector>
 
 #include "core/records.h"
 
@@ -73,6 +75,80 @@ struct TCrtSlice {
 };
 constexpr TCrtSlice CrtSlice(int entry, int a, int b) {
   return {std::max(a, 1 - entry), std::min({b, kCodeEntries - entry, a + kCodeEntries - 1}), a};
+}
+
+// Where machines may go through a code of count entries (count at most
+// kCodeEntries), following the code alone from the entries given: a jmp by
+// a number to where it lands when that is within the code (one landing
+// outside goes to no entry of it), a cmp to either of the next two
+// entries, an entry that is no instruction nowhere, any other to the next.
+// at(j) is the instruction at entry j, 1..count. The check of a crt slice
+// (does a copy run past its end?) and the tidying of bred programs (which
+// entries can never run?) both ask here.
+struct TReach {
+  std::bitset<kCodeEntries + 1> Entries;  // those reached, of 1..count
+  bool PastEnd = false;                   // a machine falls through past entry count
+  bool Anywhere = false;                  // a jmp by a register was reached: it may land on any entry
+};
+template <class At>
+TReach Reach(int count, const At& at, const std::vector<int>& from) {
+  TReach reach;
+  std::vector<int> todo = from;
+  while (!todo.empty()) {
+    const int j = todo.back();
+    todo.pop_back();
+    if (j > count) {
+      reach.PastEnd = true;  // only a fall through gets here: jumps are followed within the code
+      continue;
+    }
+    if (j < 1 || reach.Entries[static_cast<std::size_t>(j)]) continue;
+    reach.Entries.set(static_cast<std::size_t>(j));
+    const TInstruction& e = at(j);
+    switch (e.Op.Opcode()) {
+      case TOpcode::None:
+        break;  // it stops here for good
+      case TOpcode::jmp:
+        if (e.AIsReg) {
+          reach.Anywhere = true;
+        } else if (const int to = JumpTarget(j, e.A); to >= 1 && to <= count) {
+          todo.push_back(to);
+        }
+        break;
+      case TOpcode::cmp:
+        todo.push_back(j + 2);
+        todo.push_back(j + 1);
+        break;
+      default:
+        todo.push_back(j + 1);
+    }
+  }
+  return reach;
+}
+
+// The entries of a program of count instructions that a machine of it may
+// ever run: those reached from entry 1, and from the first entry of the
+// slice of every crt reached, since the new machine runs its copy from
+// there along the same offsets. Every entry, when a jmp by a register or a
+// crt whose slice starts at a register is reached.
+template <class At>
+std::bitset<kCodeEntries + 1> RunnableEntries(int count, const At& at) {
+  std::vector<int> starts = {1};
+  for (;;) {
+    const TReach reach = Reach(count, at, starts);
+    std::bitset<kCodeEntries + 1> all;
+    for (int j = 1; j <= count; ++j) all.set(static_cast<std::size_t>(j));
+    if (reach.Anywhere) return all;
+    const std::size_t known = starts.size();
+    for (int j = 1; j <= count; ++j) {
+      const TInstruction& e = at(j);
+      if (!reach.Entries[static_cast<std::size_t>(j)] || e.Op.Opcode() != TOpcode::crt) continue;
+      if (e.AIsReg) return all;
+      const int start = j + e.A;
+      if (start >= 1 && start <= count && std::find(starts.begin(), starts.end(), start) == starts.end())
+        starts.push_back(start);
+    }
+    if (starts.size() == known) return reach.Entries;
+  }
 }
 
 }  // namespace tavik

@@ -29,8 +29,11 @@ const TCandidate& PickParent(TRandom& random, const std::vector<TCandidate>& sur
   return survivors[std::min(random.Below(n), random.Below(n))];
 }
 
-// Adds the candidate unless a program with its digest is there already.
-bool AddNew(std::vector<TCandidate>& candidates, std::set<std::string>& digests, TCandidate candidate) {
+// Adds the candidate unless a program with its digest is there already, or
+// it is not acceptable.
+bool AddNew(std::vector<TCandidate>& candidates, std::set<std::string>& digests, TCandidate candidate,
+            const TAcceptable& acceptable = {}) {
+  if (acceptable && !acceptable(candidate.Genome)) return false;
   if (!digests.insert(candidate.Digest).second) return false;
   candidates.push_back(std::move(candidate));
   return true;
@@ -49,7 +52,8 @@ TCandidate MakeCandidate(TGenome genome, std::string parents, int born) {
   return c;
 }
 
-std::vector<TCandidate> FirstCandidates(const TEvolveSettings& s, const std::vector<TStarter>& starters) {
+std::vector<TCandidate> FirstCandidates(const TEvolveSettings& s, const std::vector<TStarter>& starters,
+                                        const TAcceptable& acceptable) {
   TRandom random = Generator(s.Seed, kBreeding, 1);
   std::vector<TCandidate> candidates;
   std::set<std::string> digests;
@@ -59,16 +63,17 @@ std::vector<TCandidate> FirstCandidates(const TEvolveSettings& s, const std::vec
   // a genome with nothing left to vary could not: give up after many tries.
   for (int tries = 0; candidates.size() < wanted && tries < 100 * s.Population; ++tries) {
     if (starters.empty()) {
-      AddNew(candidates, digests, MakeCandidate(RandomGenome(random), "random", 1));
+      AddNew(candidates, digests, MakeCandidate(RandomGenome(random), "random", 1), acceptable);
     } else {
       const TStarter& parent = starters[random.Below(static_cast<std::uint32_t>(starters.size()))];
-      AddNew(candidates, digests, MakeCandidate(Mutate(random, parent.Genome), parent.File, 1));
+      AddNew(candidates, digests, MakeCandidate(Mutate(random, parent.Genome), parent.File, 1), acceptable);
     }
   }
   return candidates;
 }
 
-std::vector<TCandidate> NextCandidates(const TEvolveSettings& s, int generation, const std::vector<TCandidate>& survivors) {
+std::vector<TCandidate> NextCandidates(const TEvolveSettings& s, int generation, const std::vector<TCandidate>& survivors,
+                                       const TAcceptable& acceptable) {
   TRandom random = Generator(s.Seed, kBreeding, generation);
   std::vector<TCandidate> candidates;
   std::set<std::string> digests;
@@ -78,9 +83,10 @@ std::vector<TCandidate> NextCandidates(const TEvolveSettings& s, int generation,
     const TCandidate& a = PickParent(random, survivors);
     if (random.Below(100) < 30) {
       const TCandidate& b = PickParent(random, survivors);
-      AddNew(candidates, digests, MakeCandidate(Crossover(random, a.Genome, b.Genome), a.Name + " x " + b.Name, generation));
+      AddNew(candidates, digests, MakeCandidate(Crossover(random, a.Genome, b.Genome), a.Name + " x " + b.Name, generation),
+             acceptable);
     } else {
-      AddNew(candidates, digests, MakeCandidate(Mutate(random, a.Genome), a.Name, generation));
+      AddNew(candidates, digests, MakeCandidate(Mutate(random, a.Genome), a.Name, generation), acceptable);
     }
   }
   for (TCandidate& c : candidates) c.Score = {};

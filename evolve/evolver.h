@@ -11,6 +11,11 @@
 
 namespace tavik::evolve {
 
+// What the command line takes for a run's options, and so all that a
+// run's state may hold.
+inline constexpr int kLeastPopulation = 2, kMostPopulation = 10'000;
+inline constexpr int kLeastRounds = 1, kMostRounds = 100'000;
+
 // The options that make a run what it is: the same ones, the same field and
 // the same programs to start from give the same run.
 struct TEvolveSettings {
@@ -41,17 +46,23 @@ struct TStarter {
   TGenome Genome;
 };
 
+// Whether a genome bred may be a candidate at all; every one may when it
+// is empty. The tool takes only programs its own check finds no fault in.
+using TAcceptable = std::function<bool(const TGenome&)>;
+
 // The candidates of the first generation: the starters, then their mutants
 // (random programs, without starters) until there are twice the population,
-// no two the same.
-std::vector<TCandidate> FirstCandidates(const TEvolveSettings& s, const std::vector<TStarter>& starters);
+// no two the same. Bred ones are acceptable; starters are taken as given.
+std::vector<TCandidate> FirstCandidates(const TEvolveSettings& s, const std::vector<TStarter>& starters,
+                                        const TAcceptable& acceptable = {});
 
 // The candidates of generation g: the survivors of the one before (best
 // first) and as many offspring, by mutation and crossover of survivors
-// picked by rank, none a copy of another. Drawn from a generator seeded
-// from the run's seed and g alone, so a resumed run breeds as an unbroken
-// one does.
-std::vector<TCandidate> NextCandidates(const TEvolveSettings& s, int generation, const std::vector<TCandidate>& survivors);
+// picked by rank, none a copy of another, each acceptable. Drawn from a
+// generator seeded from the run's seed and g alone, so a resumed run breeds
+// as an unbroken one does.
+std::vector<TCandidate> NextCandidates(const TEvolveSettings& s, int generation, const std::vector<TCandidate>& survivors,
+                                       const TAcceptable& acceptable = {});
 
 // What a generation came to.
 struct TGenerationResult {

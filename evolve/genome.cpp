@@ -91,4 +91,15 @@ void DeleteBlock(TGenome& genome, int at, int count) {
   Retarget(genome, oldEntry, moved, movedLast);
 }
 
+TGenome WithoutDeadCode(const TGenome& genome) {
+  const auto at = [&](int j) -> const TInstruction& { return genome[static_cast<std::size_t>(j - 1)]; };
+  const auto runnable = RunnableEntries(static_cast<int>(genome.size()), at);
+  TGenome g = genome;
+  // From the last entry back, so that the entries still to look at keep
+  // their numbers.
+  for (int e = static_cast<int>(genome.size()); e >= 1; --e)
+    if (!runnable[static_cast<std::size_t>(e)]) DeleteBlock(g, e, 1);
+  return g;
+}
+
 }  // namespace tavik::evolve

@@ -46,4 +46,10 @@ bool OffsetB(const TInstruction& i);
 void InsertBlock(TGenome& genome, int at, const TGenome& block);
 void DeleteBlock(TGenome& genome, int at, int count);
 
+// The genome without the entries that no machine of it can ever run
+// (RunnableEntries), deleted as DeleteBlock deletes, labels kept: what every
+// machine of it does is unchanged, and a check of the program it writes
+// warns of nothing in code that never runs.
+TGenome WithoutDeadCode(const TGenome& genome);
+
 }  // namespace tavik::evolve

@@ -10,6 +10,7 @@
 
 #include "evolve/evolver.h"
 #include "hill/store.h"
+#include "play/round_records.h"
 
 namespace tavik::evolve {
 
@@ -20,6 +21,20 @@ inline constexpr std::string_view kTheState = "the evolver's state";
 class TEvolveError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The options a run was started with, as its state keeps them (JSON):
+// everything that makes the run the run it is.
+struct TRunOptions {
+  TEvolveSettings Settings;
+  play::TRoundSetup Setup;
+  std::vector<std::string> OpponentNames, OpponentDigests;
+  std::vector<std::string> From;  // digests of the programs started from
+
+  play::Json ToJson() const;
+  // Reads what ToJson writes, every value of its type and within what the
+  // command line takes; throws play::TPlayError naming the field.
+  static TRunOptions FromJson(const play::Json& json);
 };
 
 // A finished generation as the history keeps it.
@@ -34,27 +49,40 @@ struct TGenerationRecord {
 
 // A run of the evolver, kept in one SQLite file: the options it was started
 // with (JSON), the survivors of the last finished generation, and a line of
-// history per generation. A generation is written in one transaction, so a
-// run killed at any moment goes on from the last finished generation. The
+// history per generation, with that generation's best program: the archive
+// of the run's bests. A generation is written in one transaction, so a run
+// killed at any moment goes on from the last finished generation. The
 // generator needs no state of its own: each generation's is seeded from
 // the run's seed and the generation's number.
+//
+// A state may come from elsewhere, and is read as such: opened defensively,
+// refused when it holds a schema object this build does not make, and every
+// value read strictly, so that a tampered state is "damaged" in one line,
+// never a crash or a run on values the command line would refuse.
 class TEvolveState {
  public:
-  // Opens the state at path, making it when it does not exist. A file that
-  // is no evolver's state, or one of a newer version, is refused without a
-  // byte of it changed.
-  explicit TEvolveState(const std::string& path);
+  enum class TUse {
+    Run,   // made when it does not exist; one run at a time
+    Read,  // only read, while a run may go on
+  };
+
+  // Opens the state at path. A file that is no evolver's state, or one of a
+  // newer version, is refused without a byte of it changed; so is a state
+  // that another run is using, for a run.
+  TEvolveState(const std::string& path, TUse use);
   ~TEvolveState();
   TEvolveState(const TEvolveState&) = delete;
   TEvolveState& operator=(const TEvolveState&) = delete;
 
-  // The options of the run, as JSON text; none before the first generation.
-  std::optional<std::string> Options() const;
-  void SetOptions(const std::string& json);
+  // The options of the run; none before the first generation.
+  std::optional<TRunOptions> Options() const;
+  void SetOptions(const TRunOptions& options);
 
   // The number of the last finished generation, 0 for none.
   int Generations() const;
-  std::vector<TCandidate> Survivors() const;
+  // The survivors of the last generation, best first, as scored by the run
+  // of options.
+  std::vector<TCandidate> Survivors(const TRunOptions& options) const;
   std::vector<TGenerationRecord> History() const;
 
   // Writes a finished generation, its survivors replacing the last ones.
@@ -63,9 +91,16 @@ class TEvolveState {
  private:
   hill::TStatement Prepare(const char* sql) const { return hill::TStatement(Handle, Path, sql, kTheState); }
   void Exec(const char* sql) const;
+  void Open(TUse use);
+  [[noreturn]] void Damaged(const std::string& what) const;
+  TCandidate Program(const std::string& name, const std::string& text, std::string parents, int born) const;
+  // Every row of table holds values of the types that checks (an SQL
+  // condition on typeof()) ask for.
+  void RequireTypes(const char* table, const char* checks) const;
 
   std::string Path;
   sqlite3* Handle = nullptr;
+  int LockFd = -1;  // held for a run, so that a second run is told so
 };
 
 // The schema version this build reads and writes (PRAGMA user_version).

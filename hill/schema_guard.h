@@ -10,8 +10,9 @@ namespace tavik::hill {
 
 // Sets a connection up for a file that may come from anyone (a hill mailed
 // or served, an evolver's state handed over): SQLite's defensive mode on
-// and trusted_schema off, so that what the file's schema holds can neither
-// edit the schema nor call functions with side effects. Call it right after
+// and trusted_schema off, triggers and views off, so that what the file's
+// schema holds can neither run, edit the schema nor call functions with side
+// effects. Call it right after
 // sqlite3_open_v2, before the first statement.
 void DefendConnection(sqlite3* db);
 

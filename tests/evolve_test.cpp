@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <tuple>
 #include <set>
 
 #include "core/instruction_facts.h"
 #include "evolve/evolver.h"
+#include "evolve/final.h"
 #include "evolve/genome.h"
 #include "evolve/variation.h"
+#include "evolve/fitness.h"
 #include "files/program_loader.h"
 
 namespace tavik::evolve {
@@ -222,6 +227,125 @@ TEST(EvolveSelectionTest, HopelessCandidatesStopShortOfTheCut) {
   EXPECT_EQ(g.Survivors[0].Parents, "phalanx.prg");
   EXPECT_EQ(g.StoppedEarly, 1);
   EXPECT_EQ(g.Evaluations, 2);
+}
+
+// Entries no machine can run go, and every label stays on its
+// instruction: the program's machines do just what they did.
+TEST(EvolveGenomeTest, DeadCodeGoesWithLabelsKept) {
+  const auto lines = [](const TGenome& g) {
+    std::vector<std::string> out;
+    for (const TInstruction& i : g) out.push_back(Line(i).substr(0, Line(i).size() - 1));
+    return out;
+  };
+  const TInstruction scn = MakeInstruction(TOpcode::scn), kll = MakeInstruction(TOpcode::kll);
+  struct TCase {
+    const char* What;
+    TGenome Genome;
+    std::vector<std::string> Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"after a jump back: gone, and the jump past it still lands on its instruction",
+       {MakeInstruction(TOpcode::jmp, 3), kll, kll, scn, MakeInstruction(TOpcode::jmp, -1), kll},
+       {"jmp 1", "scn", "jmp -1"}},
+      {"the entry a cmp may skip to stays, and so does the one after it",
+       {MakeInstruction(TOpcode::cmp, 1, true, 0), kll, MakeInstruction(TOpcode::jmp, -2), scn},
+       {"cmp #1,0", "kll", "jmp -2"}},
+      {"a slice's start runs in the new machine; its last entry, dead, passes to the one before",
+       {MakeInstruction(TOpcode::crt, 3, false, 6), MakeInstruction(TOpcode::jmp, -1), scn, kll,
+        MakeInstruction(TOpcode::jmp, -1), scn, scn},
+       {"crt 2,3", "jmp -1", "kll", "jmp -1"}},
+      {"a jump by a register may land anywhere: nothing goes",
+       {MakeInstruction(TOpcode::jmp, 2, true), kll, scn}, {"jmp #2", "kll", "scn"}},
+      {"a slice that starts at a register may start anywhere: nothing goes",
+       {MakeInstruction(TOpcode::crt, 2, true, 3), MakeInstruction(TOpcode::jmp, -1), kll},
+       {"crt #2,3", "jmp -1", "kll"}},
+      {"a jump past the end lands as far past the new end, on an empty entry as before",
+       {MakeInstruction(TOpcode::jmp, 5), scn, MakeInstruction(TOpcode::jmp, -2)}, {"jmp 3"}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(lines(WithoutDeadCode(c.Genome)), c.Expected) << c.What;
+}
+
+// Bred programs without their dead code play exactly as they did: the
+// same code runs, labels kept, on random genomes bred as a run breeds.
+TEST(EvolveGenomeTest, ProgramsWithoutDeadCodePlayAsBefore) {
+  TRandom random = Seeded(17);
+  TField field;
+  field.Setup.CycleLimit = 1500;
+  TProgram phalanx{};
+  FillProgram("Phalanx", Phalanx(), phalanx);
+  field.Opponents = {phalanx};
+  int shorter = 0;
+  TGenome g = RandomGenome(random);
+  for (int k = 0; k < 60; ++k) {
+    g = k % 2 == 0 ? Mutate(random, g) : Crossover(random, g, RandomGenome(random));
+    const TGenome tidy = WithoutDeadCode(g);
+    ExpectPlayable(tidy, "tidy " + std::to_string(k));
+    EXPECT_EQ(ProgramText("", WithoutDeadCode(tidy)), ProgramText("", tidy)) << "tidy " << k << ": nothing more goes";
+    if (tidy.size() == g.size()) continue;
+    ++shorter;
+    TProgram before{}, after{};
+    FillProgram("Ev", g, before);
+    FillProgram("Ev", tidy, after);
+    const auto one = Evaluate(before, field, 4, 99 + static_cast<std::uint64_t>(k), 0, 1);
+    const auto two = Evaluate(after, field, 4, 99 + static_cast<std::uint64_t>(k), 0, 1);
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(std::make_tuple(one->Wins, one->Draws, one->Losses), std::make_tuple(two->Wins, two->Draws, two->Losses))
+        << "tidy " << k;
+  }
+  EXPECT_GT(shorter, 5) << "bred programs carry dead code to take away";
+}
+
+TEST(EvolveFinalTest, TheMarginIsTheIntervalOfTheMeanPointsARound) {
+  EXPECT_DOUBLE_EQ(MeanPointsMargin(100, 0, 100), 0.0) << "all won: no spread";
+  // Half won, half lost: a mean of 1.5 with a standard deviation of
+  // 1.5 * sqrt(100 / 99), and 1.96 standard errors of the mean of 100.
+  EXPECT_NEAR(MeanPointsMargin(50, 0, 100), 1.96 * 1.5 * std::sqrt(100.0 / 99) / 10, 1e-12);
+  EXPECT_NEAR(MeanPointsMargin(200, 0, 400), MeanPointsMargin(50, 0, 100) / 2 * std::sqrt(99.0 / 399 * 4), 1e-12)
+      << "four times the rounds, half the width";
+  EXPECT_EQ(MeanPointsMargin(0, 1, 1), 3) << "one round tells nothing of the spread";
+  EXPECT_DOUBLE_EQ(MeanPoints(150, 100), 1.5);
+}
+
+TEST(EvolveFinalTest, FinalistsAreTheBestSurvivorsAndTheArchivesBestOnceEach) {
+  std::vector<TCandidate> survivors;
+  std::vector<TGenerationRecord> history;
+  TRandom random = Seeded(8);
+  std::vector<TCandidate> programs;
+  while (programs.size() < 20) {
+    TCandidate c = MakeCandidate(RandomGenome(random), "random", 1);
+    if (std::none_of(programs.begin(), programs.end(), [&](const TCandidate& p) { return p.Name == c.Name; }))
+      programs.push_back(c);
+  }
+  for (int k = 0; k < 8; ++k) survivors.push_back(programs[static_cast<std::size_t>(k)]);
+  // Twelve generations: survivor 1 was the best of the last, and programs
+  // 8.. the bests before, two of them twice.
+  const std::vector<std::pair<int, double>> bests = {{8, 50}, {9, 70}, {9, 71}, {10, 60}, {11, 90}, {12, 40},
+                                                     {13, 90}, {14, 30}, {15, 80}, {15, 10}, {16, 85}, {0, 99}};
+  for (std::size_t g = 0; g < bests.size(); ++g) {
+    const TCandidate& c = programs[static_cast<std::size_t>(bests[g].first)];
+    history.push_back({static_cast<int>(g) + 1, bests[g].second, 0, 1, 0, 0, c.Name, c.Text});
+  }
+  const std::vector<TFinalist> finalists = Finalists(12, survivors, history);
+  std::vector<std::string> names, entries;
+  for (const TFinalist& f : finalists) {
+    names.push_back(f.Candidate.Name);
+    entries.push_back(f.Entry);
+  }
+  ASSERT_EQ(finalists.size(), 10u);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(names[static_cast<std::size_t>(k)], programs[static_cast<std::size_t>(k)].Name);
+    EXPECT_EQ(entries[static_cast<std::size_t>(k)], "survivor " + std::to_string(k + 1) + " of generation 12");
+  }
+  // By the score each had, the later first among equals; survivor 1 is in
+  // already.
+  EXPECT_EQ(std::vector<std::string>(entries.begin() + 5, entries.end()),
+            (std::vector<std::string>{"best of generation 7", "best of generation 5", "best of generation 11",
+                                      "best of generation 9", "best of generation 3"}));
+  EXPECT_EQ(names[5], programs[13].Name);
+  EXPECT_EQ(finalists[5].Candidate.Text, programs[13].Text) << "made again from the history's text";
+  EXPECT_EQ(GenerationsHeld(history), 1);
+  history.back().BestName = history[10].BestName;
+  EXPECT_EQ(GenerationsHeld(history), 2);
 }
 
 }  // namespace

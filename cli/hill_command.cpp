@@ -11,6 +11,7 @@
 #include "cli/output_text.h"
 #include "cli/program_lint.h"
 #include "core/host.h"
+#include "core/name_text.h"
 #include "hill/challenge.h"
 #include "files/file_error.h"
 #include "files/output_file.h"
@@ -57,13 +58,24 @@ Json MembersJson(const std::vector<TStanding>& standings) {
   return list;
 }
 
-std::string Author(const std::string& author) { return author.empty() ? "-" : author; }
+// A name or an author as a column of a table shows it: escaped, so that
+// neither can start a line (a forged row) or turn the row around.
+std::string Shown(const std::string& name) { return InlineText(name); }
+std::string Author(const std::string& author) { return author.empty() ? "-" : InlineText(author); }
+
+// --author as a table shows it: on one line, in a column of its own.
+constexpr std::size_t kMaxAuthor = 40;
+void CheckAuthor(const std::string& author) {
+  if (author.empty() || (IsPrintableText(author) && DisplayWidth(author) <= kMaxAuthor)) return;
+  throw TUsageError("--author: at most " + std::to_string(kMaxAuthor) +
+                    " printable characters on one line (no control or bidi characters), not '" + InlineText(author) + "'");
+}
 
 // The standings as a table; marked, when given, is the program to point at.
 std::string StandingsText(const std::vector<TStanding>& standings, const std::string& marked = "") {
   std::size_t nameWidth = 12, authorWidth = 8;  // as wide as the longest, and a gap
   for (const TStanding& s : standings) {
-    nameWidth = std::max(nameWidth, DisplayWidth(s.Name) + 2);
+    nameWidth = std::max(nameWidth, DisplayWidth(Shown(s.Name)) + 2);
     authorWidth = std::max(authorWidth, DisplayWidth(Author(s.Author)) + 2);
   }
   std::ostringstream out;
@@ -72,10 +84,10 @@ std::string StandingsText(const std::vector<TStanding>& standings, const std::st
       << std::setw(5) << "age" << "  entered\n";
   for (const TStanding& s : standings) {
     const std::string place = std::to_string(s.Place) + (s.Digest == marked ? " *" : "");
-    out << std::left << std::setw(7) << place << PadRight(s.Name, nameWidth) << PadRight(Author(s.Author), authorWidth)
+    out << std::left << std::setw(7) << place << PadRight(Shown(s.Name), nameWidth) << PadRight(Author(s.Author), authorWidth)
         << std::right
         << std::setw(6) << Score(s.Score()) << std::setw(7) << s.Wins << std::setw(7) << s.Draws << std::setw(8)
-        << s.Losses << std::setw(5) << s.Age << "  " << (s.Entered.empty() ? "-" : s.Entered) << '\n';
+        << s.Losses << std::setw(5) << s.Age << "  " << (s.Entered.empty() ? "-" : InlineText(s.Entered)) << '\n';
   }
   if (standings.empty()) out << "(no members yet)\n";
   return out.str();
@@ -83,7 +95,7 @@ std::string StandingsText(const std::vector<TStanding>& standings, const std::st
 
 std::string LeftText(const std::vector<TStanding>& left) {
   std::string text;
-  for (const TStanding& s : left) text += (text.empty() ? "" : ", ") + s.Name + " (ranked " + std::to_string(s.Place) + ")";
+  for (const TStanding& s : left) text += (text.empty() ? "" : ", ") + Shown(s.Name) + " (ranked " + std::to_string(s.Place) + ")";
   return text;
 }
 
@@ -96,7 +108,7 @@ Json LeftJson(const std::vector<TStanding>& left) {
 // The place a challenger took (or would take), or why it is not on.
 std::string ResultText(const hill::TChallengeOutcome& o, const hill::TChallenger& c, bool enter) {
   std::ostringstream line;
-  line << c.Name << ": ";
+  line << Shown(c.Name) << ": ";
   if (o.Place) line << (enter ? "took place " : "would take place ") << *o.Place << " of " << o.Standings.size();
   else {
     const auto it = std::find_if(o.Ranked.begin(), o.Ranked.end(), [&](const TStanding& s) { return s.Digest == c.Digest; });
@@ -147,6 +159,7 @@ void New(const THillOptions& o, const TEmit& emit) {
 bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
   // Every file is read before the first challenge: a missing one stops
   // nothing half way.
+  if (enter) CheckAuthor(o.Author);
   std::vector<hill::TChallenger> challengers;
   for (const std::string& file : o.Files) challengers.push_back(ReadChallenger(file, o.Author));
   hill::TPlayControl control{o.Threads, o.Progress, "pairs", o.Stop};
@@ -169,8 +182,8 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
     if (!played) return true;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::ostringstream text;
-    text << challengers[0].Name << ": share " << o.Shard << " of " << o.Shards << " played in " << std::fixed
-         << std::setprecision(3) << seconds << " s, its rounds written to " << *o.RoundsOut
+    text << Shown(challengers[0].Name) << ": share " << o.Shard << " of " << o.Shards << " played in " << std::fixed
+         << std::setprecision(3) << seconds << " s, its rounds written to " << InlineText(*o.RoundsOut)
          << " (the hill is unchanged)\n";
     emit(o.Json ? Dump({{"file", JsonText(o.Files[0])}, {"name", challengers[0].Name}, {"shard", {o.Shard, o.Shards}},
                         {"rounds_out", JsonText(*o.RoundsOut)}, {"seconds", seconds}})
@@ -272,7 +285,7 @@ void History(const THillOptions& o, const TEmit& emit) {
   }
   std::size_t nameWidth = 12, authorWidth = 8;
   for (const auto& [id, p] : programs) {
-    nameWidth = std::max(nameWidth, DisplayWidth(p.Name) + 2);
+    nameWidth = std::max(nameWidth, DisplayWidth(Shown(p.Name)) + 2);
     authorWidth = std::max(authorWidth, DisplayWidth(Author(p.Author)) + 2);
   }
   std::ostringstream out;
@@ -284,8 +297,8 @@ void History(const THillOptions& o, const TEmit& emit) {
         c.Place ? "place " + std::to_string(*c.Place) : "did not get on";
     std::string left;
     for (const auto& [id, place] : c.Left)
-      left += (left.empty() ? "" : ", ") + programs.at(id).Name + " (ranked " + std::to_string(place) + ")";
-    out << std::right << std::setw(4) << c.Id << "  " << std::left << std::setw(21) << c.Date << PadRight(p.Name, nameWidth)
+      left += (left.empty() ? "" : ", ") + Shown(programs.at(id).Name) + " (ranked " + std::to_string(place) + ")";
+    out << std::right << std::setw(4) << c.Id << "  " << std::left << std::setw(21) << InlineText(c.Date) << PadRight(Shown(p.Name), nameWidth)
         << PadRight(Author(p.Author), authorWidth) << std::setw(16) << result << left << '\n';
   }
   if (history.empty()) out << "(no challenges yet)\n";
@@ -332,7 +345,7 @@ void Site(const THillOptions& o, const TEmit& emit) {
     for (const std::string& page : pages) list.push_back(page);
     emit(Dump({{"pages", list}}));
   } else {
-    emit(std::to_string(pages.size()) + " pages written to " + o.Dir + "/ (open index.html)\n");
+    emit(std::to_string(pages.size()) + " pages written to " + InlineText(o.Dir) + "/ (open index.html)\n");
   }
 }
 

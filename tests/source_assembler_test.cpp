@@ -79,6 +79,23 @@ TEST(SourceAssembler, SourcesBecomeProgramFiles) {
   }
 }
 
+// A source plays under the name the game reads from the program file asm
+// makes of it: 10 characters of a UTF-8 name (not 10 bytes), 10 bytes of
+// any other, no byte-order mark.
+class SourceNameTest : public testing::TempFilesTest {};
+TEST_F(SourceNameTest, ASourceHasTheNameOfItsProgramFile) {
+  for (const std::string name : {"Ёжик-победитель", "jmp nowh\xC2\x85" "ere", "\xE2\x80\xAE" "abcdefghijk", "\xC1\xEE\xF2 \xC1\xEE\xF2 \xC1\xEE\xF2 1",
+                                 "\xEF\xBB\xBF" "Mark", "Ёжик-\xFF", "short"}) {
+    SCOPED_TRACE(Visible(name));
+    const TAssembly a = Assemble(".name " + QuotedSourceText(name) + "\nkll\n");
+    ASSERT_TRUE(a.Ok()) << Errors(a);
+    TProgram filled{}, read{};
+    a.Fill(filled);
+    ReadProgramFile(Write("p.prg", a.ProgramText()), read);
+    EXPECT_EQ(Visible(filled.Name.View()), Visible(read.Name.View()));
+  }
+}
+
 TEST(SourceAssembler, PlacesOfEntries) {
   const TAssembly a = Assemble("; head\n.name x\n\n  jmp  there\nthere:\n   add #2, 3\n");
   ASSERT_TRUE(a.Ok()) << Errors(a);

@@ -288,21 +288,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (input.ConsumeIntegralInRange(0, 15) == 0) args.push_back(input.ConsumeRandomLengthString(12));
       else args.emplace_back(kWords[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kWords) - 1)]);
     }
+    // A match plays up to 50,000 cycles a round unless told otherwise: keep
+    // every input quick.
+    if (args.size() > 1 && args[1] == "match" && std::find(args.begin(), args.end(), "--cycle-limit") == args.end())
+      args.insert(args.begin() + 2, {"--cycle-limit", "50"});
+    // An evolver's run goes on until told to stop, 20 programs a generation:
+    // one generation of two, unless the input says otherwise.
+    static const char* const kSmallRun[][2] = {
+        {"--generations", "1"}, {"--population", "2"}, {"--rounds", "1"}, {"--cycle-limit", "50"}, {"--threads", "1"}};
+    if (args.size() > 1 && args[1] == "evolve")
+      for (const auto& [option, value] : kSmallRun)
+        if (std::find(args.begin(), args.end(), option) == args.end()) args.insert(args.begin() + 2, {option, value});
   }
-  // A match plays up to 50,000 cycles a round unless told otherwise: keep
-  // every input quick.
-  if (args.size() > 1 && args[1] == "match" && std::find(args.begin(), args.end(), "--cycle-limit") == args.end())
-    args.insert(args.begin() + 2, {"--cycle-limit", "50"});
-  // An evolver's run goes on until told to stop, 20 programs a generation:
-  // one generation of two, unless the input says otherwise.
-  static const char* const kSmallRun[][2] = {
-      {"--generations", "1"}, {"--population", "2"}, {"--rounds", "1"}, {"--cycle-limit", "50"}, {"--threads", "1"}};
-  if (args.size() > 1 && args[1] == "evolve")
-    for (const auto& [option, value] : kSmallRun)
-      if (std::find(args.begin(), args.end(), option) == args.end()) args.insert(args.begin() + 2, {option, value});
   const tavik::cli::TToolRun run = Tool(args);
-  if (readOnly && (Contents("h.hill") != hillBefore || Contents("e.db") != stateBefore))
-    Fail("a command that only reads changed the hill or the state", args, run);
+  for (const auto& [file, before] : {std::pair<const char*, const std::string&>{"h.hill", hillBefore}, {"e.db", stateBefore}}) {
+    const std::string after = Contents(file);
+    if (!readOnly || after == before) continue;
+    std::size_t at = 0;
+    while (at < std::min(after.size(), before.size()) && after[at] == before[at]) ++at;
+    Fail(std::string("a command that only reads changed ") + file + " (" + std::to_string(before.size()) + " bytes, then " +
+             std::to_string(after.size()) + "; the first change at byte " + std::to_string(at) + ")",
+         args, run);
+  }
 
   bool json = false, help = false;
   for (const std::string& a : args) {

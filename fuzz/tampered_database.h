@@ -123,9 +123,10 @@ class TTamperedDatabase {
       "'Ann' || char(10) || 'place 1 Fake 100.0'", "char(27) || '[2J'", "char(8238) || 'abc'", "char(133)",
       "'2027-01-01 00:00:00'", "'x' || char(13)", "zeroblob(70000)"};
   // The same for a value inside a JSON text (the stored options, delays).
+  // (A cycle limit of 2^31 - 1 is allowed, and bred programs that loop
+  // would play it out.)
   static constexpr const char* kJsonValues[] = {
-      "0", "1", "2", "-1", "1.5", "true", "null", "\"1\"", "\"abc\"", "[]", "{}", "[1,2]", "49", "51",
-      "2147483647", "2147483648", "3000000000", "4294967297", "18446744073709551616", "-9223372036854775809",
+      "0", "1", "2", "-1", "1.5", "true", "null", "\"1\"", "\"abc\"", "[]", "{}", "[1,2]", "49", "51", "2147483648", "3000000000", "4294967297", "18446744073709551616", "-9223372036854775809",
       "1e300", "\"sha256:0\"", "[{\"name\":1,\"digest\":null}]"};
 
   // One edit of an open database; a failing one changes nothing. False

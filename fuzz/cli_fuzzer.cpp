@@ -207,9 +207,10 @@ TFileCommand FileCommand(FuzzedDataProvider& input, bool hill, bool state) {
   }
   if (state) {
     choices.push_back({{"evolve", "--report", "r.html", "--state", "e.db"}, true});
-    // On with the stored options, or with them all given again.
+    // On with the stored options (but the cycle limit, whose default for
+    // files is not the seed's), or with them all given again.
     choices.push_back({{"evolve", "--against", "seeds/p1.prg", "--out", "out", "--state", "e.db", "--generations", "2",
-                        "--threads", "1"}, false});
+                        "--cycle-limit", "50", "--threads", "1"}, false});
     choices.push_back({{"evolve", "--against", "seeds/p1.prg", "--out", "out", "--state", "e.db", "--generations", "2",
                         "--population", "2", "--rounds", "1", "--cycle-limit", "50", "--seed", "1", "--threads", "1"},
                        false});

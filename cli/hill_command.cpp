@@ -58,9 +58,8 @@ Json MembersJson(const std::vector<TStanding>& standings) {
   return list;
 }
 
-// A name or an author as a column of a table shows it: escaped, so that
-// neither can start a line (a forged row) or turn the row around.
-std::string Shown(const std::string& name) { return InlineText(name); }
+// Names and authors are shown through InlineText, so that neither can
+// start a line (a forged row) or turn a row around; widths are of that.
 std::string Author(const std::string& author) { return author.empty() ? "-" : InlineText(author); }
 
 // --author as a table shows it: on one line, in a column of its own.
@@ -75,7 +74,7 @@ void CheckAuthor(const std::string& author) {
 std::string StandingsText(const std::vector<TStanding>& standings, const std::string& marked = "") {
   std::size_t nameWidth = 12, authorWidth = 8;  // as wide as the longest, and a gap
   for (const TStanding& s : standings) {
-    nameWidth = std::max(nameWidth, DisplayWidth(Shown(s.Name)) + 2);
+    nameWidth = std::max(nameWidth, DisplayWidth(InlineText(s.Name)) + 2);
     authorWidth = std::max(authorWidth, DisplayWidth(Author(s.Author)) + 2);
   }
   std::ostringstream out;
@@ -84,7 +83,7 @@ std::string StandingsText(const std::vector<TStanding>& standings, const std::st
       << std::setw(5) << "age" << "  entered\n";
   for (const TStanding& s : standings) {
     const std::string place = std::to_string(s.Place) + (s.Digest == marked ? " *" : "");
-    out << std::left << std::setw(7) << place << PadRight(Shown(s.Name), nameWidth) << PadRight(Author(s.Author), authorWidth)
+    out << std::left << std::setw(7) << place << PadRight(InlineText(s.Name), nameWidth) << PadRight(Author(s.Author), authorWidth)
         << std::right
         << std::setw(6) << Score(s.Score()) << std::setw(7) << s.Wins << std::setw(7) << s.Draws << std::setw(8)
         << s.Losses << std::setw(5) << s.Age << "  " << (s.Entered.empty() ? "-" : InlineText(s.Entered)) << '\n';
@@ -95,7 +94,7 @@ std::string StandingsText(const std::vector<TStanding>& standings, const std::st
 
 std::string LeftText(const std::vector<TStanding>& left) {
   std::string text;
-  for (const TStanding& s : left) text += (text.empty() ? "" : ", ") + Shown(s.Name) + " (ranked " + std::to_string(s.Place) + ")";
+  for (const TStanding& s : left) text += (text.empty() ? "" : ", ") + InlineText(s.Name) + " (ranked " + std::to_string(s.Place) + ")";
   return text;
 }
 
@@ -108,7 +107,7 @@ Json LeftJson(const std::vector<TStanding>& left) {
 // The place a challenger took (or would take), or why it is not on.
 std::string ResultText(const hill::TChallengeOutcome& o, const hill::TChallenger& c, bool enter) {
   std::ostringstream line;
-  line << Shown(c.Name) << ": ";
+  line << InlineText(c.Name) << ": ";
   if (o.Place) line << (enter ? "took place " : "would take place ") << *o.Place << " of " << o.Standings.size();
   else {
     const auto it = std::find_if(o.Ranked.begin(), o.Ranked.end(), [&](const TStanding& s) { return s.Digest == c.Digest; });
@@ -182,7 +181,7 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
     if (!played) return true;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::ostringstream text;
-    text << Shown(challengers[0].Name) << ": share " << o.Shard << " of " << o.Shards << " played in " << std::fixed
+    text << InlineText(challengers[0].Name) << ": share " << o.Shard << " of " << o.Shards << " played in " << std::fixed
          << std::setprecision(3) << seconds << " s, its rounds written to " << InlineText(*o.RoundsOut)
          << " (the hill is unchanged)\n";
     emit(o.Json ? Dump({{"file", JsonText(o.Files[0])}, {"name", challengers[0].Name}, {"shard", {o.Shard, o.Shards}},
@@ -285,7 +284,7 @@ void History(const THillOptions& o, const TEmit& emit) {
   }
   std::size_t nameWidth = 12, authorWidth = 8;
   for (const auto& [id, p] : programs) {
-    nameWidth = std::max(nameWidth, DisplayWidth(Shown(p.Name)) + 2);
+    nameWidth = std::max(nameWidth, DisplayWidth(InlineText(p.Name)) + 2);
     authorWidth = std::max(authorWidth, DisplayWidth(Author(p.Author)) + 2);
   }
   std::ostringstream out;
@@ -297,8 +296,8 @@ void History(const THillOptions& o, const TEmit& emit) {
         c.Place ? "place " + std::to_string(*c.Place) : "did not get on";
     std::string left;
     for (const auto& [id, place] : c.Left)
-      left += (left.empty() ? "" : ", ") + Shown(programs.at(id).Name) + " (ranked " + std::to_string(place) + ")";
-    out << std::right << std::setw(4) << c.Id << "  " << std::left << std::setw(21) << InlineText(c.Date) << PadRight(Shown(p.Name), nameWidth)
+      left += (left.empty() ? "" : ", ") + InlineText(programs.at(id).Name) + " (ranked " + std::to_string(place) + ")";
+    out << std::right << std::setw(4) << c.Id << "  " << std::left << std::setw(21) << InlineText(c.Date) << PadRight(InlineText(p.Name), nameWidth)
         << PadRight(Author(p.Author), authorWidth) << std::setw(16) << result << left << '\n';
   }
   if (history.empty()) out << "(no challenges yet)\n";

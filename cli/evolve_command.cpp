@@ -368,7 +368,7 @@ bool Evolve(const TEvolveOptions& o, const std::string& statePath, const TEmit& 
                      {"evaluations", g.Evaluations}, {"stopped_early", g.StoppedEarly}, {"seconds", g.Seconds},
                      {"evaluations_per_second", rate}, {"machine_turns", g.MachineTurns}}));
     } else {
-      emit("generation " + std::to_string(g.Number) + ": best " + play::FixedText(g.Best, 1) + " (" + best.Name + "), mean " +
+      emit("generation " + std::to_string(g.Number) + ": best " + play::FixedText(g.Best, 1) + " (" + InlineText(best.Name) + "), mean " +
            play::FixedText(g.Mean, 1) + ", " + std::to_string(g.Evaluations) + " evaluations (" + std::to_string(g.StoppedEarly) +
            " stopped early), " + play::FixedText(rate, 1) + " evaluations/s\n");
     }

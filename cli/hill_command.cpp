@@ -14,6 +14,7 @@
 #include "cli/program_lint.h"
 #include "cli/tool.h"
 #include "core/host.h"
+#include "core/name_text.h"
 #include "hill/challenge.h"
 #include "files/file_error.h"
 #include "files/output_file.h"
@@ -71,14 +72,24 @@ Json MembersJson(const std::vector<TStanding>& standings) {
   return list;
 }
 
-std::string Author(const std::string& author) { return author.empty() ? "-" : author; }
+// Names and authors are shown through InlineText (authors by AuthorText),
+// so that neither can start a line (a forged row) or turn a row around;
+// widths are of that.
+
+// --author as a table shows it: on one line, in a column of its own.
+constexpr std::size_t kMaxAuthor = 40;
+void CheckAuthor(const std::string& author) {
+  if (author.empty() || (IsPrintableText(author) && DisplayWidth(author) <= kMaxAuthor)) return;
+  throw TUsageError("--author: at most " + std::to_string(kMaxAuthor) +
+                    " printable characters on one line (no control or bidi characters), not '" + InlineText(author) + "'");
+}
 
 // The standings as a table; marked, when given, is the program to point at.
 std::string StandingsText(const std::vector<TStanding>& standings, const std::string& marked = "") {
   std::size_t nameWidth = 12, authorWidth = 8;  // as wide as the longest, and a gap
   for (const TStanding& s : standings) {
-    nameWidth = std::max(nameWidth, DisplayWidth(s.Name) + 2);
-    authorWidth = std::max(authorWidth, DisplayWidth(Author(s.Author)) + 2);
+    nameWidth = std::max(nameWidth, DisplayWidth(InlineText(s.Name)) + 2);
+    authorWidth = std::max(authorWidth, DisplayWidth(AuthorText(s.Author)) + 2);
   }
   const std::vector<std::string> shared = SharedNames(standings);
   std::ostringstream out;
@@ -87,9 +98,10 @@ std::string StandingsText(const std::vector<TStanding>& standings, const std::st
       << std::setw(5) << "age" << "  entered\n";
   for (const TStanding& s : standings) {
     const std::string place = std::to_string(s.Place) + (s.Digest == marked ? " *" : "");
-    out << std::left << std::setw(7) << place << PadRight(s.Name, nameWidth) << PadRight(Author(s.Author), authorWidth)
-        << std::right << std::setw(13) << ScoreWithMargin(s) << std::setw(7) << s.Wins << std::setw(7) << s.Draws
-        << std::setw(8) << s.Losses << std::setw(5) << s.Age << "  " << (s.Entered.empty() ? "-" : s.Entered) << '\n';
+    out << std::left << std::setw(7) << place << PadRight(InlineText(s.Name), nameWidth)
+        << PadRight(AuthorText(s.Author), authorWidth) << std::right << std::setw(13) << ScoreWithMargin(s) << std::setw(7)
+        << s.Wins << std::setw(7) << s.Draws << std::setw(8) << s.Losses << std::setw(5) << s.Age << "  "
+        << (s.Entered.empty() ? "-" : InlineText(s.Entered)) << '\n';
   }
   if (standings.empty()) out << "(no members yet)\n";
   // A name another member shares: which is which, by author and date.
@@ -98,8 +110,8 @@ std::string StandingsText(const std::vector<TStanding>& standings, const std::st
     std::string sep = " ";
     for (const TStanding& s : standings)
       if (std::find(shared.begin(), shared.end(), s.Digest) != shared.end()) {
-        out << sep << "place " << s.Place << " '" << s.Name << "' by " << Author(s.Author) << ", entered "
-            << (s.Entered.empty() ? "-" : s.Entered) << " (" << s.Digest.substr(0, 19) << ")";
+        out << sep << "place " << s.Place << " '" << InlineText(s.Name) << "' by " << AuthorText(s.Author) << ", entered "
+            << (s.Entered.empty() ? "-" : InlineText(s.Entered)) << " (" << s.Digest.substr(0, 19) << ")";
         sep = "; ";
       }
     out << '\n';
@@ -109,7 +121,7 @@ std::string StandingsText(const std::vector<TStanding>& standings, const std::st
 
 std::string LeftText(const std::vector<TStanding>& left) {
   std::string text;
-  for (const TStanding& s : left) text += (text.empty() ? "" : ", ") + s.Name + " (ranked " + std::to_string(s.Place) + ")";
+  for (const TStanding& s : left) text += (text.empty() ? "" : ", ") + InlineText(s.Name) + " (ranked " + std::to_string(s.Place) + ")";
   return text;
 }
 
@@ -122,7 +134,7 @@ Json LeftJson(const std::vector<TStanding>& left) {
 // The place a challenger took (or would take), or why it is not on.
 std::string ResultText(const hill::TChallengeOutcome& o, const hill::TChallenger& c, bool enter) {
   std::ostringstream line;
-  line << c.Name << ": ";
+  line << InlineText(c.Name) << ": ";
   if (o.Place) line << (enter ? "took place " : "would take place ") << *o.Place << " of " << o.Standings.size();
   else {
     const auto it = std::find_if(o.Ranked.begin(), o.Ranked.end(), [&](const TStanding& s) { return s.Digest == c.Digest; });
@@ -180,6 +192,7 @@ void New(const THillOptions& o, const TEmit& emit) {
 bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
   // Every file is read before the first challenge: a missing one stops
   // nothing half way.
+  if (enter) CheckAuthor(o.Author);
   std::vector<hill::TChallenger> challengers;
   for (const std::string& file : o.Files) challengers.push_back(ReadChallenger(file, o.Author));
   // A program challenges once a command: the same file (or the same code)
@@ -214,8 +227,8 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
     if (!played) return true;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::ostringstream text;
-    text << challengers[0].Name << ": share " << o.Shard << " of " << o.Shards << " played in " << std::fixed
-         << std::setprecision(3) << seconds << " s, its rounds written to " << *o.RoundsOut
+    text << InlineText(challengers[0].Name) << ": share " << o.Shard << " of " << o.Shards << " played in " << std::fixed
+         << std::setprecision(3) << seconds << " s, its rounds written to " << InlineText(*o.RoundsOut)
          << " (the hill is unchanged)\n";
     emit(o.Json ? Dump({{"file", JsonText(o.Files[0])}, {"name", challengers[0].Name}, {"shard", {o.Shard, o.Shards}},
                         {"rounds_out", JsonText(*o.RoundsOut)}, {"seconds", seconds}})
@@ -377,8 +390,8 @@ void History(const THillOptions& o, const TEmit& emit) {
   }
   std::size_t nameWidth = 12, authorWidth = 8;
   for (const auto& [id, p] : programs) {
-    nameWidth = std::max(nameWidth, DisplayWidth(p.Name) + 2);
-    authorWidth = std::max(authorWidth, DisplayWidth(Author(p.Author)) + 2);
+    nameWidth = std::max(nameWidth, DisplayWidth(InlineText(p.Name)) + 2);
+    authorWidth = std::max(authorWidth, DisplayWidth(AuthorText(p.Author)) + 2);
   }
   std::ostringstream out;
   out << std::right << std::setw(4) << "#" << "  " << std::left << std::setw(21) << "date (UTC)"
@@ -392,14 +405,14 @@ void History(const THillOptions& o, const TEmit& emit) {
     const auto score = hill::ChallengeScore(c, rules);
     std::string left;
     for (const auto& [id, place] : c.Left)
-      left += (left.empty() ? "" : ", ") + programs.at(id).Name + " (ranked " + std::to_string(place) + ")";
-    out << std::right << std::setw(4) << c.Id << "  " << std::left << std::setw(21) << c.Date << PadRight(p.Name, nameWidth)
-        << PadRight(Author(p.Author), authorWidth) << std::setw(16) << result
+      left += (left.empty() ? "" : ", ") + InlineText(programs.at(id).Name) + " (ranked " + std::to_string(place) + ")";
+    out << std::right << std::setw(4) << c.Id << "  " << std::left << std::setw(21) << InlineText(c.Date)
+        << PadRight(InlineText(p.Name), nameWidth) << PadRight(AuthorText(p.Author), authorWidth) << std::setw(16) << result
         << PadRight(score ? ScoreWithMargin(*score) : "-", 14) << left << '\n';
     if (score) {
       std::string line;
       for (const hill::TAgainst& a : results(c))
-        line += (line.empty() ? "" : ", ") + a.Opponent.Name + " " + std::to_string(a.Wins) + "-" +
+        line += (line.empty() ? "" : ", ") + InlineText(a.Opponent.Name) + " " + std::to_string(a.Wins) + "-" +
                 std::to_string(a.Draws) + "-" + std::to_string(a.Losses);
       if (!line.empty()) out << (rules.Melee ? "      the field (w-d-l): " : "      against (w-d-l): ") << line << '\n';
     }
@@ -451,7 +464,7 @@ void Site(const THillOptions& o, const TEmit& emit) {
   } else {
     const auto programs = std::count_if(pages.begin(), pages.end(), [](const std::string& p) { return p.ends_with(".prg"); });
     emit(std::to_string(pages.size() - static_cast<std::size_t>(programs)) + " pages and " + std::to_string(programs) +
-         " program files written to " + o.Dir + "/ (open index.html)\n");
+         " program files written to " + InlineText(o.Dir) + "/ (open index.html)\n");
   }
 }
 

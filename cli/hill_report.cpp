@@ -32,17 +32,19 @@ void AddScore(Json& json, const hill::TStanding& s) {
   json["score_margin"] = std::stod(play::FixedText(s.Margin(), 1));
 }
 
+std::string AuthorText(const std::string& author) { return author.empty() ? "-" : InlineText(author); }
+
 std::string AgainstText(const std::vector<hill::TAgainst>& against, int rounds, bool melee) {
   if (against.empty()) return "";
   std::size_t nameWidth = 12;
-  for (const hill::TAgainst& a : against) nameWidth = std::max(nameWidth, DisplayWidth(a.Opponent.Name) + 2);
+  for (const hill::TAgainst& a : against) nameWidth = std::max(nameWidth, DisplayWidth(InlineText(a.Opponent.Name)) + 2);
   std::ostringstream out;
   out << "  " << PadRight(melee ? "the field" : "against", nameWidth + 4) << std::right << std::setw(6) << "wins"
       << std::setw(7) << "draws" << std::setw(8) << "losses" << "  " << (melee ? "its score" : "score") << '\n';
   for (const hill::TAgainst& a : against) {
     const hill::TStanding alone = melee ? a.Opponent : Alone(a, rounds);
     out << "  " << std::left << std::setw(4) << (std::to_string(a.Opponent.Place) + ".")
-        << PadRight(a.Opponent.Name, nameWidth) << std::right << std::setw(6) << a.Wins << std::setw(7) << a.Draws
+        << PadRight(InlineText(a.Opponent.Name), nameWidth) << std::right << std::setw(6) << a.Wins << std::setw(7) << a.Draws
         << std::setw(8) << a.Losses << "  " << ScoreWithMargin(alone) << '\n';
   }
   return out.str();

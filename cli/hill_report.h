@@ -20,6 +20,10 @@ void AddScore(Json& json, const hill::TStanding& s);
 std::string AgainstText(const std::vector<hill::TAgainst>& against, int rounds, bool melee);
 Json AgainstJson(const std::vector<hill::TAgainst>& against, int rounds, bool melee);
 
+// An author as the hill's tables show it: escaped as every name is, "-" for
+// none given.
+std::string AuthorText(const std::string& author);
+
 // The members whose shown name another member shares: their digests.
 std::vector<std::string> SharedNames(const std::vector<hill::TStanding>& standings);
 

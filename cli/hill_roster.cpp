@@ -13,8 +13,6 @@ namespace tavik::cli {
 
 namespace {
 
-std::string Author(const std::string& author) { return author.empty() ? "-" : author; }
-
 // The digest of the member named: by its whole digest, the start of it
 // (with or without "sha256:"), or its name when no other member shows it.
 std::string MemberDigest(const hill::THillStore& store, const std::string& member) {
@@ -57,10 +55,10 @@ void WithdrawMember(const THillOptions& o, const TEmit& emit) {
     return;
   }
   std::ostringstream out;
-  out << w.Name << " (place " << w.Place << ", " << w.Digest.substr(0, 19) << ") withdrawn; history line " << w.Number
+  out << InlineText(w.Name) << " (place " << w.Place << ", " << w.Digest.substr(0, 19) << ") withdrawn; history line " << w.Number
       << "; " << w.Standings.size() << " members re-ranked:\n";
   for (const hill::TStanding& s : w.Standings)
-    out << "  " << std::left << std::setw(4) << (std::to_string(s.Place) + ".") << s.Name << "  " << ScoreWithMargin(s)
+    out << "  " << std::left << std::setw(4) << (std::to_string(s.Place) + ".") << InlineText(s.Name) << "  " << ScoreWithMargin(s)
         << '\n';
   emit(out.str());
 }
@@ -84,8 +82,8 @@ void Programs(const THillOptions& o, const TEmit& emit) {
   }
   std::size_t nameWidth = 12, authorWidth = 8;
   for (const hill::TFameEntry& e : fame) {
-    nameWidth = std::max(nameWidth, DisplayWidth(e.Program.Name) + 2);
-    authorWidth = std::max(authorWidth, DisplayWidth(Author(e.Program.Author)) + 2);
+    nameWidth = std::max(nameWidth, DisplayWidth(InlineText(e.Program.Name)) + 2);
+    authorWidth = std::max(authorWidth, DisplayWidth(AuthorText(e.Program.Author)) + 2);
   }
   std::ostringstream out;
   out << PadRight("name", nameWidth) << PadRight("author", authorWidth) << std::right << std::setw(5) << "best"
@@ -93,10 +91,10 @@ void Programs(const THillOptions& o, const TEmit& emit) {
       << "left\n";
   for (const hill::TFameEntry& e : fame) {
     const std::string left = e.Place ? "(on the hill)" : e.Left.empty() ? "(never got on)" : e.Left;
-    out << PadRight(e.Program.Name, nameWidth) << PadRight(Author(e.Program.Author), authorWidth) << std::right
+    out << PadRight(InlineText(e.Program.Name), nameWidth) << PadRight(AuthorText(e.Program.Author), authorWidth) << std::right
         << std::setw(5) << (e.BestPlace ? std::to_string(*e.BestPlace) : "-") << std::setw(5)
         << (e.Place ? std::to_string(*e.Place) : "-") << std::setw(10) << e.Survived << "  " << std::left
-        << std::setw(21) << e.Program.Entered << left << '\n';
+        << std::setw(21) << InlineText(e.Program.Entered) << InlineText(left) << '\n';
   }
   if (fame.empty()) out << "(no program has challenged yet)\n";
   emit(out.str());

@@ -19,19 +19,15 @@ std::string Escaped(std::string_view bytes, bool keepLineFeeds) {
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
     const TUtf8Step step = Utf8StepAt(bytes, i);
-    const auto b = static_cast<std::uint8_t>(bytes[i]);
     if (!step.Complete) {
-      AppendEscape(out, "\\x", b, 2);
+      AppendEscape(out, "\\x", static_cast<std::uint8_t>(bytes[i]), 2);
       ++i;
       continue;
     }
-    if (step.Length == 1 && ((b < 0x20 && (b != '\n' || !keepLineFeeds)) || b == 0x7F)) {
-      AppendEscape(out, "\\x", b, 2);
-    } else if (step.Length == 2 && b == 0xC2 && static_cast<std::uint8_t>(bytes[i + 1]) < 0xA0) {
-      AppendEscape(out, "\\u", static_cast<std::uint8_t>(bytes[i + 1]), 4);  // C1 controls, U+0080 to U+009F
-    } else {
-      out.append(bytes.substr(i, step.Length));
-    }
+    const char32_t c = CodePointAt(bytes, i, step.Length);
+    if (!IsControlCharacter(c) || (c == '\n' && keepLineFeeds)) out.append(bytes.substr(i, step.Length));
+    else if (c < 0x80) AppendEscape(out, "\\x", c, 2);
+    else AppendEscape(out, "\\u", c, 4);
     i += step.Length;
   }
   return out;

@@ -75,6 +75,27 @@ TUtf8Step Utf8StepAt(std::string_view s, std::size_t i) {
   return {length, true};
 }
 
+char32_t CodePointAt(std::string_view s, std::size_t i, std::size_t length) {
+  static constexpr std::uint8_t kLead[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t c = static_cast<std::uint8_t>(s[i]) & kLead[length];
+  for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<std::uint8_t>(s[i + k]) & 0x3F);
+  return c;
+}
+
+bool IsControlCharacter(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+}
+
+bool IsPrintableText(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const TUtf8Step step = Utf8StepAt(bytes, i);
+    if (!step.Complete || IsControlCharacter(CodePointAt(bytes, i, step.Length))) return false;
+    i += step.Length;
+  }
+  return true;
+}
+
 bool IsUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const TUtf8Step step = Utf8StepAt(bytes, i);

@@ -35,6 +35,22 @@ TUtf8Step Utf8StepAt(std::string_view s, std::size_t i);
 // Whether the bytes are well-formed UTF-8 throughout.
 bool IsUtf8(std::string_view bytes);
 
+// The code point of the complete UTF-8 sequence of length bytes at s[i]
+// (as Utf8StepAt found it).
+char32_t CodePointAt(std::string_view s, std::size_t i, std::size_t length);
+
+// The characters that text output never shows as they are, because a
+// terminal acts on them or they change how the text around them reads: the
+// C0 controls and DEL, the C1 controls (U+0080 to U+009F), the bidi controls
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) and the line
+// and paragraph separators U+2028 and U+2029. Text output escapes them, a
+// disassembled source quotes them, and an author's name holds none of them.
+bool IsControlCharacter(char32_t c);
+
+// Whether the bytes are well-formed UTF-8 with no control character (as
+// IsControlCharacter counts them): text that shows as it is, on one line.
+bool IsPrintableText(std::string_view bytes);
+
 // Reads a program's name from its file's first line, one byte at a time
 // (without the line end). A leading UTF-8 byte-order mark is no part of the
 // name. When the whole line is UTF-8, the name is its first 10 characters

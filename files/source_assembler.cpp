@@ -106,7 +106,7 @@ std::string TAssembly::ProgramText() const {
 }
 
 int TAssembly::Fill(TProgram& program) const {
-  program.Name.Assign(std::string_view(NameLine).substr(0, kNameLength));
+  program.Name.Assign(ProgramNameOf(NameLine));
   const int n = std::min(static_cast<int>(Lines.size()), kCodeEntries);
   for (int j = 1; j <= n; ++j) ParseInstruction(Lines[static_cast<std::size_t>(j - 1)], program.Code[j]);
   for (int j = n + 1; j <= kCodeEntries; ++j) program.Code[j].Op.Clear();

@@ -59,8 +59,9 @@ struct TAssembly {
   // The program file, exactly: the name line, then one line per entry, each
   // ended by a line feed.
   std::string ProgramText() const;
-  // Reads it as the game reads the program file (the name's first 10 bytes,
-  // each line through ParseInstruction, empty entries after the last);
+  // Reads it as the game reads the program file (the name as ProgramNameOf
+  // takes it from the name line: 10 characters of UTF-8, else 10 bytes; each
+  // line through ParseInstruction, empty entries after the last);
   // returns the number of entries.
   int Fill(TProgram& program) const;
 };

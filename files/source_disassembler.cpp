@@ -9,8 +9,6 @@ namespace tavik {
 
 namespace {
 
-bool IsControl(unsigned char ch) { return ch < 0x20 || ch == 0x7F; }
-
 std::string Hex(unsigned char ch) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   return {'\\', 'x', kDigits[ch >> 4], kDigits[ch & 15]};
@@ -41,12 +39,11 @@ std::string RawLine(const TInstruction& e) {
 }
 
 // A name that reads back as it stands after .name: UTF-8 without control
-// characters, comments, or blanks at either end.
+// characters (which text output would show escaped, and so change), comments,
+// or blanks at either end.
 bool PlainName(std::string_view name) {
-  if (name.empty() || !IsUtf8(name) || name.front() == '"' || name.front() == ' ' || name.back() == ' ') return false;
-  for (const char ch : name)
-    if (IsControl(static_cast<unsigned char>(ch)) || ch == ';') return false;
-  return true;
+  return !name.empty() && IsPrintableText(name) && name.front() != '"' && name.front() != ' ' && name.back() != ' ' &&
+         name.find(';') == std::string_view::npos;
 }
 
 }  // namespace
@@ -55,20 +52,20 @@ std::string QuotedSourceText(std::string_view bytes) {
   std::string out = "\"";
   for (std::size_t i = 0; i < bytes.size();) {
     const unsigned char ch = static_cast<unsigned char>(bytes[i]);
+    const TUtf8Step step = Utf8StepAt(bytes, i);
     if (ch == '"' || ch == '\\') {
       out += '\\';
       out += bytes[i++];
-    } else if (IsControl(ch)) {
+    } else if (!step.Complete) {
       out += Hex(ch);
       ++i;
-    } else if (ch < 0x80) {
-      out += bytes[i++];
-    } else if (const TUtf8Step step = Utf8StepAt(bytes, i); step.Complete) {
+    } else if (IsControlCharacter(CodePointAt(bytes, i, step.Length))) {
+      // Every byte of it, so that the source holds only what text output
+      // shows as it is: the tool prints it unchanged, and asm reads it back.
+      for (const std::size_t end = i + step.Length; i < end; ++i) out += Hex(static_cast<unsigned char>(bytes[i]));
+    } else {
       out += bytes.substr(i, step.Length);
       i += step.Length;
-    } else {
-      out += Hex(ch);
-      ++i;
     }
   }
   return out + "\"";

@@ -29,7 +29,9 @@ std::string DisassembleProgram(std::string_view nameLine, const TProgram& progra
                                const TSourceNotes& notes = {});
 
 // Text in double quotes as a source writes it: \" and \\, and \xHH for every
-// byte that is a control character or no part of UTF-8.
+// byte that is no part of UTF-8 or of a control character (IsControlCharacter:
+// C0, DEL, C1, bidi controls, U+2028 and U+2029), so that what it writes is
+// printed unchanged by the tool's text output and read back by asm.
 std::string QuotedSourceText(std::string_view bytes);
 
 }  // namespace tavik

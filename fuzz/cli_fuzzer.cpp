@@ -9,6 +9,14 @@
 // the program file byte for byte and its warnings on standard error, and a
 // source that does not assemble is one error a line. Values that would make a run long (many cycles, many
 // rounds) are left out of the choices; their limits are tested elsewhere.
+//
+// Beside its arguments, an input may hand the tool a hill file (h.hill) and
+// an evolver's state (e.db): valid ones that the tool made at the start,
+// tampered as the input chooses (tampered_database.h), and runs a hill or
+// evolve command on them, read-only ones (show, history, site, export,
+// score, evolve --report) and add and evolve on small settings. The same
+// contract holds, and a command that only reads leaves both files as they
+// were.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <fcntl.h>
@@ -16,6 +24,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +38,7 @@
 #include "core/name_text.h"
 #include "core/random.h"
 #include "play/round_records.h"
+#include "tampered_database.h"
 
 namespace {
 
@@ -67,6 +78,9 @@ const char* const kWords[] = {
     "--json", "--help", "--version", "--pairs", "--map", "--strict",
     "--grid", "--settings", "--seed", "--cycles", "--rounds", "--cycle-limit", "--threads",
     "--program", "--machine", "--every", "--rounds-out", "--", "-", "", "a.prg", "b.prg", "c\xFF\x1B[1m.prg", "s.ini",
+    "hill", "new", "add", "score", "show", "history", "export", "site", "x.hill", "--author", "--melee", "--size",
+    "--records", "evolve", "--against", "--hill", "--out", "--state", "--from", "--population", "--generations",
+    "--report", "--minutes", "out", "r.html",
     "tavik.ini", "missing.prg", "fifo.prg", ".", "/dev/zero", "asm", "disasm", "-o", "d.tas", "out.prg",
     // values
     "0", "1", "2", "3", "17", "20", "40", "-1", "+1", "0x10", " 2", "abc", "1.5",
@@ -119,6 +133,104 @@ std::string RecordsFile(FuzzedDataProvider& input) {
   return text;
 }
 
+// Programs of the seed hills and state, and challengers: each stops for
+// good at once (it runs off its end), so that no round lasts, whatever
+// cycle limit a tampered hill gives.
+const char* const kSeedPrograms[][2] = {
+    {"seeds/p1.prg", "One\ntrn 1\n"}, {"seeds/p2.prg", "Two\nscn\n"}, {"seeds/p3.prg", "Three\nkll\n"}};
+
+tavik::cli::TToolRun Tool(const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  return tavik::cli::RunTool(static_cast<int>(args.size()), argv.data());
+}
+
+// Runs one command of the seeds, which must work.
+void Seed(std::vector<std::string> args) {
+  args.insert(args.begin(), "tavik-cli");
+  const tavik::cli::TToolRun run = Tool(args);
+  if (run.Status != 0) Fail("a seed could not be made", args, run);
+}
+
+// The valid files that inputs tamper with: a hill of pairs, a melee hill,
+// and the state of an evolver's run of one generation.
+std::unique_ptr<tavik::fuzz::TTamperedDatabase> Hills[2], State;
+
+void MakeSeeds() {
+  ::mkdir("seeds", 0700);
+  for (const auto& [name, text] : kSeedPrograms)
+    if (std::FILE* file = std::fopen(name, "wb")) {
+      std::fputs(text, file);
+      std::fclose(file);
+    }
+  const char* const hills[] = {"seeds/pairs.hill", "seeds/melee.hill"};
+  for (int melee = 0; melee < 2; ++melee) {
+    std::vector<std::string> made = {"hill", "new", hills[melee], "--size", "3", "--rounds", "2", "--cycle-limit", "50",
+                                     "--seed", "1"};
+    if (melee) made.push_back("--melee");
+    Seed(made);
+    Seed({"hill", "add", hills[melee], "seeds/p1.prg", "seeds/p2.prg", "--author", "Ann", "--threads", "1"});
+    Hills[melee] = std::make_unique<tavik::fuzz::TTamperedDatabase>(hills[melee]);
+  }
+  Seed({"evolve", "--against", "seeds/p1.prg", "--out", "seeds/evolved", "--population", "2", "--rounds", "1",
+        "--cycle-limit", "50", "--generations", "1", "--seed", "1", "--threads", "1"});
+  State = std::make_unique<tavik::fuzz::TTamperedDatabase>("seeds/evolved/evolve.db");
+}
+
+// The files a hill or evolve command of an input may write, removed before
+// each input.
+const char* const kScratch[] = {"x.hill", "x.hill-wal", "x.hill-shm", "h.hill", "h.hill-wal", "h.hill-shm", "h.hill-journal", "e.db", "e.db-wal",
+                                "e.db-shm", "e.db-journal", "r.html"};
+
+// A hill or evolve command on h.hill and e.db (those the input made), with
+// small settings; whether it only reads them.
+struct TFileCommand {
+  std::vector<std::string> Args;
+  bool ReadOnly = false;
+};
+TFileCommand FileCommand(FuzzedDataProvider& input, bool hill, bool state) {
+  const std::string author = input.ConsumeBool() ? "Bo" : input.ConsumeRandomLengthString(48);
+  std::vector<TFileCommand> choices;
+  if (hill) {
+    choices.push_back({{"hill", "show", "h.hill"}, true});
+    choices.push_back({{"hill", "history", "h.hill"}, true});
+    choices.push_back({{"hill", "site", "h.hill", "out"}, true});
+    choices.push_back({{"hill", "export", "h.hill", "out"}, true});
+    choices.push_back({{"hill", "score", "h.hill", "seeds/p3.prg", "--threads", "1"}, true});
+    choices.push_back({{"hill", "add", "h.hill", "seeds/p3.prg", "--threads", "1", "--author", author}, false});
+    choices.push_back({{"hill", "add", "h.hill", "seeds/p1.prg", "seeds/p3.prg", "--threads", "1"}, false});
+    std::vector<std::string> evolve = {"evolve", "--hill", "h.hill", "--out", "out", "--population", "2", "--rounds", "1",
+                                       "--cycle-limit", "50", "--generations", "1", "--seed", "1", "--threads", "1"};
+    if (state) evolve.insert(evolve.end(), {"--state", "e.db"});
+    choices.push_back({evolve, !state});
+  }
+  if (state) {
+    choices.push_back({{"evolve", "--report", "r.html", "--state", "e.db"}, true});
+    // On with the stored options (but the cycle limit, whose default for
+    // files is not the seed's), or with them all given again.
+    choices.push_back({{"evolve", "--against", "seeds/p1.prg", "--out", "out", "--state", "e.db", "--generations", "2",
+                        "--cycle-limit", "50", "--threads", "1"}, false});
+    choices.push_back({{"evolve", "--against", "seeds/p1.prg", "--out", "out", "--state", "e.db", "--generations", "2",
+                        "--population", "2", "--rounds", "1", "--cycle-limit", "50", "--seed", "1", "--threads", "1"},
+                       false});
+  }
+  TFileCommand command = choices[input.ConsumeIntegralInRange<std::size_t>(0, choices.size() - 1)];
+  command.Args.insert(command.Args.begin(), "tavik-cli");
+  if (input.ConsumeBool()) command.Args.push_back("--json");
+  return command;
+}
+
+std::string Contents(const char* path) {
+  std::string bytes;
+  if (std::FILE* file = std::fopen(path, "rb")) {
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 // Each process runs the tool in a directory of its own, which its inputs
@@ -130,7 +242,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (Home < 0 || ::mkdtemp(dir) == nullptr) std::abort();
   Work = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (Work < 0 || ::mkfifoat(Work, "fifo.prg", 0600) != 0) std::abort();
+  if (Work < 0 || ::mkfifoat(Work, "fifo.prg", 0600) != 0 || ::fchdir(Work) != 0) std::abort();
+  MakeSeeds();
+  if (::fchdir(Home) != 0) std::abort();
   return 0;
 }
 
@@ -154,21 +268,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  std::vector<std::string> args = {"tavik-cli"};
-  const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, 14);
-  for (std::size_t i = 0; i < count && input.remaining_bytes() > 0; ++i) {
-    if (input.ConsumeIntegralInRange(0, 15) == 0) args.push_back(input.ConsumeRandomLengthString(12));
-    else args.emplace_back(kWords[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kWords) - 1)]);
-  }
-  // A match plays up to 50,000 cycles a round unless told otherwise: keep
-  // every input quick.
-  if (args.size() > 1 && args[1] == "match" && std::find(args.begin(), args.end(), "--cycle-limit") == args.end())
-    args.insert(args.begin() + 2, {"--cycle-limit", "50"});
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
+  // A hill and an evolver's state, now and then, and a command on them.
+  for (const char* name : kScratch) ::unlink(name);
+  std::error_code removed;
+  std::filesystem::remove_all("out", removed);
+  const bool hill = input.ConsumeIntegralInRange(0, 2) == 0, state = input.ConsumeIntegralInRange(0, 2) == 0;
+  if (hill) Hills[input.ConsumeBool()]->Write("h.hill", input);
+  if (state) State->Write("e.db", input);
+  const std::string hillBefore = Contents("h.hill"), stateBefore = Contents("e.db");
 
-  const tavik::cli::TToolRun run = tavik::cli::RunTool(static_cast<int>(args.size()), argv.data());
+  std::vector<std::string> args = {"tavik-cli"};
+  bool readOnly = false;
+  if ((hill || state) && input.ConsumeIntegralInRange(0, 3) != 0) {
+    TFileCommand command = FileCommand(input, hill, state);
+    args = std::move(command.Args);
+    readOnly = command.ReadOnly;
+  } else {
+    const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, 14);
+    for (std::size_t i = 0; i < count && input.remaining_bytes() > 0; ++i) {
+      if (input.ConsumeIntegralInRange(0, 15) == 0) args.push_back(input.ConsumeRandomLengthString(12));
+      else args.emplace_back(kWords[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kWords) - 1)]);
+    }
+    // A match plays up to 50,000 cycles a round unless told otherwise: keep
+    // every input quick.
+    if (args.size() > 1 && args[1] == "match" && std::find(args.begin(), args.end(), "--cycle-limit") == args.end())
+      args.insert(args.begin() + 2, {"--cycle-limit", "50"});
+    // An evolver's run goes on until told to stop, 20 programs a generation:
+    // one generation of two, unless the input says otherwise.
+    static const char* const kSmallRun[][2] = {
+        {"--generations", "1"}, {"--population", "2"}, {"--rounds", "1"}, {"--cycle-limit", "50"}, {"--threads", "1"}};
+    if (args.size() > 1 && args[1] == "evolve")
+      for (const auto& [option, value] : kSmallRun)
+        if (std::find(args.begin(), args.end(), option) == args.end()) args.insert(args.begin() + 2, {option, value});
+  }
+  const tavik::cli::TToolRun run = Tool(args);
+  for (const auto& [file, before] : {std::pair<const char*, const std::string&>{"h.hill", hillBefore}, {"e.db", stateBefore}}) {
+    const std::string after = Contents(file);
+    if (!readOnly || after == before) continue;
+    std::size_t at = 0;
+    while (at < std::min(after.size(), before.size()) && after[at] == before[at]) ++at;
+    Fail(std::string("a command that only reads changed ") + file + " (" + std::to_string(before.size()) + " bytes, then " +
+             std::to_string(after.size()) + "; the first change at byte " + std::to_string(at) + ")",
+         args, run);
+  }
 
   bool json = false, help = false;
   for (const std::string& a : args) {

@@ -1,7 +1,11 @@
 // Any bytes at all, read as a program source. The assembler must never
 // crash; its errors must name a place in the source; and whatever it
 // accepts must stand for a program that the disassembler writes back as a
-// source that assembles to a program the game reads identically.
+// source that assembles to a program the game reads identically. The same
+// bytes are read as a program file too, as disasm reads one: what it prints
+// (after the tool's text output, which escapes control characters) must
+// assemble to the program the game reads from the file, whatever bytes its
+// name and lines hold.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include "cli/game_setup.h"
+#include "cli/output_text.h"
+#include "cli/source_commands.h"
 #include "core/name_text.h"
 #include "core/records.h"
 #include "files/file_error.h"
+#include "files/program_loader.h"
 #include "files/source_assembler.h"
 #include "files/source_disassembler.h"
 #include "scratch_file.h"
@@ -37,7 +45,49 @@ TAssembly AssembleLines(std::string_view text) {
   return assembler.Finish();
 }
 
+// The entries of two programs read alike, and so do their names.
+void ExpectSame(const TProgram& program, const TProgram& back, int n, const std::string& source, std::string_view bytes) {
+  if (back.Name.View() != program.Name.View()) Fail("the disassembly has another name\n" + source, bytes);
+  for (int j = 1; j <= n; ++j) {
+    const TInstruction &a = program.Code[j], &b = back.Code[j];
+    if (a.Op.View() != b.Op.View() || a.Op.Opcode() != b.Op.Opcode() || a.A != b.A || a.B != b.B ||
+        a.AIsReg != b.AIsReg || a.BIsReg != b.BIsReg)
+      Fail("entry " + std::to_string(j) + " differs after the disassembly\n" + source, bytes);
+  }
+}
+
+// The disassembly of a program, assembled again, is the program.
+void ExpectRoundTrip(const std::string& source, const TProgram& program, int n, std::string_view bytes) {
+  if (cli::TerminalText(source) != source) Fail("text output would change the disassembly\n" + EscapeNonUtf8(source), bytes);
+  const TAssembly second = AssembleLines(source);
+  if (!second.Ok())
+    Fail("the disassembly does not assemble: " + second.Errors.front().Message + " at line " +
+             std::to_string(second.Errors.front().Line) + "\n--- disassembly ---\n" + source,
+         bytes);
+  TProgram back{};
+  if (second.Fill(back) != n) Fail("the disassembly has another number of entries\n" + source, bytes);
+  ExpectSame(program, back, n, source, bytes);
+}
+
+// The bytes as a program file: disasm's output, as the tool prints it.
+void CheckProgramFile(std::string_view bytes, TScratchFile& scratch) {
+  const std::string& path = scratch.Write(bytes);
+  TProgram program{};
+  int n = 0;
+  std::string printed;
+  try {
+    n = ReadProgramFile(path, program);
+    printed = cli::TerminalText(cli::RunDisasm(path));
+  } catch (const TFileError&) {
+    return;  // a file the game refuses too
+  } catch (const cli::TUsageError&) {
+    return;
+  }
+  ExpectRoundTrip(printed, program, n, bytes);
+}
+
 void Check(std::string_view bytes, TScratchFile& scratch) {
+  CheckProgramFile(bytes, scratch);
   TAssembly first;
   try {
     first = AssembleSourceFile(scratch.Write(bytes));
@@ -56,21 +106,7 @@ void Check(std::string_view bytes, TScratchFile& scratch) {
   TProgram program{};
   const int n = first.Fill(program);
 
-  const std::string source = DisassembleProgram(first.NameLine, program, n);
-  const TAssembly second = AssembleLines(source);
-  if (!second.Ok())
-    Fail("the disassembly does not assemble: " + second.Errors.front().Message + " at line " +
-             std::to_string(second.Errors.front().Line) + "\n--- disassembly ---\n" + source,
-         bytes);
-  TProgram back{};
-  if (second.Fill(back) != n) Fail("the disassembly has another number of entries\n" + source, bytes);
-  if (back.Name.View() != program.Name.View()) Fail("the disassembly has another name\n" + source, bytes);
-  for (int j = 1; j <= n; ++j) {
-    const TInstruction &a = program.Code[j], &b = back.Code[j];
-    if (a.Op.View() != b.Op.View() || a.Op.Opcode() != b.Op.Opcode() || a.A != b.A || a.B != b.B ||
-        a.AIsReg != b.AIsReg || a.BIsReg != b.BIsReg)
-      Fail("entry " + std::to_string(j) + " differs after the disassembly\n" + source, bytes);
-  }
+  ExpectRoundTrip(DisassembleProgram(first.NameLine, program, n), program, n, bytes);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "cli_runner.h"
 #include "core/name_text.h"
 #include "temp_files.h"
@@ -28,13 +30,14 @@ namespace {
 using Json = nlohmann::json;
 using testing::TCliRun;
 
-// No byte that a terminal would act on: controls other than the line end,
-// and the C1 controls U+0080 to U+009F.
+// No character that a terminal would act on, or that would turn a line
+// around: every line is printable text (IsPrintableText: no C0 or C1
+// control, DEL, bidi control or separator).
 bool HasNoControls(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if ((b < 0x20 && b != '\n') || b == 0x7F) return false;
-    if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return false;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    if (!IsPrintableText(text.substr(0, end))) return false;
+    text.remove_prefix(std::min(end + 1, text.size()));
   }
   return true;
 }
@@ -53,6 +56,23 @@ void ExpectContract(const TCliRun& run, bool json, const std::string& label) {
     EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << label;
     EXPECT_TRUE(IsUtf8(run.Err) && HasNoControls(run.Err)) << label << ": " << run.Err;
   }
+}
+
+// The columns a UTF-8 text takes: one per character.
+std::size_t DisplayWidthOf(std::string_view text) {
+  std::size_t width = 0;
+  for (const char ch : text) width += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  return width;
+}
+
+// text from its column-th character on.
+std::string AfterColumns(std::string_view text, std::size_t column) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+    if (seen++ == column) break;
+  }
+  return std::string(text.substr(at));
 }
 
 class CliOutputTest : public testing::TempFilesTest {
@@ -107,6 +127,111 @@ TEST_F(CliOutputTest, NamesAndPathsOfAnyBytesComeOutAsUtf8WithoutControls) {
   EXPECT_EQ(json["programs"][0]["name"], "Fl\x1B[31mood");
   EXPECT_EQ(json["programs"][1]["file"], "\\xCF\\xF0\\xEE\\xE1\\xE0.prg");
   EXPECT_EQ(Run({"check", "missing\xFF.prg"}).Err, "tavik-cli: missing\\xFF.prg: File not found\n");
+}
+
+// An author (or a name) of any characters cannot forge a row of the
+// standings or turn one around: --author takes at most 40 printable
+// characters, and what a hill from elsewhere holds is shown escaped by add,
+// show and history, in columns that still line up.
+TEST_F(CliOutputTest, AuthorsAndNamesOfAHillStartNoLineAndTurnNoRow) {
+  struct Case {
+    const char* what;
+    std::string author;
+    std::string shown;  // in text output
+  };
+  const Case bad[] = {
+      {"a line feed and a forged row", "Ann\nplace 1 Fake 100.0", "Ann\\x0Aplace 1 Fake 100.0"},
+      {"a carriage return", "Ann\rBo", "Ann\\x0DBo"},
+      {"a right-to-left override", "\u202EnnA", "\\u202EnnA"},
+      {"a line separator", "Ann\u2028Bo", "Ann\\u2028Bo"},
+      {"a C1 control (NEL)", "Ann\u0085Bo", "Ann\\u0085Bo"},
+      {"a vertical tab", "Ann\vBo", "Ann\\x0BBo"},
+      {"an escape sequence", "Ann\x1B[2J", "Ann\\x1B[2J"},
+      {"a byte that is no UTF-8", "Ann\xFF", "Ann\\xFF"},
+      {"41 characters", std::string(41, 'a'), std::string(41, 'a')},
+  };
+  Write("p.prg", "Pa\njmp 0\n");
+  Write("q.prg", "Qb\ntrn 1\njmp -1\n");
+  Write("r.prg", "Rc\nscn\njmp -1\n");
+  const auto newHill = [&] {
+    std::filesystem::remove(PathOf("h.hill"));
+    const TCliRun made = Run({"hill", "new", "h.hill", "--size", "4", "--rounds", "2", "--cycle-limit", "50", "--seed", "1"});
+    ASSERT_EQ(made.Status, 0) << made.Err;
+  };
+  ASSERT_NO_FATAL_FAILURE(newHill());
+  const std::string before = testing::ReadWholeFile(PathOf("h.hill"));
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.what);
+    const TCliRun run = Run({"hill", "add", "h.hill", "p.prg", "--author", c.author});
+    ExpectContract(run, false, c.what);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(run.Err.starts_with("tavik-cli: --author: at most 40 printable characters")) << run.Err;
+    EXPECT_NE(run.Err.find(c.shown), std::string::npos) << run.Err;
+  }
+  EXPECT_EQ(testing::ReadWholeFile(PathOf("h.hill")), before) << "a refused --author leaves the hill as it was";
+  // 40 characters, of two bytes each, are an author.
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += "\xD0\x81";
+  const TCliRun fortyAdded = Run({"hill", "add", "h.hill", "p.prg", "--author", forty});
+  ASSERT_EQ(fortyAdded.Status, 0) << fortyAdded.Err;
+  EXPECT_NE(fortyAdded.Out.find(forty), std::string::npos) << fortyAdded.Out;
+
+  // A hill handed over by someone else holds whatever its sender wrote into
+  // it: each bad author (and a forged name) planted, then a challenge, the
+  // standings and the history printed.
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(newHill());
+    ASSERT_EQ(Run({"hill", "add", "h.hill", "p.prg", "q.prg", "--author", "Bo"}).Status, 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(PathOf("h.hill").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* plant = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE programs SET author = ?1, name = CASE name WHEN 'Qb' THEN ?2 ELSE name END",
+                                 -1, &plant, nullptr),
+              SQLITE_OK);
+    const std::string name = "Q" + c.author.substr(0, 9);
+    sqlite3_bind_text(plant, 1, c.author.data(), static_cast<int>(c.author.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(plant, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(plant), SQLITE_DONE);
+    sqlite3_finalize(plant);
+    sqlite3_close(db);
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"hill", "add", "h.hill", "r.prg"}, {"hill", "show", "h.hill"}, {"hill", "history", "h.hill"}}) {
+      SCOPED_TRACE(args[1]);
+      const TCliRun run = Run(args);
+      ExpectContract(run, false, c.what);
+      ASSERT_EQ(run.Status, 0) << run.Err;
+      EXPECT_EQ(run.Out.find("\nplace 1 Fake"), std::string::npos) << run.Out;
+      EXPECT_NE(run.Out.find(c.shown), std::string::npos) << run.Out;
+      // Every row of the table has the author's column where the header
+      // has it: nothing turned a row around or broke it.
+      std::istringstream lines(run.Out);
+      std::size_t header = std::string::npos;
+      for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("place ") || line.starts_with("   #  date")) {
+          header = DisplayWidthOf(line.substr(0, line.find("author")));
+        } else if (line.empty() || line.starts_with("(")) {
+          if (header != std::string::npos) break;
+        } else if (line.starts_with("      ")) {
+          continue;  // a challenge's results, under its row of the history
+        } else if (header != std::string::npos) {
+          const std::string author = AfterColumns(line, header);
+          EXPECT_TRUE(author.starts_with(c.shown + " ") || author.starts_with("- ")) << run.Out;
+        }
+      }
+      EXPECT_NE(header, std::string::npos) << run.Out;
+    }
+    const TCliRun json = Run({"hill", "show", "h.hill", "--json"});
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    // JSON keeps the author as it is: its writer escapes what it must.
+    if (IsUtf8(c.author)) {
+      bool kept = false;
+      const Json shown = json.Parsed();
+      for (const Json& m : shown["members"]) kept |= m["author"] == c.author;
+      EXPECT_TRUE(kept) << json.Out;
+    }
+  }
 }
 
 // The standings' columns line up by characters, not bytes.

@@ -53,5 +53,49 @@ TEST(ProgramNameOf, TenCharactersOfAUtf8LineTenBytesOfAnyOther) {
   }
 }
 
+// What text output escapes and an author may not hold: every C0 and C1
+// control, DEL, the bidi controls and the two separators; their printable
+// neighbours show as they are.
+TEST(IsControlCharacter, ControlsBidiAndSeparatorsButNotTheirNeighbours) {
+  for (char32_t c = 0; c < 0x20; ++c) EXPECT_TRUE(IsControlCharacter(c)) << int(c);
+  for (char32_t c = 0x7F; c <= 0x9F; ++c) EXPECT_TRUE(IsControlCharacter(c)) << int(c);
+  for (const char32_t c : {0x061Cu, 0x200Eu, 0x200Fu, 0x202Au, 0x202Bu, 0x202Cu, 0x202Du, 0x202Eu, 0x2066u, 0x2067u,
+                           0x2068u, 0x2069u, 0x2028u, 0x2029u})
+    EXPECT_TRUE(IsControlCharacter(c)) << int(c);
+  for (const char32_t c : {0x20u, 0x7Eu, 0xA0u, 0x061Bu, 0x200Du, 0x2027u, 0x202Fu, 0x2065u, 0x206Au, 0x0401u, 0xFEFFu,
+                           0x1F600u})
+    EXPECT_FALSE(IsControlCharacter(c)) << int(c);
+}
+
+TEST(IsPrintableText, Utf8WithoutAnyControlCharacter) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool printable;
+  };
+  const Case cases[] = {
+      {"ASCII", "Ann & <Bo>", true},
+      {"Cyrillic, an emoji", "\xD0\x81\xD0\xB6 \xF0\x9F\x98\x80", true},
+      {"empty", "", true},
+      {"a line feed", "Ann\nplace 1", false},
+      {"a carriage return", "Ann\r", false},
+      {"a vertical tab", "A\vB", false},
+      {"a tab", "A\tB", false},
+      {"DEL", "A\x7F", false},
+      {"NEL, a C1 control", "A\xC2\x85", false},
+      {"the last C1 control", "\xC2\x9F", false},
+      {"no-break space after them", "\xC2\xA0", true},
+      {"right-to-left override", "\xE2\x80\xAEnnA", false},
+      {"right-to-left isolate", "\xE2\x81\xA7", false},
+      {"right-to-left mark", "\xE2\x80\x8F", false},
+      {"Arabic letter mark", "\xD8\x9C", false},
+      {"line separator", "\xE2\x80\xA8", false},
+      {"paragraph separator", "\xE2\x80\xA9", false},
+      {"a byte that is no UTF-8", "Ann\xFF", false},
+      {"a sequence cut short", "Ann\xE2\x80", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPrintableText(c.bytes), c.printable) << c.what;
+}
+
 }  // namespace
 }  // namespace tavik

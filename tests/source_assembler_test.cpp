@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/name_text.h"
 #include "files/instruction_parser.h"
 #include "files/program_loader.h"
 #include "files/source_disassembler.h"
@@ -75,6 +76,23 @@ TEST(SourceAssembler, SourcesBecomeProgramFiles) {
     const TAssembly a = Assemble(c.Source);
     ASSERT_TRUE(a.Ok()) << Errors(a);
     EXPECT_EQ(Visible(a.ProgramText()), Visible(c.Program));
+  }
+}
+
+// A source plays under the name the game reads from the program file asm
+// makes of it: 10 characters of a UTF-8 name (not 10 bytes), 10 bytes of
+// any other, no byte-order mark.
+class SourceNameTest : public testing::TempFilesTest {};
+TEST_F(SourceNameTest, ASourceHasTheNameOfItsProgramFile) {
+  for (const std::string name : {"Ёжик-победитель", "jmp nowh\xC2\x85" "ere", "\xE2\x80\xAE" "abcdefghijk", "\xC1\xEE\xF2 \xC1\xEE\xF2 \xC1\xEE\xF2 1",
+                                 "\xEF\xBB\xBF" "Mark", "Ёжик-\xFF", "short"}) {
+    SCOPED_TRACE(Visible(name));
+    const TAssembly a = Assemble(".name " + QuotedSourceText(name) + "\nkll\n");
+    ASSERT_TRUE(a.Ok()) << Errors(a);
+    TProgram filled{}, read{};
+    a.Fill(filled);
+    ReadProgramFile(Write("p.prg", a.ProgramText()), read);
+    EXPECT_EQ(Visible(filled.Name.View()), Visible(read.Name.View()));
   }
 }
 
@@ -216,10 +234,17 @@ void ExpectSameProgram(const TProgram& want, int wantCount, const TProgram& got,
   }
 }
 
-// Disassembling and assembling again gives the program the game read.
+// Disassembling and assembling again gives the program the game read; and
+// the source holds no character that the tool's text output would show
+// escaped (and so change on its way to the file).
 void ExpectRoundTrip(std::string_view nameLine, const TProgram& program, int count) {
   const std::string source = DisassembleProgram(nameLine, program, count);
-  SCOPED_TRACE(source);
+  SCOPED_TRACE(testing::Visible(source));
+  for (std::size_t at = 0; at < source.size();) {
+    const std::size_t end = source.find('\n', at);
+    EXPECT_TRUE(IsPrintableText(std::string_view(source).substr(at, end - at))) << testing::Visible(source.substr(at, end - at));
+    at = end == std::string::npos ? source.size() : end + 1;
+  }
   const TAssembly a = Assemble(source);
   ASSERT_TRUE(a.Ok()) << Errors(a);
   TProgram back{};
@@ -234,8 +259,13 @@ TEST(SourceDisassembler, RandomProgramsWithTrapsComeBackAsTheGameReadsThem) {
   const std::vector<std::string> traps = {"add 5 3",  "jmp 3 loop", "MOV",     "cmp #1,2 ; x", "set #13,1", "jmp 200",
                                           "jmp -50",  "crt -5,200", "kll 7",   "trn 1,2",      "",          "mo",
                                           "set 0,5",  "jmp #",      "add\t5",  "mov  5",       "jmp 1,#0",  "Crt 1,2",
-                                          "; note",   "add 5,-12ab", "rnd #0,#99"};
-  const std::vector<std::string> names = {"Rover", "", " padded ", "a;b", "\"q\"", "\xC0\xE9", "\xD0\x81\xD0\xB6", "x\ty"};
+                                          "; note",   "add 5,-12ab", "rnd #0,#99",
+                                          "\xC2\x85",   "add\xC2\x9F 1", "mov\x7F",  "\x1B[1m",     "\xE2\x80\xAEkll",
+                                          "jmp\xE2\x80\xA8", "\xFF\xFE", "trn\x01 1", "\x0B",     "\"\\x85\""};
+  const std::vector<std::string> names = {"Rover",         "",          " padded ",      "a;b",
+                                          "\"q\"",         "\xC0\xE9",  "\xD0\x81\xD0\xB6", "x\ty",
+                                          "\xC2\x85Nm",    "N\xE2\x80\xAEm", "\x7F",         "a\xE2\x80\xA9" "b",
+                                          "\x1B[31mR",      "\xD8\x9C", "\\x85",        "\xC2\x85\xFF"};
   for (int round = 0; round < 300; ++round) {
     std::vector<std::string> lines = writer.Program();
     for (int t = writer.Pick(0, 3); t > 0 && lines.size() < 100; --t)
@@ -248,6 +278,30 @@ TEST(SourceDisassembler, RandomProgramsWithTrapsComeBackAsTheGameReadsThem) {
     SCOPED_TRACE("round " + std::to_string(round));
     ExpectRoundTrip(name, r.Program, r.Count);
     if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// Every character that text output escapes, in a name and in lines: C0
+// controls (but the line ends a program file cannot hold), DEL, every C1
+// control, the bidi controls and the separators, and bytes that are no UTF-8.
+TEST(SourceDisassembler, NamesAndLinesWithEveryControlCharacterComeBack) {
+  std::vector<std::string> controls;
+  for (int c = 0; c < 0x20; ++c)
+    if (c != '\n' && c != '\r' && c != 26) controls.emplace_back(1, static_cast<char>(c));
+  controls.emplace_back("\x7F");
+  for (int c = 0x80; c <= 0x9F; ++c) controls.push_back(std::string("\xC2") + static_cast<char>(c));
+  for (const char* c : {"\xD8\x9C", "\xE2\x80\x8E", "\xE2\x80\x8F", "\xE2\x80\xAA", "\xE2\x80\xAB", "\xE2\x80\xAC",
+                        "\xE2\x80\xAD", "\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x81\xA7", "\xE2\x81\xA8", "\xE2\x81\xA9",
+                        "\xE2\x80\xA8", "\xE2\x80\xA9", "\x85", "\xC2", "\xE2\x80", "\xFF"})
+    controls.emplace_back(c);
+  for (const std::string& c : controls) {
+    SCOPED_TRACE(testing::Visible(c));
+    const TRead r = ReadLines({c, "mov" + c, c + "kll", "add 1," + c, "jmp -3"});
+    for (const std::string& name : {c, "N" + c + "m", c + " x", "a;" + c}) {
+      TProgram program = r.Program;
+      program.Name.Assign(std::string_view(name).substr(0, kNameLength));
+      ExpectRoundTrip(name, program, r.Count);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,38 @@ TEST_F(SourceCommandsTest, DisassembledProgramsAssembleToWhatTheGameRead) {
     const TCliRun assembled = Run({"asm", "back.tas", "-o", "back.prg"});
     ASSERT_EQ(assembled.Status, 0) << assembled.Err << disasm.Out;
     EXPECT_EQ(Read("back.prg"), Read(program)) << disasm.Out;
+  }
+}
+
+// What disasm prints, asm reads back to the same program, whatever control
+// characters its name and lines hold: the tool's text output would escape
+// them (C1 as "\u0085", which asm does not read), so disasm quotes them as
+// bytes, "\xC2\x85", and prints nothing that output changes.
+TEST_F(SourceCommandsTest, DisasmThenAsmKeepsNamesAndLinesWithControlCharacters) {
+  const std::vector<std::string> controls = {"\x01", "\t", "\v", "\x1B[2J", "\x7F", "\xC2\x80", "\xC2\x85", "\xC2\x9B",
+                                             "\xC2\x9F", "\xE2\x80\xAE", "\xE2\x81\xA7", "\xD8\x9C", "\xE2\x80\xA8",
+                                             "\xE2\x80\xA9", "\x85", "\xFF"};
+  int i = 0;
+  for (const std::string& c : controls) {
+    SCOPED_TRACE(testing::Visible(c));
+    const std::string file = "c" + std::to_string(i++) + ".prg";
+    Write(file, "N" + c + "m\n" + c + "\nmov" + c + "\nadd 1," + c + "\njmp -3\nscn\n");
+    const TCliRun disasm = Run({"disasm", file});
+    ASSERT_EQ(disasm.Status, 0) << disasm.Err;
+    // Comments may show a line escaped; what asm reads is never so.
+    std::istringstream lines(disasm.Out);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.starts_with(";") && !line.starts_with("    ;")) {
+        EXPECT_EQ(line.find("\\u"), std::string::npos) << disasm.Out;
+      }
+    EXPECT_NE(disasm.Out.find(".name \"N"), std::string::npos) << disasm.Out;
+    Write("back.tas", disasm.Out);
+    const TCliRun assembled = Run({"asm", "back.tas", "-o", "back.prg"});
+    ASSERT_EQ(assembled.Status, 0) << assembled.Err << disasm.Out;
+    EXPECT_EQ(Read("back.prg"), Read(file)) << disasm.Out;
+    // The name line byte for byte.
+    const std::string back = testing::ReadWholeFile(PathOf("back.prg"));
+    EXPECT_EQ(back.substr(0, back.find('\n')), "N" + c + "m");
   }
 }
 

@@ -179,7 +179,7 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
     return false;
   }
   const hill::TLineUpPlayer play =
-      !o.Records.empty() ? hill::ShareReader(o.Records, challengers[0].Digest)
+      !o.Records.empty() ? hill::ShareReader(o.Records, challengers[0].Digest, o.Verify, o.Threads.value_or(0))
                          : hill::TLineUpPlayer([&](const hill::THillRules& rules, const std::vector<hill::TLineUp>& lineUps)
                                                    -> std::optional<std::vector<hill::TLineUpResult>> {
                              hill::TPlayControl here = control;

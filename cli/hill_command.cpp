@@ -151,6 +151,7 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
   std::vector<hill::TChallenger> challengers;
   for (const std::string& file : o.Files) challengers.push_back(ReadChallenger(file, o.Author));
   hill::TPlayControl control{o.Threads, o.Progress, "pairs", o.Stop};
+  if (o.Verify && o.Records.empty()) throw TUsageError("--verify checks the shares that --records enters: give them");
   if (o.Shard > 0 || o.RoundsOut || !o.Records.empty()) {
     if (challengers.size() != 1) throw TUsageError("a challenge in shares is one program's: give one file");
     if (o.Shard > 0 && !o.Records.empty()) throw TUsageError("--shard plays a share, --records enters them: not both");
@@ -179,7 +180,7 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
     return false;
   }
   const hill::TLineUpPlayer play =
-      !o.Records.empty() ? hill::ShareReader(o.Records, challengers[0].Digest, o.Verify, o.Threads.value_or(0))
+      !o.Records.empty() ? hill::ShareReader(o.Records, challengers[0].Digest, o.Verify.value_or(play::TVerify{}), o.Threads.value_or(0))
                          : hill::TLineUpPlayer([&](const hill::THillRules& rules, const std::vector<hill::TLineUp>& lineUps)
                                                    -> std::optional<std::vector<hill::TLineUpResult>> {
                              hill::TPlayControl here = control;

@@ -29,12 +29,13 @@ constexpr int kIntMax = std::numeric_limits<int>::max();
 
 // --verify of merge and hill add --records: how much of each shard is played
 // again, "all", "none" or a fraction above 0 and at most 1, in plain decimal.
-void AddVerifyOption(CLI::App& command, play::TVerify& verify, const std::string& help) {
+template <class Verify>
+void AddVerifyOption(CLI::App& command, Verify& verify, const std::string& help) {
   command.add_option_function<std::string>(
       "--verify",
       [&verify](const std::string& text) {
         if (text == "all" || text == "none") {
-          verify.Fraction = text == "all" ? 1.0 : 0.0;
+          verify = play::TVerify{text == "all" ? 1.0 : 0.0};
           return;
         }
         double fraction = 0;
@@ -43,7 +44,7 @@ void AddVerifyOption(CLI::App& command, play::TVerify& verify, const std::string
         if (text.empty() || error != std::errc() || stop != end || !(fraction > 0 && fraction <= 1))
           throw CLI::ValidationError("--verify", "must be all, none, or a fraction above 0 and at most 1 (0.01 is "
                                                  "1 %), not '" + text + "'");
-        verify.Fraction = fraction;
+        verify = play::TVerify{fraction};
       },
       help + ": FRACTION, all or none (default 0.01, and at least one round a shard)");
 }

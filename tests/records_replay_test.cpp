@@ -313,6 +313,12 @@ TEST_F(ForgedShardsTest, HillRefusesForgedSharesAndEntersTrueOnes) {
     ASSERT_EQ(Cli({"hill", "add", "big.hill", "examples/phalanx.prg", "--shard", i + "/2", "--rounds-out",
                    "big" + i + ".jsonl"}).Status, 0);
   ExpectManyRoundsChecked({"hill", "add", "big.hill", "examples/phalanx.prg", "--records"}, "big1.jsonl", "big2.jsonl");
+
+  // --verify is of the shares entered, and of nothing else.
+  ExpectRefused({"hill", "add", "here.hill", "examples/flood.prg", "--verify", "all"}, {},
+                "--verify checks the shares that --records enters: give them");
+  ExpectRefused({"hill", "add", "here.hill", "examples/flood.prg", "--verify", "0.5", "--shard", "1/2",
+                 "--rounds-out", "f.jsonl"}, {}, "--verify checks the shares that --records enters");
 }
 
 }  // namespace

@@ -208,6 +208,7 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
                           ": a program challenges once an add (nothing was played)");
   if (o.Shard == 0) hill::RefuseMembersCode(o.Hill, challengers);
   hill::TPlayControl control{o.Threads, o.Progress, "pairs", o.Stop};
+  if (o.Verify && o.Records.empty()) throw TUsageError("--verify checks the shares that --records enters: give them");
   if (o.Shard > 0 || o.RoundsOut || !o.Records.empty()) {
     if (challengers.size() != 1) throw TUsageError("a challenge in shares is one program's: give one file");
     if (o.Shard > 0 && !o.Records.empty()) throw TUsageError("--shard plays a share, --records enters them: not both");
@@ -236,7 +237,7 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
     return false;
   }
   const hill::TLineUpPlayer play =
-      !o.Records.empty() ? hill::ShareReader(o.Records, challengers[0].Digest)
+      !o.Records.empty() ? hill::ShareReader(o.Records, challengers[0].Digest, o.Verify.value_or(play::TVerify{}), o.Threads.value_or(0))
                          : hill::TLineUpPlayer([&](const hill::THillRules& rules, const std::vector<hill::TLineUp>& lineUps)
                                                    -> std::optional<std::vector<hill::TLineUpResult>> {
                              hill::TPlayControl here = control;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/game_setup.h"
+#include "play/records_replay.h"
 
 namespace tavik::cli {
 
@@ -33,6 +34,7 @@ struct THillOptions {
   int Shard = 0, Shards = 0;                // add --shard I/N: play a share only
   std::optional<std::string> RoundsOut;     // where the share's records go
   std::vector<std::string> Records;         // add --records: enter from shares
+  std::optional<play::TVerify> Verify;      // with --records: how much of each share is played again
   bool Json = false;
   std::function<void(std::string_view)> Progress;
   const std::atomic<bool>* Stop = nullptr;

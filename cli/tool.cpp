@@ -29,6 +29,28 @@ namespace {
 
 constexpr int kIntMax = std::numeric_limits<int>::max();
 
+// --verify of merge and hill add --records: how much of each shard is played
+// again, "all", "none" or a fraction above 0 and at most 1, in plain decimal.
+template <class Verify>
+void AddVerifyOption(CLI::App& command, Verify& verify, const std::string& help) {
+  command.add_option_function<std::string>(
+      "--verify",
+      [&verify](const std::string& text) {
+        if (text == "all" || text == "none") {
+          verify = play::TVerify{text == "all" ? 1.0 : 0.0};
+          return;
+        }
+        double fraction = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, fraction, std::chars_format::fixed);
+        if (text.empty() || error != std::errc() || stop != end || !(fraction > 0 && fraction <= 1))
+          throw CLI::ValidationError("--verify", "must be all, none, or a fraction above 0 and at most 1 (0.01 is "
+                                                 "1 %), not '" + text + "'");
+        verify = play::TVerify{fraction};
+      },
+      help + ": FRACTION, all or none (default 0.01, and at least one round a shard)");
+}
+
 void AddGameOptions(CLI::App& command, TGameOptions& game) {
   command
       .add_option_function<std::string>(
@@ -150,6 +172,7 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   mergeCommand->add_option("FILE", merge.Files, "Round records written by match --shard I/N --rounds-out")->required();
   mergeCommand->add_flag("--json", merge.Json, "Print JSON");
   mergeCommand->add_flag("--force", merge.Force, "Merge shards that different versions of tavik-cli wrote");
+  AddVerifyOption(*mergeCommand, merge.Verify, "Rounds of each shard played again to check it");
 
   TAsmOptions assemble;
   CLI::App* asmCommand = app.add_subcommand("asm", "Assemble a source (.tas) into the program file it stands for");
@@ -196,6 +219,7 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
     command->add_option("--rounds-out", hill.RoundsOut, "With --shard: the file for the share's round records");
     command->add_option("--records", hill.Records, "Enter the challenge from its shares' round records")
         ->expected(1, -1);
+    AddVerifyOption(*command, hill.Verify, "With --records: rounds of each share played again to check it");
   }
   hillVerb("show", "Show the standings");
   hillVerb("history", "Show every challenge: who came, the place taken, who left");

@@ -7,6 +7,7 @@
 #include "files/file_error.h"
 #include "files/output_file.h"
 #include "play/play_error.h"
+#include "play/digest.h"
 #include "play/records_file.h"
 #include "play/round_player.h"
 #include "play/round_records.h"
@@ -69,7 +70,8 @@ TLineUpPlayer ShareWriter(const std::string& challengerDigest, int shard, int sh
   };
 }
 
-TLineUpPlayer ShareReader(const std::vector<std::string>& files, const std::string& challengerDigest) {
+TLineUpPlayer ShareReader(const std::vector<std::string>& files, const std::string& challengerDigest,
+                          const play::TVerify& verify, int threads) {
   return [=](const THillRules& rules, const std::vector<TLineUp>& lineUps) -> std::optional<std::vector<TLineUpResult>> {
     const TLineUpRun run = PlanLineUps(rules, lineUps);
     // What a round record is checked against: a run of these programs.
@@ -83,8 +85,12 @@ TLineUpPlayer ShareReader(const std::vector<std::string>& files, const std::stri
     std::set<std::uint64_t> seen;
     std::optional<int> shards;
     std::set<int> shardsGiven;
+    std::vector<play::TReplayPick> picks;
     for (const std::string& path : files) {
       try {
+        // The sample of the share's rounds is drawn from the whole file.
+        std::optional<play::TShardSample> sample;
+        if (verify.Fraction > 0) sample.emplace(verify, rules.Seed, play::FileDigest(path), path);
         play::TRecordsReader reader(path);
         const std::optional<Json> header = reader.Next();
         if (!header || !header->is_object() || !header->contains("tavik_hill_share"))
@@ -118,12 +124,14 @@ TLineUpPlayer ShareReader(const std::vector<std::string>& files, const std::stri
             if (!seen.insert(round.Round).second)
               throw play::TPlayError("round " + std::to_string(round.Round) + " is there twice");
             totals.Add(round);
+            if (sample) sample->Offer(round, reader.LineNumber());
           } catch (const play::TPlayError& e) {
             reader.Fail(e.what());
           } catch (const Json::exception& e) {
             reader.Fail(e.what());
           }
         }
+        if (sample) sample->Close(picks);
       } catch (const play::TPlayError& e) {
         throw THillError(e.what());
       } catch (const TFileError& e) {
@@ -135,6 +143,12 @@ TLineUpPlayer ShareReader(const std::vector<std::string>& files, const std::stri
         throw THillError("round " + std::to_string(r) + " of the challenge is in none of the shares (share " +
                          std::to_string((r - 1) % static_cast<std::uint64_t>(shards.value_or(1)) + 1) + " of " +
                          std::to_string(shards.value_or(1)) + " is missing or cut short)");
+    try {
+      play::ReplayPicks(picks, {rules.Grid, rules.Delays, rules.CycleLimit}, run.Programs,
+                        static_cast<unsigned>(threads));
+    } catch (const play::TPlayError& e) {
+      throw THillError(e.what());
+    }
     return LineUpResults(run, totals);
   };
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hill/challenge.h"
+#include "play/records_replay.h"
 
 namespace tavik::hill {
 
@@ -22,8 +23,10 @@ TLineUpPlayer ShareWriter(const std::string& challengerDigest, int shard, int sh
 // The results of the challenge from the shares' records: each file's header
 // names the challenge the hill would play now (rules, challenger,
 // line-ups), every round is there once, with the seed and programs of its
-// number, and possible in the game. Throws THillError naming the file and
-// line.
-TLineUpPlayer ShareReader(const std::vector<std::string>& files, const std::string& challengerDigest);
+// number, and possible in the game; a sample of each share's rounds
+// (verify) is played again on threads and must end as recorded. Throws
+// THillError naming the file and line.
+TLineUpPlayer ShareReader(const std::vector<std::string>& files, const std::string& challengerDigest,
+                          const play::TVerify& verify = {}, int threads = 0);
 
 }  // namespace tavik::hill

@@ -28,6 +28,8 @@ class TRecordsReader {
   [[noreturn]] void Fail(const std::string& what) const;
 
   const std::string& Path() const { return FilePath; }
+  // The line read last, from 1.
+  std::uint64_t LineNumber() const { return Line; }
   // The file's size when it was opened, and how far into it the lines read
   // so far reach: how much of it a long read has done.
   std::uint64_t Size() const { return FileSize; }

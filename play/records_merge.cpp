@@ -42,7 +42,7 @@ void TRecordsMerge::AddHeader(const Json& line, const std::string& file) {
   Current = std::move(header);
 }
 
-void TRecordsMerge::AddRound(const Json& line) {
+TRoundRecord TRecordsMerge::AddRound(const Json& line) {
   const TRunHeader& run = *Current;
   const TRoundRecord round = TRoundRecord::FromJson(line, run);
   const std::uint64_t count = run.RoundCount();
@@ -57,6 +57,7 @@ void TRecordsMerge::AddRound(const Json& line) {
     throw TPlayError("round " + std::to_string(round.Round) + " is not the round this run plays");
   if (!Seen.Insert(index)) throw TPlayError("round " + std::to_string(round.Round) + " is there twice");
   Tallies->Add(round);
+  return round;
 }
 
 void TRecordsMerge::Finish() const {

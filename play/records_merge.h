@@ -44,8 +44,8 @@ class TRecordsMerge {
 
   // A round of the file whose header came last: possible in the run, one of
   // that file's shard, the round the run plays under its number (slots and
-  // seed), and not there before.
-  void AddRound(const Json& line);
+  // seed), and not there before. Returns the record as read.
+  TRoundRecord AddRound(const Json& line);
 
   // Every round of the run is there; throws naming the first missing shard
   // or round.

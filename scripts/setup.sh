@@ -16,6 +16,7 @@ packages=(
   qt6-tools-dev qt6-l10n-tools  # qt_add_translations: the window's English, built in by lrelease
   libxkbcommon-dev  # Qt6Gui's CMake files look for it; without it every configure warns
   clang libclang-rt-14-dev  # scripts/fuzz.sh: clang++ and libFuzzer's runtime
+  slurmctld slurmd slurm-client munge  # scripts/slurm.sh: a real single-node Slurm for the cluster recipes' tests
   xvfb xauth x11-utils imagemagick time  # bench/records_window.sh: the window on a virtual display, seen and timed
 )
 

@@ -327,7 +327,9 @@ TEST_F(CliOutputTest, ALineFeedInANameOrPathStartsNoLine) {
   Write("p.prg", "P\njmp 0\n");
   Write("s\nFORGED.ini", "mov 3\n");
   ASSERT_EQ(Run({"match", "--shard", "1/1", "--rounds-out", "r.jsonl", "--cycle-limit", "10", "p.prg", path}).Status, 0);
-  // A merged header names its programs as its writer (or anyone) put them.
+  // A merged header names its programs as its writer (or anyone) put them;
+  // files of such names are not there to play its rounds again, so the
+  // merge is told not to.
   const std::string records = testing::ReadWholeFile(PathOf("r.jsonl"));
   Json header = Json::parse(records.substr(0, records.find('\n')));
   header["programs"][0]["name"] = "P\nFORGED";
@@ -338,7 +340,7 @@ TEST_F(CliOutputTest, ALineFeedInANameOrPathStartsNoLine) {
       {"check", path, "p.prg"},
       {"match", "--cycle-limit", "10", "--settings", "s\nFORGED.ini", "p.prg", path},
       {"match", "--pairs", "--cycle-limit", "10", "p.prg", path},
-      {"merge", "forged.jsonl"},
+      {"merge", "--verify", "none", "forged.jsonl"},
   };
   for (const std::vector<std::string>& args : commands) {
     const TCliRun run = Run(args);
@@ -346,7 +348,7 @@ TEST_F(CliOutputTest, ALineFeedInANameOrPathStartsNoLine) {
     EXPECT_EQ(run.Out.find("\nFORGED"), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("\\x0AFORGED"), std::string::npos) << run.Out;
   }
-  const TCliRun merged = Run({"merge", "forged.jsonl"});
+  const TCliRun merged = Run({"merge", "--verify", "none", "forged.jsonl"});
   EXPECT_NE(merged.Out.find("P\\x0AFORGED"), std::string::npos) << merged.Out;
   EXPECT_NE(merged.Out.find("p\\x0AFORGED.prg"), std::string::npos) << merged.Out;
   // JSON keeps the bytes: its writer escapes them.

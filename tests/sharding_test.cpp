@@ -1,6 +1,7 @@
 // Sharded matches: the recipes of docs/sharding.md run as written (GNU
 // parallel on this machine, the same across "machines" that are this one,
-// and the Slurm job script with the array's variables set by hand), and
+// and the Slurm job script with the array's variables set by hand; a real
+// Slurm runs them in slurm_test.cpp), and
 // merge prints what the single run prints. Records of another run, missing,
 // doubled or altered rounds are refused.
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "guide_recipe.h"
 #include "temp_files.h"
 
 namespace tavik {
@@ -21,14 +23,7 @@ namespace {
 using testing::TCliRun;
 
 // The recipe marked "<!-- recipe: name -->" in docs/sharding.md.
-std::string Recipe(const std::string& name) {
-  const std::string guide = testing::ReadWholeFile(testing::SourcePath("docs/sharding.md"));
-  const std::string marker = "<!-- recipe: " + name + " -->\n```sh\n";
-  const std::size_t start = guide.find(marker);
-  if (start == std::string::npos) return {};
-  const std::size_t body = start + marker.size();
-  return guide.substr(body, guide.find("```", body) - body);
-}
+std::string Recipe(const std::string& name) { return testing::GuideRecipe("docs/sharding.md", name); }
 
 class ShardingTest : public testing::TempFilesTest {
  protected:

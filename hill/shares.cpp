@@ -144,7 +144,7 @@ TLineUpPlayer ShareReader(const std::vector<std::string>& files, const std::stri
                          std::to_string((r - 1) % static_cast<std::uint64_t>(shards.value_or(1)) + 1) + " of " +
                          std::to_string(shards.value_or(1)) + " is missing or cut short)");
     try {
-      play::ReplayPicks(picks, {rules.Grid, rules.Delays, rules.CycleLimit}, run.Programs,
+      play::ReplayPicks(picks, RoundSetup(rules, run), run.Programs,
                         static_cast<unsigned>(threads));
     } catch (const play::TPlayError& e) {
       throw THillError(e.what());

@@ -134,6 +134,22 @@ const std::vector<TForgery>& Forgeries() {
   return forgeries;
 }
 
+// A forger who knows the records keeps a survival round's "out" in step
+// with the rest: the winner and those alive never went out, the others by
+// the last cycle.
+// So what refuses the forgery is the round played again.
+void KeepOutInStep(Json& r) {
+  if (!r.contains("out")) return;
+  const Json& alive = r["alive"];
+  for (std::size_t i = 0; i < r["slots"].size(); ++i) {
+    Json& out = r["out"][i];
+    if (r["slots"][i] == r["winner"] || std::find(alive.begin(), alive.end(), r["slots"][i]) != alive.end())
+      out = 0;
+    else if (out == 0 || out.get<int>() > r["cycles"].get<int>())
+      out = r["cycles"];
+  }
+}
+
 // The header and round lines of a records file, and back.
 std::vector<Json> Lines(const std::string& text) {
   std::vector<Json> lines;
@@ -185,6 +201,7 @@ class ForgedShardsTest : public testing::TempFilesTest {
         ASSERT_EQ(lines.size(), 2u) << "a shard of one round";
         Json original = lines[1];
         if (!forgery.forge(lines[1])) continue;
+        KeepOutInStep(lines[1]);
         made = true;
         Write("forged.jsonl", Text(lines));
         std::vector<std::string> files = shards;
@@ -225,6 +242,7 @@ class ForgedShardsTest : public testing::TempFilesTest {
       r["winner"] = r["winner"] == r["slots"][0] ? r["slots"][1] : r["slots"][0];
       r["alive"] = Json::array({r["winner"]});
       r["cycles_skipped"] = 0;
+      KeepOutInStep(r);
     }
     Write("whole.jsonl", Text(whole));
     ExpectRefused(command, {shard1, "whole.jsonl"}, "does not replay as recorded: winner ");

@@ -506,7 +506,9 @@ TEST_F(HillTest, InterruptLeavesTheHillAsItWas) {
   NewHill("club.hill", {"--rounds", "200", "--cycle-limit", "50000"});
   ASSERT_EQ(Add("club.hill", {"breeder", "flood", "rover"}).Status, 0);
   const std::string before = Dump(PathOf("club.hill"));
-  const pid_t pid = Start({"hill", "add", "club.hill", Example("hunter")});
+  // On one thread the challenge takes seconds, so it is still playing when
+  // Ctrl-C comes however many cores the machine has.
+  const pid_t pid = Start({"hill", "add", "club.hill", Example("hunter"), "--threads", "1"});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ::kill(pid, SIGINT);
   const int status = Wait(pid);

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "cli/output_text.h"
-#include "core/host.h"
+#include "core/random.h"
 #include "core/name_text.h"
 #include "evolve/report.h"
 #include "evolve/state.h"

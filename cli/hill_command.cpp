@@ -10,7 +10,7 @@
 
 #include "cli/output_text.h"
 #include "cli/program_lint.h"
-#include "core/host.h"
+#include "core/random.h"
 #include "hill/challenge.h"
 #include "files/file_error.h"
 #include "files/output_file.h"

@@ -94,13 +94,19 @@ std::uint64_t GiveTurns(TGameState& S) {
 
 namespace {
 
-// The end of every cycle: its count, the victory check and the redraw.
-void EndCycle(TGameState& S, TGameHost& Host, std::uint64_t turns) {
+// The end of every cycle: its count and the victory check.
+TCycleOutcome EndCycle(TGameState& S, std::uint64_t turns) {
   S.Stats.MachineTurns += turns;
   ++S.Stats.Cycles;
-  if (CheckVictory(S, Host)) return;  // a tournament has ended
+  const std::uint8_t winner = VictoryCheck(S);
+  if (winner != 0 && S.Winner == 0) S.Winner = winner;
   ++S.CycleCount;
-  if (!S.TournamentMode) Host.DrawScene();
+  return {winner};
+}
+
+std::uint64_t GiveTurnsOnce(TGameState& S) {
+  assert(S.GridSize == kLargeGrid || S.GridSize == kSmallGrid);
+  return S.GridSize == kSmallGrid ? GiveTurns<kSmallGrid>(S) : GiveTurns<kLargeGrid>(S);
 }
 
 }  // namespace
@@ -115,17 +121,18 @@ std::string_view DidName(const TTurnLog::TEntry& Entry) {
   return "none";
 }
 
-void StepCycleLogged(TGameState& S, TGameHost& Host, TTurnLog& Log) {
+TCycleOutcome StepCycleLogged(TGameState& S, TTurnLog& Log) {
   assert(S.GridSize == kLargeGrid || S.GridSize == kSmallGrid);
   Log.Clear();
-  EndCycle(S, Host,
-           S.GridSize == kSmallGrid ? GiveTurnsInOrderDelays<kSmallGrid, true, true>(S, &Log)
-                                    : GiveTurnsInOrderDelays<kLargeGrid, true, true>(S, &Log));
+  return EndCycle(S, S.GridSize == kSmallGrid ? GiveTurnsInOrderDelays<kSmallGrid, true, true>(S, &Log)
+                                              : GiveTurnsInOrderDelays<kLargeGrid, true, true>(S, &Log));
 }
 
-void StepCycle(TGameState& S, TGameHost& Host) {
-  assert(S.GridSize == kLargeGrid || S.GridSize == kSmallGrid);
-  EndCycle(S, Host, S.GridSize == kSmallGrid ? GiveTurns<kSmallGrid>(S) : GiveTurns<kLargeGrid>(S));
+void GiveCycle(TGameState& S) {
+  S.Stats.MachineTurns += GiveTurnsOnce(S);
+  ++S.Stats.Cycles;
 }
+
+TCycleOutcome StepCycle(TGameState& S) { return EndCycle(S, GiveTurnsOnce(S)); }
 
 }  // namespace tavik

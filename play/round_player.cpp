@@ -8,7 +8,6 @@
 #include <system_error>
 #include <thread>
 
-#include "core/host.h"
 #include "core/match.h"
 #include "files/program_loader.h"
 
@@ -32,8 +31,7 @@ std::optional<TRoundRecord> TRoundPlayer::Play(const TRound& round, const std::a
   TRoundRecord record;
   record.Round = round.Number;
   record.Seed = round.Seed;
-  THeadlessHost host(round.Seed);
-  if (!RunTournament(S, host, CycleLimit, TDrawRule::AsSoonAsCertain, stop)) return std::nullopt;
+  if (!RunTournament(S, round.Seed, CycleLimit, TDrawRule::AsSoonAsCertain, stop).Finished()) return std::nullopt;
   record.Stats = S.Stats;
   for (const int player : round.Players) record.Slots.push_back(player + 1);
   if (!S.IsDraw) record.Winner = round.Players[static_cast<std::size_t>(S.Winner - 1)] + 1;

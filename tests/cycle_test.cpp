@@ -13,13 +13,13 @@ using testing::StartWith;
 class CycleTest : public ::testing::Test {
  protected:
   std::unique_ptr<TGameState> S = testing::NewGame();
-  THeadlessHost Host{1};
+  const std::uint64_t Host = 1;
 
   TCell& At(int X, int Y) { return S->Arena(X, Y); }
   TProgram ProgAt(int X, int Y) const { return testing::CarriedBy(*S, X, Y); }
   TRegs& RegsAt(int X, int Y) { return S->Arena.Regs(X, Y); }
   void Step(int cycles = 1) {
-    for (int i = 0; i < cycles; ++i) StepCycle(*S, Host);
+    for (int i = 0; i < cycles; ++i) StepCycle(*S);
   }
 };
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/game_state.h"
-#include "core/host.h"
 #include "core/match.h"
 #include "files/instruction_parser.h"
 #include "files/program_loader.h"
@@ -55,10 +54,10 @@ void EditCode(TGameState& S, int X, int Y, F&& edit) {
   S.Arena.SetCode(TArena::Index(X, Y), code);
 }
 
-// Starts a visible match with exactly these machines.
-inline void StartWith(TGameState& S, TGameHost& host, std::initializer_list<TPlacement> machines) {
+// Starts a match on Seed with exactly these machines.
+inline void StartWith(TGameState& S, std::uint64_t Seed, std::initializer_list<TPlacement> machines) {
   const std::vector<TPlacement> list(machines);
-  StartMatchAt(S, host, list);
+  StartMatchAt(S, Seed, list);
 }
 
 }  // namespace tavik::testing

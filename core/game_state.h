@@ -143,9 +143,13 @@ struct TRunStats {
   std::uint64_t Cycles;         // every cycle the matches counted, the winning ones included
   std::uint64_t MachineTurns;   // every turn given: waiting, stalled or executing
   std::uint64_t CyclesSkipped;  // of Cycles, those a draw decided early did not run
+  // Of the cycles run, those whose turns were given each way: in visiting
+  // order, grouped by kind, wide (eight cells at a time). By ETurnWay, then wide.
+  std::uint64_t CyclesGiven[3];
 
   std::uint64_t CyclesRun() const { return Cycles - CyclesSkipped; }
 };
+inline constexpr int kGivenWide = 2;  // CyclesGiven's index for wide cycles
 
 inline constexpr int kMaxPrograms = 30;
 inline constexpr int kLargeGrid = 40;

@@ -25,6 +25,7 @@
 #include "core/cycle.h"
 #include "core/game_state.h"
 #include "core/match.h"
+#include "core/turn_ways.h"
 #include "core/repetition.h"
 #include "files/instruction_parser.h"
 #include "files/program_loader.h"
@@ -445,6 +446,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::destroy_at(S);
   std::construct_at(S);
   ApplyStartupDefaults(*S);
+  // The input picks the way every cycle of it gives its turns, and whether
+  // the vector code runs: a divergence found replays from the input alone,
+  // whatever the clock said.
+  SetTurnWays({static_cast<ETurnsForced>(in.ConsumeIntegralInRange<int>(0, 3)), in.ConsumeBool()});
   SelectGrid(*S, in.ConsumeBool() ? kLargeGrid : kSmallGrid);
   for (const TOpcode op : kAllOpcodes) S->OpcodeDelay[op] = in.ConsumeIntegralInRange<std::uint8_t>(0, 3);
   const int programs = in.ConsumeIntegralInRange<int>(1, kMaxPrograms);

@@ -323,6 +323,8 @@ TEST_F(CycleTest, SmallArenaEdgesAndUntouchedOuterCells) {
 // look at the grouped way, which would cost more than it can save there; a
 // busier arena is looked at as usual.
 TEST_F(CycleTest, FewMachinesAreGivenWithoutALook) {
+  // The choice StepCycle makes by itself, whatever the environment forces.
+  const testing::TForcedWays chosen({ETurnsForced::Auto, true});
   // The kll, never reached, keeps the full arena from going wide.
   const int k = AddProgram(*S, {"crt 0,3", "trn 1", "jmp -2", "kll"});
   StartWith(*S, Host, {{k, 20, 20, kDirRight}});

@@ -10,6 +10,7 @@
 
 #include "core/game_state.h"
 #include "core/match.h"
+#include "core/turn_ways.h"
 #include "files/instruction_parser.h"
 #include "files/program_loader.h"
 
@@ -53,6 +54,19 @@ void EditCode(TGameState& S, int X, int Y, F&& edit) {
   edit(code);
   S.Arena.SetCode(TArena::Index(X, Y), code);
 }
+
+// Forces the ways of giving turns for as long as it lives, then puts back
+// what was there (TAVIK_TURNS, TAVIK_SIMD or another test's).
+class TForcedWays {
+ public:
+  explicit TForcedWays(TTurnWays ways) : Before(TurnWays()) { SetTurnWays(ways); }
+  ~TForcedWays() { SetTurnWays(Before); }
+  TForcedWays(const TForcedWays&) = delete;
+  TForcedWays& operator=(const TForcedWays&) = delete;
+
+ private:
+  TTurnWays Before;
+};
 
 // Starts a match on Seed with exactly these machines.
 inline void StartWith(TGameState& S, std::uint64_t Seed, std::initializer_list<TPlacement> machines) {

@@ -49,11 +49,8 @@ std::unique_ptr<TGameState> NewRound(const std::vector<TProgram>& programs) {
 // Runs a tournament round cycle by cycle to its end, exactly as
 // RunTournament runs it but without deciding anything before the limit, so
 // that every cycle is simulated.
-void PlayOut(TGameState& S, TGameHost& host, std::int32_t cycleLimit) {
-  S.TournamentMode = 1;
-  S.IsDraw = 0;
-  StartMatch(S, host);
-  while (!S.TournamentOver && S.CycleCount < cycleLimit) StepCycle(S, host);
+void PlayOut(TGameState& S, std::uint64_t seed, std::int32_t cycleLimit) {
+  RunTournament(S, seed, cycleLimit, TDrawRule::AtTheLimit);
 }
 
 // Times play(S, host) on a fresh round of these programs, the round's
@@ -66,7 +63,7 @@ void TimeRounds(benchmark::State& state, const std::vector<TProgram>& programs, 
   for (auto _ : state) {
     state.PauseTiming();
     auto S = NewRound(programs);
-    THeadlessHost host(MixSeed(runSeed, 0));
+    const std::uint64_t host = MixSeed(runSeed, 0);
     state.ResumeTiming();
     play(*S, host);
     turns += S->Stats.MachineTurns;
@@ -84,7 +81,7 @@ void TimeDynamicArena(benchmark::State& state, std::optional<ETurnWay> way) {
   const TProgram dynamic = Program("Dynamic", {"crt 0,99", "rnd 2,2", "trn #2", "kll", "jmp -4"});
   TimeRounds(
       state, std::vector<TProgram>(kMaxPrograms, dynamic), 3,
-      [way](TGameState& S, TGameHost& host) {
+      [way](TGameState& S, std::uint64_t host) {
         if (way) S.TurnOrder = TTurnOrder::PinnedTo(*way);
         RunTournament(S, host, 20000, TDrawRule::AsSoonAsCertain);
       },
@@ -98,7 +95,7 @@ void TimeReplicatorArena(benchmark::State& state, std::optional<ETurnWay> way) {
   const TProgram flood = Program("Flood", {"crt 0,99", "trn 1", "jmp -2"});
   TimeRounds(
       state, std::vector<TProgram>(kMaxPrograms, flood), 1,
-      [way](TGameState& S, TGameHost& host) {
+      [way](TGameState& S, std::uint64_t host) {
         if (way) S.TurnOrder = TTurnOrder::PinnedTo(*way);
         PlayOut(S, host, kTournamentCycleLimit);
       },
@@ -134,18 +131,16 @@ const TProgram kSmallFlood = Program("Flood", {"crt 0,2", "trn 1", "jmp -2"});
 std::unique_ptr<TGameState> FullArena(int grid) {
   auto S = NewRound({kSmallFlood, kSmallFlood});
   SelectGrid(*S, grid);
-  THeadlessHost host(1);
-  S->TournamentMode = 1;  // no redraws
+  const std::uint64_t host = 1;
   StartMatch(*S, host);
-  while (S->LiveCount[1] + S->LiveCount[2] < grid * grid) StepCycle(*S, host);
+  while (S->LiveCount[1] + S->LiveCount[2] < grid * grid) StepCycle(*S);
   return S;
 }
 
 void BM_StepCycleFullArena(benchmark::State& state) {
   auto S = FullArena(static_cast<int>(state.range(0)));
-  THeadlessHost host(1);
   const std::uint64_t before = S->Stats.MachineTurns;
-  for (auto _ : state) StepCycle(*S, host);
+  for (auto _ : state) StepCycle(*S);
   state.counters["machine_turns_per_s"] =
       benchmark::Counter(static_cast<double>(S->Stats.MachineTurns - before), benchmark::Counter::kIsRate);
   state.counters["state_bytes"] = sizeof(TGameState);
@@ -169,7 +164,7 @@ void BM_RoundNotDecidedEarly(benchmark::State& state) {
   }
   const auto rule = state.range(1) ? TDrawRule::AsSoonAsCertain : TDrawRule::AtTheLimit;
   TimeRounds(
-      state, programs, 1, [rule](TGameState& S, TGameHost& host) { RunTournament(S, host, kTournamentCycleLimit, rule); },
+      state, programs, 1, [rule](TGameState& S, std::uint64_t host) { RunTournament(S, host, kTournamentCycleLimit, rule); },
       [](const TGameState& S) { return !S.IsDraw || S.Stats.CyclesSkipped != 0 ? "expected a draw run out" : nullptr; });
 }
 BENCHMARK(BM_RoundNotDecidedEarly)

@@ -38,9 +38,7 @@ std::unique_ptr<TGameState> FullMatch(int grid) {
       ++S->LiveCount[owner];
     }
   }
-  S->Running = 1;
   S->CycleCount = 12345;
-  S->ElapsedSeconds = 67;
   return S;
 }
 
@@ -53,8 +51,12 @@ void BM_DrawScene(benchmark::State& state) {
                             {416, 136},           {416, 176},           {416, 216},
                             716,                  533};
   TSceneRenderer renderer(buffer, TScenePictures::Load(), layout);
+  TSession shown;
+  SelectLook(shown, S->GridSize);
+  shown.Running = 1;
+  shown.ElapsedSeconds = 67;
   for (auto _ : state) {
-    renderer.Draw(*S, 533);
+    renderer.Draw(*S, shown, 533);
     benchmark::DoNotOptimize(buffer.constBits());
   }
   state.counters["machines"] = static_cast<double>(S->GridSize * S->GridSize);

@@ -9,7 +9,7 @@
 
 #include "cli/output_text.h"
 #include "cli/program_lint.h"
-#include "core/host.h"
+#include "core/random.h"
 #include "core/name_text.h"
 #include "evolve/final.h"
 #include "evolve/report.h"

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "cli/tool.h"
+#include "core/turn_ways.h"
 #include "files/output_file.h"
 
 namespace {
@@ -35,6 +36,13 @@ bool WriteAll(int fd, std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A forced way of giving turns (TAVIK_TURNS, TAVIK_SIMD) that names none:
+  // the run would not be what its caller asked for.
+  if (const tavik::TTurnWaysRead ways = tavik::TurnWaysFromEnvironment(); ways.Error) {
+    const std::string line = "tavik-cli: " + *ways.Error + "\n";
+    WriteAll(STDERR_FILENO, line);
+    return 2;
+  }
   tavik::cli::TToolIo io;
   // A full disk, a closed pipe or a closed standard output: the output is
   // lost, and saying so is the only honest end.

@@ -7,7 +7,6 @@
 
 #include "cli/match_report.h"
 #include "cli/output_text.h"
-#include "core/host.h"
 #include "core/name_text.h"
 #include "core/random.h"
 #include "files/program_loader.h"

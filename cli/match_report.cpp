@@ -79,6 +79,9 @@ std::string FormatStandings(const TRunHeader& run, const TTotals& totals, std::u
                          {"cycles_run", totals.Stats.CyclesRun()},
                          {"cycles_skipped", totals.Stats.CyclesSkipped},
                          {"machine_turns", totals.Stats.MachineTurns},
+                         {"cycles_by_way", {{"order", totals.Stats.CyclesGiven[0]},
+                                            {"grouped", totals.Stats.CyclesGiven[1]},
+                                            {"wide", totals.Stats.CyclesGiven[kGivenWide]}}},
                          {"seconds", seconds}};
     if (run.Shards > 1) document["shard"] = {run.Shard, run.Shards};
     if (partial) {

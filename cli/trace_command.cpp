@@ -8,7 +8,6 @@
 
 #include "cli/output_text.h"
 #include "core/cycle.h"
-#include "core/host.h"
 #include "core/match.h"
 #include "core/name_text.h"
 #include "files/program_loader.h"
@@ -157,13 +156,12 @@ void RunTrace(const TTraceOptions& options, const TEmit& emit) {
   for (const std::string& path : options.Programs) AddProgram(*S, ReadProgramInput(path)->Program);
 
   const std::uint64_t seed = options.Seed ? *options.Seed : ClockSeed();  // shown, so any trace can be repeated
-  THeadlessHost host(seed);
   std::vector<bool> placed(options.Programs.size(), true);
   if (options.Machines.empty()) {
-    StartMatch(*S, host);
+    StartMatch(*S, seed);
   } else {
     const std::vector<TPlacement> machines = ParseMachines(options.Machines, *S);
-    StartMatchAt(*S, host, machines);
+    StartMatchAt(*S, seed, machines);
     placed.assign(placed.size(), false);
     for (const TPlacement& m : machines) placed[static_cast<std::size_t>(m.Owner - 1)] = true;
     // A program left out of --machine plays no part; say so, as it is most
@@ -182,8 +180,7 @@ void RunTrace(const TTraceOptions& options, const TEmit& emit) {
   const TShow show{seed, settingsRead, options.Programs, placed, options.Json, options.Map,
                    options.Every.has_value(), *log};
   for (int cycle = 1; cycle <= options.Cycles; ++cycle) {
-    StepCycleLogged(*S, host, *log);
-    if (S->ResultShown) DismissResult(*S, host);  // at once: the first winner stays
+    StepCycleLogged(*S, *log);  // the first winner stays the match's
     if (options.Every && cycle % *options.Every == 0 && cycle < options.Cycles) {
       emit(Describe(*S, show));
       if (!show.Json) emit("\n");

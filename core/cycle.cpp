@@ -7,6 +7,7 @@
 #include "core/match.h"
 #include "core/quiet_turns.h"
 #include "core/turn.h"
+#include "core/turn_ways.h"
 
 namespace tavik {
 
@@ -74,18 +75,32 @@ std::uint64_t GiveTurnsBy(TGameState& S, ETurnWay way) {
 }
 
 template <int N>
+std::uint64_t GiveTurnsNoted(TGameState& S, ETurnWay way) {
+  ++S.Stats.CyclesGiven[static_cast<int>(way)];
+  return GiveTurnsBy<N>(S, way);
+}
+
+template <int N>
 std::uint64_t GiveTurns(TGameState& S) {
   TTurnOrder& order = S.TurnOrder;
+  // A way forced for every cycle (TAVIK_TURNS), unless a test pinned one.
+  const ETurnsForced forced = order.Pinned ? ETurnsForced::Auto : TurnWays().Turns;
+  if (forced == ETurnsForced::Order) return GiveTurnsNoted<N>(S, ETurnWay::InOrder);
+  if (forced == ETurnsForced::Grouped) return GiveTurnsNoted<N>(S, ETurnWay::Grouped);
   // A quiet arena is given wide, as grouped turns of it are, and without a
   // look: its common turns, eight at a time, leave plain order far behind,
   // and a look would cost a slow cycle.
   const bool inOrderOnly = order.Pinned && order.Way == ETurnWay::InOrder;
-  if (std::uint64_t wide; !inOrderOnly && TryGiveWide<N>(S, wide)) return wide;
+  if (std::uint64_t wide; !inOrderOnly && TryGiveWide<N>(S, wide)) {
+    ++S.Stats.CyclesGiven[kGivenWide];
+    return wide;
+  }
+  if (forced == ETurnsForced::Wide) return GiveTurnsNoted<N>(S, ETurnWay::InOrder);
   bool timed;
   const ETurnWay way = order.Next(S.Arena.TakenCount, timed);
-  if (!timed) return GiveTurnsBy<N>(S, way);
+  if (!timed) return GiveTurnsNoted<N>(S, way);
   const auto start = std::chrono::steady_clock::now();
-  const std::uint64_t turns = GiveTurnsBy<N>(S, way);
+  const std::uint64_t turns = GiveTurnsNoted<N>(S, way);
   order.NoteTime(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start), turns);
   return turns;
 }
@@ -94,13 +109,19 @@ std::uint64_t GiveTurns(TGameState& S) {
 
 namespace {
 
-// The end of every cycle: its count, the victory check and the redraw.
-void EndCycle(TGameState& S, TGameHost& Host, std::uint64_t turns) {
+// The end of every cycle: its count and the victory check.
+TCycleOutcome EndCycle(TGameState& S, std::uint64_t turns) {
   S.Stats.MachineTurns += turns;
   ++S.Stats.Cycles;
-  if (CheckVictory(S, Host)) return;  // a tournament has ended
+  const std::uint8_t winner = VictoryCheck(S);
+  if (winner != 0 && S.Winner == 0) S.Winner = winner;
   ++S.CycleCount;
-  if (!S.TournamentMode) Host.DrawScene();
+  return {winner};
+}
+
+std::uint64_t GiveTurnsOnce(TGameState& S) {
+  assert(S.GridSize == kLargeGrid || S.GridSize == kSmallGrid);
+  return S.GridSize == kSmallGrid ? GiveTurns<kSmallGrid>(S) : GiveTurns<kLargeGrid>(S);
 }
 
 }  // namespace
@@ -115,17 +136,19 @@ std::string_view DidName(const TTurnLog::TEntry& Entry) {
   return "none";
 }
 
-void StepCycleLogged(TGameState& S, TGameHost& Host, TTurnLog& Log) {
+TCycleOutcome StepCycleLogged(TGameState& S, TTurnLog& Log) {
   assert(S.GridSize == kLargeGrid || S.GridSize == kSmallGrid);
   Log.Clear();
-  EndCycle(S, Host,
-           S.GridSize == kSmallGrid ? GiveTurnsInOrderDelays<kSmallGrid, true, true>(S, &Log)
-                                    : GiveTurnsInOrderDelays<kLargeGrid, true, true>(S, &Log));
+  ++S.Stats.CyclesGiven[static_cast<int>(ETurnWay::InOrder)];
+  return EndCycle(S, S.GridSize == kSmallGrid ? GiveTurnsInOrderDelays<kSmallGrid, true, true>(S, &Log)
+                                              : GiveTurnsInOrderDelays<kLargeGrid, true, true>(S, &Log));
 }
 
-void StepCycle(TGameState& S, TGameHost& Host) {
-  assert(S.GridSize == kLargeGrid || S.GridSize == kSmallGrid);
-  EndCycle(S, Host, S.GridSize == kSmallGrid ? GiveTurns<kSmallGrid>(S) : GiveTurns<kLargeGrid>(S));
+void GiveCycle(TGameState& S) {
+  S.Stats.MachineTurns += GiveTurnsOnce(S);
+  ++S.Stats.Cycles;
 }
+
+TCycleOutcome StepCycle(TGameState& S) { return EndCycle(S, GiveTurnsOnce(S)); }
 
 }  // namespace tavik

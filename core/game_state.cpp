@@ -18,13 +18,8 @@ const TTable<std::uint32_t, kMaxPrograms> kPalette = {{
 }};
 
 void ApplyStartupDefaults(TGameState& S) {
-  S.ResultAcknowledged = 0;
-  S.ResultShown = 0;
   S.Winner = 0;
-  S.Running = 0;
-  S.PickerShown = 0;
   S.ProgramCount = 0;
-  S.PathCount = 0;
   S.Arena.VacateAll();
   S.Palette = kPalette;
   SelectGrid(S, kLargeGrid);
@@ -52,8 +47,6 @@ void SelectGrid(TGameState& S, int gridSize) {
   assert(gridSize == kLargeGrid || gridSize == kSmallGrid);
   S.Arena.FindTaken(gridSize);
   S.GridSize = gridSize;
-  S.CellSize = gridSize == kLargeGrid ? 10 : 20;
-  S.ArenaStyle = gridSize == kLargeGrid ? 2 : 1;
 }
 
 void ClearArena(TGameState& S) {

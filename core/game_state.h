@@ -143,43 +143,37 @@ struct TRunStats {
   std::uint64_t Cycles;         // every cycle the matches counted, the winning ones included
   std::uint64_t MachineTurns;   // every turn given: waiting, stalled or executing
   std::uint64_t CyclesSkipped;  // of Cycles, those a draw decided early did not run
+  // Of the cycles run, those whose turns were given each way: in visiting
+  // order, grouped by kind, wide (eight cells at a time). By ETurnWay, then wide.
+  std::uint64_t CyclesGiven[3];
 
   std::uint64_t CyclesRun() const { return Cycles - CyclesSkipped; }
 };
+inline constexpr int kGivenWide = 2;  // CyclesGiven's index for wide cycles
 
 inline constexpr int kMaxPrograms = 30;
 inline constexpr int kLargeGrid = 40;
 inline constexpr int kSmallGrid = 20;
 inline constexpr std::int32_t kTournamentCycleLimit = 50000;
 
-// The whole state of one game. A value-initialised object is the zero-filled
-// state a game starts from; ApplyStartupDefaults then sets what the window sets
-// when it is created. The window owns one; the command-line tool one per match.
+// The whole state of one match: what the rules read and change, and nothing
+// of whoever shows it (the window keeps its own session beside it). A
+// value-initialised object is the zero-filled state a game starts from;
+// ApplyStartupDefaults then sets what a new game has. The window owns one;
+// the command-line tool, the hill and the evolver one per match or thread.
 // Its arena has room for 1,600 different code tables, so keep it on the heap.
 struct TGameState {
   TArena Arena;
   TTable<TProgram, kMaxPrograms> Programs;     // 1..ProgramCount are loaded
   TTable<std::int32_t, kMaxPrograms> LiveCount;
   TTable<std::uint32_t, kMaxPrograms> Palette;
-  TTable<std::string, kMaxPrograms> ProgramPaths;  // 1..PathCount are chosen
   TOpcodeDelays OpcodeDelay;
 
   std::int32_t GridSize;      // 40 or 20
-  std::int32_t CellSize;      // 10 or 20 pixels
-  std::uint8_t ArenaStyle;    // 2 large, 1 small
   std::uint8_t ProgramCount;  // 0..30
-  std::uint8_t PathCount;     // 0..30
   std::uint8_t Winner;        // 0 = none
-  std::int32_t ElapsedSeconds;
   std::int32_t CycleCount;
-
-  std::uint8_t Running;
-  std::uint8_t TournamentMode;
-  std::uint8_t TournamentOver;
-  std::uint8_t ResultAcknowledged;
-  std::uint8_t ResultShown;
   std::uint8_t IsDraw;
-  std::uint8_t PickerShown;
 
   TRandom Rng;
   TRunStats Stats;
@@ -194,12 +188,11 @@ constexpr std::uint32_t RGB(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
 // The colour of each program slot, 1 to 30.
 extern const TTable<std::uint32_t, kMaxPrograms> kPalette;
 
-// The defaults a new window gives the game: flags and counts cleared, every
-// cell free, the palette, the large arena, all delays 0.
+// The defaults of a new game: no result, no programs, every cell free, the
+// palette, the large arena, all delays 0.
 void ApplyStartupDefaults(TGameState& S);
 
-// Selects the arena size: 40 (large look, 10-pixel cells) or 20 (small look,
-// 20-pixel cells).
+// Selects the arena size, 40 or 20 (the window picks the look that goes with it).
 void SelectGrid(TGameState& S, int gridSize);
 
 // Marks every cell of the active square free and changes nothing else.

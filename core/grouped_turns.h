@@ -446,10 +446,9 @@ std::uint64_t GiveStrikesAlone(TGameState& S, TCycleWork& w, const TCellSet& alo
   ForEachIn(alone, kTakenWords<N>, [&](int i) __attribute__((always_inline)) {
     TCell& c = cells[i];
     const int f = Front<N>(i, c.Dir);
-    const int g = f < 0 ? i : f;  // a cell to read either way
     TGivenEarly seen{w, turns};
-    const unsigned kills = unsigned{f >= 0} & (cells[g].Free ^ 1u) &
-                           unsigned{seen.DirSeen(cells[g], g, i) != OppositeDir(c.Dir)};
+    const unsigned kills = KllDestroys(cells, i, f, c.Dir, seen);  // the rule of core/turn.h
+    const int g = f < 0 ? i : f;  // noted even when nothing is destroyed, and never read then
     struck[count] = static_cast<std::uint16_t>(g | (kills & seen.LooksBefore) << 15);
     count += static_cast<int>(kills);
     c.Wait = 0;

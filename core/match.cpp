@@ -52,21 +52,10 @@ void PlaceMachine(TGameState& S, int k, int X, int Y, int dir) {
   cell.Machine = S.Arena.NextMachine++;
 }
 
-void FinishStart(TGameState& S, TGameHost& Host) {
+void FinishStart(TGameState& S) {
   S.IsDraw = 0;
-  S.ResultAcknowledged = 0;
-  S.ResultShown = 0;
   S.Winner = 0;
   S.CycleCount = 0;
-  S.ElapsedSeconds = 0;
-  if (!S.TournamentMode) {
-    S.Running = 1;
-    Host.SetCycleTimer(true);
-    Host.SetSecondsTimer(true);
-    Host.SetArenaSizeListVisible(false);
-  } else {
-    S.TournamentOver = 0;
-  }
 }
 
 std::uint32_t Random(TGameState& S, std::int32_t n) {
@@ -75,9 +64,9 @@ std::uint32_t Random(TGameState& S, std::int32_t n) {
 
 }  // namespace
 
-void StartMatch(TGameState& S, TGameHost& Host) {
+void StartMatch(TGameState& S, std::uint64_t Seed) {
   assert(S.ProgramCount >= 1);
-  S.Rng.Seed(Host.MatchSeed());
+  S.Rng.Seed(Seed);
   EmptyArenaForMatch(S);
   for (int k = 1; k <= S.ProgramCount; ++k) {
     S.LiveCount[k] = 1;
@@ -89,11 +78,11 @@ void StartMatch(TGameState& S, TGameHost& Host) {
     } while (!S.Arena(X, Y).Free);
     PlaceMachine(S, k, X, Y, static_cast<int>(Random(S, 4)) + 1);
   }
-  FinishStart(S, Host);
+  FinishStart(S);
 }
 
-void StartMatchAt(TGameState& S, TGameHost& Host, std::span<const TPlacement> machines) {
-  S.Rng.Seed(Host.MatchSeed());
+void StartMatchAt(TGameState& S, std::uint64_t Seed, std::span<const TPlacement> machines) {
+  S.Rng.Seed(Seed);
   EmptyArenaForMatch(S);
   for (int k = 1; k <= S.ProgramCount; ++k) {
     S.LiveCount[k] = 0;
@@ -104,14 +93,14 @@ void StartMatchAt(TGameState& S, TGameHost& Host, std::span<const TPlacement> ma
     PlaceMachine(S, m.Owner, m.X, m.Y, m.Dir);
     ++S.LiveCount[m.Owner];
   }
-  FinishStart(S, Host);
+  FinishStart(S);
 }
 
-bool CheckVictory(TGameState& S, TGameHost& Host) {
-  if (S.ResultAcknowledged || S.ProgramCount == 0) return false;
-
+std::uint8_t VictoryCheck(const TGameState& S) {
+  if (S.ProgramCount == 0) return 0;
   // Program i passes when no other program has live machines: with two or
-  // more alive nobody passes, with one alive only that one, with none all.
+  // more alive nobody passes, with one alive only that one, with none all
+  // (and the last of them is named).
   int alive = 0, last = 0;
   for (int k = 1; k <= S.ProgramCount; ++k) {
     if (S.LiveCount[k] > 0) {
@@ -119,71 +108,21 @@ bool CheckVictory(TGameState& S, TGameHost& Host) {
       last = k;
     }
   }
-  if (alive >= 2) return false;
-
-  for (int i = 1; i <= S.ProgramCount; ++i) {
-    if (alive == 1 && i != last) continue;
-    S.Winner = static_cast<std::uint8_t>(i);
-    S.ResultShown = 1;
-    if (!S.TournamentMode) {
-      Host.SetCycleTimer(false);  // the seconds go on while the result shows
-      continue;
-    }
-    S.TournamentMode = 0;
-    S.TournamentOver = 1;
-    ClearArena(S);
-    Host.DrawScene();
-    return true;
-  }
-  return false;
+  if (alive >= 2) return 0;
+  return static_cast<std::uint8_t>(alive == 1 ? last : S.ProgramCount);
 }
 
-void DismissResult(TGameState& S, TGameHost& Host) {
-  S.ResultShown = 0;
-  S.ResultAcknowledged = 1;
-  Host.DrawScene();
-  if (S.Running) Host.SetCycleTimer(true);
-}
-
-void ResetGame(TGameState& S, TGameHost& Host) {
-  ClearArena(S);
-  if (!S.Running) {
-    S.ProgramCount = 0;
-    Host.ClearChosenList();
-    S.PathCount = 0;
-  }
-  S.ElapsedSeconds = 0;
-  S.CycleCount = 0;
-  S.Running = 0;
-  Host.SetArenaSizeListVisible(true);
-  Host.SetCycleTimer(false);
-  Host.SetSecondsTimer(false);
-  Host.DrawScene();
-}
-
-void TogglePause(TGameState& /*S*/, TGameHost& Host) {
-  const bool resume = !Host.CycleTimerEnabled();
-  Host.SetCycleTimer(resume);
-  Host.SetSecondsTimer(resume);
-}
-
-bool RunTournament(TGameState& S, TGameHost& Host, std::int32_t cycleLimit, TDrawRule draws,
-                   const std::atomic<bool>* stop) {
-  if (S.ProgramCount < 2) return true;
-  S.TournamentMode = 1;
-  S.IsDraw = 0;
-  StartMatch(S, Host);
+TMatchOutcome RunTournament(TGameState& S, std::uint64_t Seed, std::int32_t cycleLimit, TDrawRule draws,
+                            const std::atomic<bool>* stop, const TAfterCycle& afterCycle) {
+  if (S.ProgramCount < 2) return {TMatchEnd::TooFew, 0, S.CycleCount};
+  StartMatch(S, Seed);
   TDrawWatch watch;
-  bool finished = true;
   // A count down, not a load of the flag every cycle.
   std::int32_t untilLook = kStopLookEvery;
-  while (!S.TournamentOver) {
+  for (;;) {
     if (stop != nullptr && --untilLook == 0) {
       untilLook = kStopLookEvery;
-      if (stop->load(std::memory_order_relaxed)) {
-        finished = false;
-        break;
-      }
+      if (stop->load(std::memory_order_relaxed)) return {TMatchEnd::Stopped, 0, S.CycleCount};
     }
     if (draws == TDrawRule::AsSoonAsCertain && S.CycleCount < cycleLimit && watch.Certain(S)) {
       const auto skipped = static_cast<std::uint64_t>(cycleLimit - S.CycleCount);
@@ -191,22 +130,25 @@ bool RunTournament(TGameState& S, TGameHost& Host, std::int32_t cycleLimit, TDra
       S.Stats.CyclesSkipped += skipped;
       S.CycleCount = cycleLimit;
     } else {
-      StepCycle(S, Host);
+      GiveCycle(S);
+      if (std::uint8_t winner = VictoryCheck(S)) {
+        // With none alive every program passes, and the first one to pass
+        // ends a tournament. The winning cycle is not counted in CycleCount.
+        if (S.LiveCount[winner] == 0) winner = 1;
+        S.Winner = winner;
+        ClearArena(S);
+        if (afterCycle) afterCycle(S);
+        return {TMatchEnd::Won, winner, S.CycleCount};
+      }
+      ++S.CycleCount;
     }
-    Host.TournamentCycleEnded();
+    if (afterCycle) afterCycle(S);
     if (S.CycleCount >= cycleLimit) {
       ClearArena(S);
-      S.ResultShown = 1;
-      S.ResultAcknowledged = 0;
       S.IsDraw = 1;
-      Host.DrawScene();
-      break;
+      return {TMatchEnd::Draw, 0, S.CycleCount};
     }
   }
-  S.CycleCount = 0;
-  S.ElapsedSeconds = 0;
-  S.TournamentMode = 0;
-  return finished;
 }
 
 }  // namespace tavik

@@ -2,19 +2,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "core/game_state.h"
-#include "core/host.h"
 
 namespace tavik {
 
-// Starts a match with the loaded programs (ProgramCount >= 1): a fresh seed,
-// an emptied arena, one machine per program on a random free cell facing a
-// random way. A visible match sets Running, starts both timers and hides the
-// arena-size list; inside a tournament no timer is touched. May be called
-// while a visible match runs or is paused: it starts over.
-void StartMatch(TGameState& S, TGameHost& Host);
+// Starts a match with the loaded programs (ProgramCount >= 1) on a seed: the
+// generator seeded with it, an emptied arena, one machine per program on a
+// random free cell facing a random way, no result, no cycle counted. May be
+// called at any time: it starts over.
+void StartMatch(TGameState& S, std::uint64_t Seed);
 
 // One machine to place by hand instead of at random.
 struct TPlacement {
@@ -26,23 +25,12 @@ struct TPlacement {
 // Starts a match exactly as StartMatch does, but with the given machines in
 // place of the random ones (the command-line trace uses it). LiveCount counts
 // the machines of each program; MaxGeneration is 1 for every program.
-void StartMatchAt(TGameState& S, TGameHost& Host, std::span<const TPlacement> machines);
+void StartMatchAt(TGameState& S, std::uint64_t Seed, std::span<const TPlacement> machines);
 
-// The victory check at the end of every cycle: a program wins when no other
-// program has live machines. Returns true when it has ended a tournament.
-bool CheckVictory(TGameState& S, TGameHost& Host);
-
-// The player dismisses a shown result: the victory check is off for the
-// rest of the match, and a visible match plays on (its cycle timer starts
-// again; the seconds timer never stopped).
-void DismissResult(TGameState& S, TGameHost& Host);
-
-// Clear: the first use stops a match and keeps the programs, the next one,
-// with no match, empties the program list as well.
-void ResetGame(TGameState& S, TGameHost& Host);
-
-// Pause or resume a visible match; the cycle timer alone decides which.
-void TogglePause(TGameState& S, TGameHost& Host);
+// The victory check at the end of every cycle: the program that wins when no
+// other program has live machines, 0 while two or more have. With none alive
+// every program passes, and the last slot is the one named.
+std::uint8_t VictoryCheck(const TGameState& S);
 
 // When a tournament that cannot end but in a draw stops.
 enum class TDrawRule : std::uint8_t {
@@ -60,13 +48,37 @@ enum class TDrawRule : std::uint8_t {
 // enough to stop within a blink, seldom enough to cost nothing.
 inline constexpr std::int32_t kStopLookEvery = 4096;
 
-// Plays a whole match at once with two or more programs, without drawing,
-// until one program is left (a win) or cycleLimit cycles have run (a draw).
-// With stop, it also ends, cut short, within kStopLookEvery cycles of stop
-// being set: it returns false then, and the state says nothing of a result.
-bool RunTournament(TGameState& S, TGameHost& Host,
-                   std::int32_t cycleLimit = kTournamentCycleLimit,
-                   TDrawRule draws = TDrawRule::AtTheLimit,
-                   const std::atomic<bool>* stop = nullptr);
+// How a tournament ended.
+enum class TMatchEnd : std::uint8_t {
+  Won,      // Winner is the one program left (or, with none left, the first slot)
+  Draw,     // the cycle limit came first
+  Stopped,  // cut short by its stop flag: the state says nothing of a result
+  TooFew,   // fewer than two programs: nothing was played
+};
+
+struct TMatchOutcome {
+  TMatchEnd End;
+  std::uint8_t Winner;  // with Won
+  // CycleCount as the match ended: the cycles before the winning one, or the
+  // limit. Stats.Cycles counts the winning cycle as well.
+  std::int32_t Cycles;
+
+  bool Finished() const { return End != TMatchEnd::Stopped; }
+};
+
+// Called after each cycle a tournament plays (the window notes its population).
+using TAfterCycle = std::function<void(const TGameState&)>;
+
+// Plays a whole match at once with two or more programs, from a start on
+// Seed, until one program is left (a win: Winner set) or cycleLimit cycles
+// have run (a draw: IsDraw set). Either way the arena is cleared and the
+// live counts and generations stay as they ended; CycleCount is that of the
+// outcome. With stop, it also ends, cut short, within kStopLookEvery cycles
+// of stop being set.
+TMatchOutcome RunTournament(TGameState& S, std::uint64_t Seed,
+                            std::int32_t cycleLimit = kTournamentCycleLimit,
+                            TDrawRule draws = TDrawRule::AtTheLimit,
+                            const std::atomic<bool>* stop = nullptr,
+                            const TAfterCycle& afterCycle = {});
 
 }  // namespace tavik

@@ -64,6 +64,36 @@ __attribute__((target("avx2"))) inline __m256i IsKind(__m256i kind, TOpcode op) 
   return _mm256_cmpeq_epi32(kind, _mm256_set1_epi32(KindOf(op)));
 }
 
+#if defined(__x86_64__)
+// The IP rules of core/turn.h in lanes, for the kinds given wide: jmp (Jmp)
+// lands at IP + a, wrapping in 8 bits; cmp (Cmp) goes on by two when a and
+// b differ, by one when not; trn, mov and crt (Advance) by one; a stall
+// (acts 0 in its lane, all ones in the others) stays.
+// TurnRulesTest.IpLanesAgreeWithJmpCmpAndAdvance holds them to the rules.
+__attribute__((target("avx2"))) inline __m256i IpLanes(__m256i ip, __m256i a, __m256i b, __m256i acts,
+                                                       __m256i compares, __m256i jumps) {
+  const __m256i skips = _mm256_andnot_si256(_mm256_cmpeq_epi32(a, b), compares);
+  const __m256i on = _mm256_sub_epi32(_mm256_setzero_si256(), _mm256_add_epi32(acts, skips));
+  return _mm256_and_si256(_mm256_add_epi32(ip, _mm256_blendv_epi8(on, a, jumps)), _mm256_set1_epi32(0xFF));
+}
+
+// The trn rule of core/turn.h (Trn) in lanes: each lane's direction (1..4)
+// after its machine's turn, where turns marks the lanes of a trn with
+// operand a: 1 clockwise, 0 anticlockwise, anything else no turn (the
+// direction after dir, or two on from it). Lanes not marked keep dir.
+// TurnRulesTest.TrnLanesAgreeWithTrn holds it to Trn.
+__attribute__((target("avx2"))) inline __m256i TrnLanes(__m256i dir, __m256i a, __m256i turns) {
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+  const __m256i anticlockwise = _mm256_and_si256(turns, _mm256_cmpeq_epi32(a, zero));
+  const __m256i turning = _mm256_or_si256(anticlockwise, _mm256_and_si256(turns, _mm256_cmpeq_epi32(a, one)));
+  const __m256i turned = _mm256_add_epi32(
+      _mm256_and_si256(_mm256_add_epi32(dir, _mm256_and_si256(anticlockwise, _mm256_set1_epi32(2))),
+                       _mm256_set1_epi32(3)),
+      one);
+  return _mm256_blendv_epi8(dir, turned, turning);
+}
+#endif
+
 // Gives every turn of the quiet N x N arena of S; returns the number of
 // turns given.
 template <int N>
@@ -71,7 +101,7 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
   TCell* const cells = S.Arena.Cells;
   TRegs* const regs = S.Arena.CellRegs;
   static_assert(TTurnEntry::kReadsA == 1 && TTurnEntry::kReadsB == 2);  // bits 24 and 25 of a lane
-  const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
+  const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   static_assert(kSide % 8 == 0);  // a block of eight lies in one word of others
   std::uint64_t others[kTakenWords<N>] = {};
@@ -104,22 +134,8 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
       const __m256i wide =
           _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(kWideKinds), kind), one), one);
       const __m256i acts = _mm256_andnot_si256(IsKind(kind, TOpcode::None), _mm256_set1_epi32(-1));
-      // jmp lands at IP + a; cmp goes on by one or two; trn, mov and crt by
-      // one; a stall stays.
-      const __m256i skips = _mm256_andnot_si256(_mm256_cmpeq_epi32(a, b), compares);
-      const __m256i on = _mm256_sub_epi32(zero, _mm256_add_epi32(acts, skips));
-      const __m256i newIP =
-          _mm256_and_si256(_mm256_add_epi32(ip, _mm256_blendv_epi8(on, a, IsKind(kind, TOpcode::jmp))), byte);
-      // trn 1 clockwise, trn 0 anticlockwise, anything else no turn: the
-      // direction after dir, or two on from it.
-      const __m256i turns = IsKind(kind, TOpcode::trn);
-      const __m256i anticlockwise = _mm256_and_si256(turns, _mm256_cmpeq_epi32(a, zero));
-      const __m256i turning = _mm256_or_si256(anticlockwise, _mm256_and_si256(turns, _mm256_cmpeq_epi32(a, one)));
-      const __m256i turned = _mm256_add_epi32(
-          _mm256_and_si256(_mm256_add_epi32(dir, _mm256_and_si256(anticlockwise, _mm256_set1_epi32(2))),
-                           _mm256_set1_epi32(3)),
-          one);
-      const __m256i newDir = _mm256_blendv_epi8(dir, turned, turning);
+      const __m256i newIP = IpLanes(ip, a, b, acts, compares, IsKind(kind, TOpcode::jmp));
+      const __m256i newDir = TrnLanes(dir, a, IsKind(kind, TOpcode::trn));
       // A machine that acts has waited 0 turns on its next entry; a stall
       // changes nothing. The other kinds, and cells past the active square,
       // stay as they were.

@@ -80,6 +80,9 @@ constexpr std::array<std::array<std::uint8_t, 256>, 3> kTurned = [] {
   }
   return t;
 }();
+// trn: a 1 turns clockwise, a 0 anticlockwise, anything else not at all.
+// Its lane form, eight cells at a time, is TrnLanes in core/quiet_turns.h;
+// TurnRulesTest.TrnLanesAgreeWithTrn fails by name when the two disagree.
 inline void Trn(TCell& c, int a) {
   const unsigned how = static_cast<unsigned>(a) < 2u ? 2u - static_cast<unsigned>(a) : 0u;
   c.Dir = kTurned[how][c.Dir];
@@ -129,6 +132,16 @@ struct TInOrder {
   static void Destroyed(TCell& /*c*/, int /*f*/, int /*i*/, unsigned /*yes*/) {}
 };
 
+// kll: the machine in cell i, facing dir, destroys the machine in the cell
+// in front, f (-1 past the edge), unless that machine faces it, as Seen
+// sees its direction. 1 when it destroys, 0 when not; worked out without a
+// jump, which would follow no pattern. Every way of giving turns asks this.
+template <class Seen>
+[[gnu::always_inline]] inline unsigned KllDestroys(const TCell* cells, int i, int f, std::uint8_t dir, Seen& seen) {
+  const int g = f < 0 ? i : f;  // a cell to read either way
+  return unsigned{f >= 0} & (cells[g].Free ^ 1u) & unsigned{seen.DirSeen(cells[g], g, i) != OppositeDir(dir)};
+}
+
 // The turn of the machine in cell i, of the given kind, with e its current
 // entry. The arena and the counts change in place.
 template <int N, class Seen = TInOrder>
@@ -174,9 +187,7 @@ template <int N, class Seen = TInOrder>
       // Worked out without a jump, which would follow no pattern: with
       // nothing to destroy, the striker's own cell is "destroyed" by none.
       const int f = Front<N>(i, c.Dir);
-      const int g = f < 0 ? i : f;
-      const unsigned kills = unsigned{f >= 0} & (cells[g].Free ^ 1u) &
-                             unsigned{seen.DirSeen(cells[g], g, i) != OppositeDir(c.Dir)};
+      const unsigned kills = KllDestroys(cells, i, f, c.Dir, seen);
       const int victim = i + ((f - i) & -static_cast<int>(kills));  // without a jump
       S.Arena.VacateIf(victim, kills);
       S.LiveCount[cells[victim].Owner] -= static_cast<std::int32_t>(kills);

@@ -14,14 +14,15 @@
 #endif
 
 #include "core/turn.h"
+#include "core/turn_ways.h"
 
 namespace tavik::turn {
 
-// Whether this processor can give wide turns.
+// Whether this processor can give wide turns, and the game may (TAVIK_SIMD).
 inline bool CanGiveWide() {
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
+  return avx2 && TurnWays().Simd;
 #else
   return false;
 #endif

@@ -24,8 +24,8 @@
 
 #include "core/cycle.h"
 #include "core/game_state.h"
-#include "core/host.h"
 #include "core/match.h"
+#include "core/turn_ways.h"
 #include "core/repetition.h"
 #include "files/instruction_parser.h"
 #include "files/program_loader.h"
@@ -234,11 +234,8 @@ class TReferenceGame {
   NO_COVERAGE void Start(const TGameState& S) {
     if (!Game) Game = std::make_unique<TGameState>();
     *Game = S;
-    Host = THeadlessHost(0);
-    Host.CycleTimer = true;
   }
   TGameState& operator*() { return *Game; }
-  THeadlessHost Host;
 
   // Fails when the two games differ; the code tables are compared only when
   // asked, since that is most of the cost of a comparison.
@@ -282,9 +279,9 @@ class TRepeatCheck {
   int RememberedAt = -1, ConfirmAt = -1;
 };
 
-// A visible match whose every result the player dismisses at once.
-void RunVisible(TGameState& S, THeadlessHost& host, int cycles, const std::string& name) {
-  if (!S.Running || !host.CycleTimer) Fail(name + ": started, but not running");
+// A match stepped cycle by cycle past every result, as the window plays
+// one whose result the player dismisses at once.
+void RunVisible(TGameState& S, int cycles, const std::string& name) {
   CheckRunningMatch(S, [&] { return name + ", at the start"; });
   Reference.Start(S);
   static TRepeatCheck repeats;
@@ -292,17 +289,15 @@ void RunVisible(TGameState& S, THeadlessHost& host, int cycles, const std::strin
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     const auto when = [&] { return name + ", cycle " + std::to_string(cycle); };
     const std::int32_t before = S.CycleCount;
-    StepCycle(S, host);
-    reference::StepCycle(*Reference, Reference.Host);
+    const std::uint8_t winnerBefore = S.Winner;
+    const TCycleOutcome outcome = StepCycle(S);
+    reference::StepCycle(*Reference);
     if (S.CycleCount != before + 1) Fail(when() + ": the cycle count did not go up by one");
-    if (S.ResultShown) {
-      if (S.Winner < 1 || S.Winner > S.ProgramCount)
-        Fail(when() + ": result shown with winner " + std::to_string(S.Winner));
-      if (host.CycleTimer) Fail(when() + ": result shown while the cycles go on");
-      DismissResult(S, host);  // at once, as a click on the result box does
-      if (!host.CycleTimer) Fail(when() + ": the match did not go on after the result");
-    }
-    if ((*Reference).ResultShown) DismissResult(*Reference, Reference.Host);
+    if (outcome.Won() && (outcome.Winner < 1 || outcome.Winner > S.ProgramCount))
+      Fail(when() + ": won by " + std::to_string(outcome.Winner));
+    if (winnerBefore != 0 && S.Winner != winnerBefore) Fail(when() + ": the first winner changed");
+    if (outcome.Won() && winnerBefore == 0 && S.Winner != outcome.Winner)
+      Fail(when() + ": the first winner was not kept");
     CheckRunningMatch(S, when);
     Reference.Check(S, cycle == cycles, when);
     repeats.After(S, cycle, when);
@@ -314,9 +309,8 @@ void RunVisible(TGameState& S, THeadlessHost& host, int cycles, const std::strin
 // limit clears the arena too.
 void CheckTournamentEnd(const TGameState& S, const std::string& name) {
   CheckArenaEmpty(S, name + ", at the end");
-  if (S.TournamentMode) Fail(name + ": still in tournament mode at the end");
   if (S.IsDraw) return;
-  if (!S.TournamentOver || S.Winner < 1 || S.Winner > S.ProgramCount)
+  if (S.Winner < 1 || S.Winner > S.ProgramCount)
     Fail(name + ": ended without a draw or a winner");
   for (int k = 1; k <= S.ProgramCount; ++k)
     if (k != S.Winner && S.LiveCount[k] != 0)
@@ -328,40 +322,42 @@ void CheckTournamentEnd(const TGameState& S, const std::string& name) {
 // reaches the cycle limit stops there as a draw. Step is given the game
 // after every cycle.
 template <class Step, class AfterCycle>
-void PlayTournamentByCycles(TGameState& S, THeadlessHost& host, int cycles, Step&& step,
+void PlayTournamentByCycles(TGameState& S, std::uint64_t seed, int cycles, Step&& step,
                             AfterCycle&& afterCycle) {
-  S.TournamentMode = 1;
-  S.IsDraw = 0;
-  StartMatch(S, host);
+  StartMatch(S, seed);
   afterCycle(0);
-  for (int cycle = 1; cycle <= cycles && !S.TournamentOver; ++cycle) {
-    step(S, host);
-    afterCycle(cycle);
+  bool over = false;
+  for (int cycle = 1; cycle <= cycles && !over; ++cycle) {
+    const TCycleOutcome outcome = step(S);
+    if (outcome.Won()) {
+      // The first program to pass ends a tournament (the first slot when
+      // none is alive), and its winning cycle is not counted.
+      S.Winner = S.LiveCount[outcome.Winner] > 0 ? outcome.Winner : 1;
+      --S.CycleCount;
+      ClearArena(S);
+      over = true;
+    }
+    afterCycle(cycle, over);
   }
-  if (!S.TournamentOver) {
+  if (!over) {
     ClearArena(S);
-    S.ResultShown = 1;
-    S.ResultAcknowledged = 0;
     S.IsDraw = 1;
   }
-  S.CycleCount = 0;
-  S.TournamentMode = 0;
 }
 
 // The same tournament, from the game as it is now, played by the reference
 // cycle; the reference game holds the result.
-void PlayReferenceTournament(const TGameState& S, const THeadlessHost& host, int cycles) {
+void PlayReferenceTournament(const TGameState& S, std::uint64_t seed, int cycles) {
   Reference.Start(S);
-  THeadlessHost referenceHost = host;
-  PlayTournamentByCycles(*Reference, referenceHost, cycles, reference::StepCycle, [](int) {});
+  PlayTournamentByCycles(*Reference, seed, cycles, reference::StepCycle, [](int, bool = false) {});
 }
 
 // A tournament cycle by cycle, so that the rules can be checked between its
 // cycles, then compared with the reference.
-void RunSteppedTournament(TGameState& S, THeadlessHost& host, int cycles, const std::string& name) {
-  PlayReferenceTournament(S, host, cycles);
-  PlayTournamentByCycles(S, host, cycles, StepCycle, [&](int cycle) {
-    if (!S.TournamentOver)
+void RunSteppedTournament(TGameState& S, std::uint64_t seed, int cycles, const std::string& name) {
+  PlayReferenceTournament(S, seed, cycles);
+  PlayTournamentByCycles(S, seed, cycles, [](TGameState& G) { return StepCycle(G); }, [&](int cycle, bool over = false) {
+    if (!over)
       CheckRunningMatch(S, [&] { return name + ", cycle " + std::to_string(cycle); });
   });
   CheckTournamentEnd(S, name);
@@ -372,19 +368,20 @@ void RunSteppedTournament(TGameState& S, THeadlessHost& host, int cycles, const 
 // RunTournament in one call, compared with the reference; and once more
 // from the same start with draws decided as soon as they are certain, which
 // must end the same way.
-void RunWholeTournament(TGameState& S, THeadlessHost& host, int cycles, const std::string& name) {
+void RunWholeTournament(TGameState& S, std::uint64_t seed, int cycles, const std::string& name) {
   static std::unique_ptr<TGameState> early;
   if (!early) early = std::make_unique<TGameState>();
   *early = S;
-  THeadlessHost earlyHost = host;
-  PlayReferenceTournament(S, host, cycles);
-  RunTournament(S, host, cycles);
-  if (S.CycleCount != 0 || S.ElapsedSeconds != 0 || !S.ResultShown)
-    Fail(name + ": counters or result box wrong at the end");
+  PlayReferenceTournament(S, seed, cycles);
+  const TMatchOutcome outcome = RunTournament(S, seed, cycles);
+  if (outcome.Cycles != S.CycleCount || (outcome.End == TMatchEnd::Won) != (S.IsDraw == 0) ||
+      (outcome.End == TMatchEnd::Won && outcome.Winner != S.Winner) ||
+      (outcome.End != TMatchEnd::Won && outcome.End != TMatchEnd::Draw))
+    Fail(name + ": the outcome does not say how the match ended");
   CheckTournamentEnd(S, name);
   Reference.Check(S, true, [&] { return name + ", at the end"; });
 
-  RunTournament(*early, earlyHost, cycles, TDrawRule::AsSoonAsCertain);
+  RunTournament(*early, seed, cycles, TDrawRule::AsSoonAsCertain);
   CheckTournamentEnd(*early, name + ", draws decided early");
   if (early->Winner != S.Winner || early->IsDraw != S.IsDraw)
     Fail(name + ": a draw decided early ended otherwise");
@@ -396,13 +393,13 @@ void RunWholeTournament(TGameState& S, THeadlessHost& host, int cycles, const st
 }
 
 void PlayMatch(TGameState& S, FuzzedDataProvider& in, int match, int cycles) {
-  THeadlessHost host(in.ConsumeIntegral<std::uint64_t>());
+  const std::uint64_t host = in.ConsumeIntegral<std::uint64_t>();
   const std::string name = "match " + std::to_string(match) + " on the " +
                            std::to_string(S.GridSize) + "-cell arena";
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
     case 0:  // one machine per program, placed at random
       StartMatch(S, host);
-      RunVisible(S, host, cycles, name + " (random start)");
+      RunVisible(S, cycles, name + " (random start)");
       return;
     case 1: {  // machines placed by hand, any number, any program
       std::vector<TPlacement> machines;
@@ -419,7 +416,7 @@ void PlayMatch(TGameState& S, FuzzedDataProvider& in, int match, int cycles) {
         machines.push_back(p);
       }
       StartMatchAt(S, host, machines);
-      RunVisible(S, host, cycles, name + " (" + std::to_string(machines.size()) + " placed)");
+      RunVisible(S, cycles, name + " (" + std::to_string(machines.size()) + " placed)");
       return;
     }
     case 2:
@@ -449,6 +446,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::destroy_at(S);
   std::construct_at(S);
   ApplyStartupDefaults(*S);
+  // The input picks the way every cycle of it gives its turns, and whether
+  // the vector code runs: a divergence found replays from the input alone,
+  // whatever the clock said.
+  SetTurnWays({static_cast<ETurnsForced>(in.ConsumeIntegralInRange<int>(0, 3)), in.ConsumeBool()});
   SelectGrid(*S, in.ConsumeBool() ? kLargeGrid : kSmallGrid);
   for (const TOpcode op : kAllOpcodes) S->OpcodeDelay[op] = in.ConsumeIntegralInRange<std::uint8_t>(0, 3);
   const int programs = in.ConsumeIntegralInRange<int>(1, kMaxPrograms);
@@ -460,8 +461,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (match > 1) {
       // Between matches the player clears the arena and may pick the other
       // size; the cells the last match left keep their contents.
-      THeadlessHost clear;
-      if (S->Running) ResetGame(*S, clear);
+      ClearArena(*S);
+      S->CycleCount = 0;
       if (in.ConsumeBool()) SelectGrid(*S, S->GridSize == kLargeGrid ? kSmallGrid : kLargeGrid);
     }
     const int cycles = std::min(budget, in.ConsumeIntegralInRange<int>(0, kMaxCyclesPerMatch));

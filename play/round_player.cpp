@@ -8,33 +8,10 @@
 #include <system_error>
 #include <thread>
 
-#include "core/host.h"
 #include "core/match.h"
 #include "files/program_loader.h"
 
 namespace tavik::play {
-
-namespace {
-
-// A headless host that notes, after every cycle, which programs have just
-// lost their last machine.
-class TExitWatch : public THeadlessHost {
- public:
-  TExitWatch(std::uint64_t seed, const TGameState& game, std::vector<std::int64_t>& out)
-      : THeadlessHost(seed), Game(game), Out(out) {}
-  void TournamentCycleEnded() override {
-    for (int k = 1; k <= Game.ProgramCount; ++k) {
-      std::int64_t& out = Out[static_cast<std::size_t>(k - 1)];
-      if (out == 0 && Game.LiveCount[k] == 0) out = Game.CycleCount;
-    }
-  }
-
- private:
-  const TGameState& Game;
-  std::vector<std::int64_t>& Out;
-};
-
-}  // namespace
 
 TRoundPlayer::TRoundPlayer(const TRoundSetup& setup, const std::vector<TProgram>& programs)
     : Programs(programs),
@@ -56,11 +33,17 @@ std::optional<TRoundRecord> TRoundPlayer::Play(const TRound& round, const std::a
   record.Round = round.Number;
   record.Seed = round.Seed;
   std::vector<std::int64_t> out(round.Players.size(), 0);
-  std::optional<THeadlessHost> plain;
-  std::optional<TExitWatch> watching;
-  TGameHost& host = ExitCycles ? static_cast<TGameHost&>(watching.emplace(round.Seed, S, out))
-                               : static_cast<TGameHost&>(plain.emplace(round.Seed));
-  if (!RunTournament(S, host, CycleLimit, TDrawRule::AsSoonAsCertain, stop)) return std::nullopt;
+  // With exit cycles asked for, notes after every cycle which programs have
+  // just lost their last machine.
+  TAfterCycle watch;
+  if (ExitCycles)
+    watch = [&out](const TGameState& game) {
+      for (int k = 1; k <= game.ProgramCount; ++k) {
+        std::int64_t& cycle = out[static_cast<std::size_t>(k - 1)];
+        if (cycle == 0 && game.LiveCount[k] == 0) cycle = game.CycleCount;
+      }
+    };
+  if (!RunTournament(S, round.Seed, CycleLimit, TDrawRule::AsSoonAsCertain, stop, watch).Finished()) return std::nullopt;
   if (ExitCycles) {
     // Those left at the end never went out; a winner left alone with no
     // machine (nobody survived its cycle) did not either.

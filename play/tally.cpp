@@ -42,6 +42,7 @@ void TTotals::Add(const TRoundRecord& round) {
   }
   Stats.Cycles += round.Stats.Cycles;
   Stats.MachineTurns += round.Stats.MachineTurns;
+  for (int way = 0; way <= kGivenWide; ++way) Stats.CyclesGiven[way] += round.Stats.CyclesGiven[way];
   Stats.CyclesSkipped += round.Stats.CyclesSkipped;
   ++Rounds;
 }
@@ -62,6 +63,7 @@ void TTotals::Add(const TTotals& other) {
   }
   Stats.Cycles += other.Stats.Cycles;
   Stats.MachineTurns += other.Stats.MachineTurns;
+  for (int way = 0; way <= kGivenWide; ++way) Stats.CyclesGiven[way] += other.Stats.CyclesGiven[way];
   Stats.CyclesSkipped += other.Stats.CyclesSkipped;
   Rounds += other.Rounds;
   RoundsCutShort += other.RoundsCutShort;

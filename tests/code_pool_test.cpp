@@ -70,14 +70,13 @@ TEST(CodePool, SharesEqualTablesAndKeepsNoneThatNoCellHolds) {
     auto S = testing::NewGame(seed % 2 ? kSmallGrid : kLargeGrid);
     const int programs = writer.Pick(2, 30);
     for (int k = 1; k <= programs; ++k) LoadLines(*S, writer.Program());
-    THeadlessHost host(seed);
+    const std::uint64_t host = seed;
     for (int match = 1; match <= 3; ++match) {
       SCOPED_TRACE(::testing::Message() << "seed " << seed << ", match " << match);
       StartMatch(*S, host);
       ASSERT_EQ(BrokenPromise(S->Arena), "") << "at the start";
       for (int cycle = 1; cycle <= 400; ++cycle) {
-        StepCycle(*S, host);
-        if (S->ResultShown) DismissResult(*S, host);
+        StepCycle(*S);
         if (cycle % 20 == 0) {
           ASSERT_EQ(BrokenPromise(S->Arena), "") << "after cycle " << cycle;
         }

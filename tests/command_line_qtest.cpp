@@ -133,8 +133,8 @@ class TCommandLineTest : public QObject {
     w.frm().ChooseAndLoad({QFile::encodeName(w.PathOf("one.prg")), QFile::encodeName(w.PathOf("two.prg"))});
     QCOMPARE(LoadedNames(w.game()), (QStringList{"One", "Two"}));
     QCOMPARE(Texts(w.frm().lstProgs), (QStringList{"one.prg", "two.prg"}));
-    QCOMPARE(ChosenPaths(w.game()), (QStringList{w.PathOf("one.prg"), w.PathOf("two.prg")}));
-    QCOMPARE(w.game().PickerShown, 0);
+    QCOMPARE(ChosenPaths(w.session()), (QStringList{w.PathOf("one.prg"), w.PathOf("two.prg")}));
+    QCOMPARE(w.session().PickerShown, 0);
     QVERIFY(PickerControlsVisible(w.frm(), false));
     QVERIFY(w.Errors.isEmpty());
 
@@ -147,7 +147,7 @@ class TCommandLineTest : public QObject {
     QVERIFY2(broken.Errors[0].contains("missing.prg"), qPrintable(broken.Errors[0]));
     QCOMPARE(LoadedNames(broken.game()), QStringList{"One"});
     QCOMPARE(broken.frm().lstProgs->count(), 3);
-    QCOMPARE(broken.game().PickerShown, 1);
+    QCOMPARE(broken.session().PickerShown, 1);
     QVERIFY(PickerControlsVisible(broken.frm(), true));
   }
 
@@ -167,7 +167,7 @@ class TCommandLineTest : public QObject {
     QCOMPARE(int{good.Code[3].A}, -2);
     QCOMPARE(w.Errors.size(), 1);
     QVERIFY2(w.Errors[0].contains("bad.tas:2:7: error: unknown label 'nowhere'"), qPrintable(w.Errors[0]));
-    QCOMPARE(w.game().PickerShown, 1);
+    QCOMPARE(w.session().PickerShown, 1);
   }
 
   // Relative paths are the game's starting directory's, so the editor gets
@@ -180,7 +180,7 @@ class TCommandLineTest : public QObject {
     w.frm().ChooseAndLoad({"near.prg"});
     QDir::setCurrent(before);
     QCOMPARE(LoadedNames(w.game()), QStringList{"Near"});
-    QCOMPARE(ChosenPaths(w.game()), QStringList{w.PathOf("near.prg")});
+    QCOMPARE(ChosenPaths(w.session()), QStringList{w.PathOf("near.prg")});
   }
 
   // The seed of the command line is the first match's only: that match is
@@ -239,9 +239,9 @@ class TCommandLineTest : public QObject {
       frm.ChooseAndLoad(line.Files);
       Press(frm, frm.StartButtonRect);
       const int cycles = round["cycles"].toInt();
-      for (int i = 0; i < cycles && !w.game().ResultShown; ++i) frm.tmrMainTimer();
+      for (int i = 0; i < cycles && !w.session().ResultShown; ++i) frm.tmrMainTimer();
       const QString which = QStringLiteral("round %1").arg(round["round"].toInt());
-      QVERIFY2(w.game().ResultShown, qPrintable(which));
+      QVERIFY2(w.session().ResultShown, qPrintable(which));
       QCOMPARE(w.game().CycleCount, cycles);
       QCOMPARE(order[w.game().Winner - 1], round["winner"].toInt());
       ++replayed;

@@ -43,13 +43,9 @@ std::string WayName(std::optional<ETurnWay> way) {
 std::string PlayBothWays(TGameState& S, std::optional<ETurnWay> way, int cycles, int codeEvery = 1) {
   if (way) S.TurnOrder = TTurnOrder::PinnedTo(*way);
   auto R = std::make_unique<TGameState>(S);
-  THeadlessHost host(1), referenceHost(1);
-  host.CycleTimer = referenceHost.CycleTimer = true;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
-    StepCycle(S, host);
-    reference::StepCycle(*R, referenceHost);
-    if (S.ResultShown) DismissResult(S, host);
-    if (R->ResultShown) DismissResult(*R, referenceHost);
+    StepCycle(S);
+    reference::StepCycle(*R);
     const std::string d = GameDifference(S, *R, cycle % codeEvery == 0 || cycle == cycles);
     if (!d.empty()) return "after cycle " + std::to_string(cycle) + ": " + d;
   }
@@ -139,7 +135,7 @@ TEST(CycleOracle, BoardsWhereTheOrderOfTurnsShows) {
       for (const std::string_view line : lines) ParseInstruction(line, p.Code[++n]);
       tavik::AddProgram(*S, p);
     }
-    THeadlessHost host(3);
+    const std::uint64_t host = 3;
     StartMatchAt(*S, host, board.Machines);
     for (const auto way : kWays) {
       auto game = std::make_unique<TGameState>(*S);
@@ -160,7 +156,7 @@ TEST(CycleOracle, RandomMatchesOnBothArenas) {
     const auto way = kWays[seed / 3 % 3];  // every way on both grids
     SCOPED_TRACE(::testing::Message() << "seed " << seed << ", grid " << grid << ", " << programs << " programs, "
                                       << WayName(way));
-    THeadlessHost host(seed);
+    const std::uint64_t host = seed;
     StartMatch(*S, host);
     ASSERT_EQ(PlayBothWays(*S, way, 600, 50), "");
   }
@@ -192,7 +188,7 @@ TEST(CycleOracle, FullArenasWhereNothingIsDestroyed) {
     for (const std::string_view line : lines) ParseInstruction(line, p.Code[++n]);
     tavik::AddProgram(*S, p);
   }
-  THeadlessHost host(5);
+  const std::uint64_t host = 5;
   // The small arena comes second, so that the cells around it hold what
   // the large one left there, which must stay as it is.
   for (const int grid : {kLargeGrid, kSmallGrid}) {
@@ -221,7 +217,7 @@ TEST(CycleOracle, TheExamplesTogether) {
     auto S = testing::NewGame(grid);
     for (int copy = 0; copy < 5; ++copy)
       for (const char* name : files) LoadProgram(*S, std::string(TAVIK_SOURCE_DIR) + "/examples/" + name + ".prg");
-    THeadlessHost host(42);
+    const std::uint64_t host = 42;
     StartMatch(*S, host);
     for (const auto way : kWays) {
       auto game = std::make_unique<TGameState>(*S);

@@ -101,22 +101,21 @@ TEST(CycleProperty, RandomMatchesKeepCountsOwnersDirectionsAndGenerations) {
     // cells outside the small one, so that a stray move or copy would show.
     if (grid == kSmallGrid) {
       SelectGrid(*S, kLargeGrid);
-      THeadlessHost fill(seed + 1000);
+      const std::uint64_t fill = seed + 1000;
       StartMatch(*S, fill);
-      for (int i = 0; i < 50; ++i) StepCycle(*S, fill);
+      for (int i = 0; i < 50; ++i) StepCycle(*S);
       SelectGrid(*S, kSmallGrid);
     }
     const TOutsideSmallArena outsideBefore(*S);
 
-    THeadlessHost host(seed);
+    const std::uint64_t host = seed;
     StartMatch(*S, host);
     ASSERT_EQ(BrokenRule(*S), "") << "at the start";
     std::vector<std::int32_t> lastCounts(programs + 1);
     for (int k = 1; k <= programs; ++k) lastCounts[k] = S->LiveCount[k];
 
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
-      StepCycle(*S, host);
-      if (S->ResultShown) DismissResult(*S, host);  // at once, as a click would
+      StepCycle(*S);
       const std::string broken = BrokenRule(*S);
       ASSERT_EQ(broken, "") << "after cycle " << cycle;
       for (int k = 1; k <= programs; ++k) {

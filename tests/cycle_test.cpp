@@ -13,13 +13,13 @@ using testing::StartWith;
 class CycleTest : public ::testing::Test {
  protected:
   std::unique_ptr<TGameState> S = testing::NewGame();
-  THeadlessHost Host{1};
+  const std::uint64_t Host = 1;
 
   TCell& At(int X, int Y) { return S->Arena(X, Y); }
   TProgram ProgAt(int X, int Y) const { return testing::CarriedBy(*S, X, Y); }
   TRegs& RegsAt(int X, int Y) { return S->Arena.Regs(X, Y); }
   void Step(int cycles = 1) {
-    for (int i = 0; i < cycles; ++i) StepCycle(*S, Host);
+    for (int i = 0; i < cycles; ++i) StepCycle(*S);
   }
 };
 
@@ -323,6 +323,8 @@ TEST_F(CycleTest, SmallArenaEdgesAndUntouchedOuterCells) {
 // look at the grouped way, which would cost more than it can save there; a
 // busier arena is looked at as usual.
 TEST_F(CycleTest, FewMachinesAreGivenWithoutALook) {
+  // The choice StepCycle makes by itself, whatever the environment forces.
+  const testing::TForcedWays chosen({ETurnsForced::Auto, true});
   // The kll, never reached, keeps the full arena from going wide.
   const int k = AddProgram(*S, {"crt 0,3", "trn 1", "jmp -2", "kll"});
   StartWith(*S, Host, {{k, 20, 20, kDirRight}});

@@ -42,7 +42,7 @@ struct TOutcome {
 };
 
 TOutcome Play(TGameState& S, std::uint64_t seed, std::int32_t limit, TDrawRule rule) {
-  THeadlessHost host(seed);
+  const std::uint64_t host = seed;
   RunTournament(S, host, limit, rule);
   TOutcome o{S.Winner, S.IsDraw != 0, {}, S.Stats.Cycles};
   for (int k = 1; k <= S.ProgramCount; ++k) o.Alive.push_back(S.LiveCount[k] > 0);
@@ -161,7 +161,7 @@ TEST(KillAnalysis, KnownBoards) {
       for (const std::string_view line : lines) ParseInstruction(line, p.Code[++n]);
       tavik::AddProgram(*S, p);
     }
-    THeadlessHost host(5);
+    const std::uint64_t host = 5;
     StartMatchAt(*S, host, c.Machines);
     const auto machines = [&S] {
       int n = 0;
@@ -169,8 +169,7 @@ TEST(KillAnalysis, KnownBoards) {
       return n;
     };
     const auto step = [&] {
-      StepCycle(*S, host);
-      if (S->ResultShown) DismissResult(*S, host);
+      StepCycle(*S);
     };
     for (int cycle = 0; cycle < c.Cycles; ++cycle) step();
     EXPECT_EQ(TKillAnalysis().Possible(*S), c.Possible);
@@ -193,10 +192,10 @@ std::unique_ptr<TGameState> RepetitionBoard() {
   auto S = NewGame(kSmallGrid);
   AddProgram(*S, {"trn 1", "jmp -1"});
   AddProgram(*S, {"mov", "jmp 0"});
-  THeadlessHost host(9);
+  const std::uint64_t host = 9;
   StartWith(*S, host, {{1, 3, 3, kDirRight}, {2, 6, 6, kDirUp}});
   S->OpcodeDelay[TOpcode::jmp] = 1;
-  for (int cycle = 0; cycle < 3; ++cycle) StepCycle(*S, host);
+  for (int cycle = 0; cycle < 3; ++cycle) StepCycle(*S);
   S->Arena.Regs(6, 6)[4] = 7;  // the cell the mover left
   return S;
 }
@@ -262,14 +261,14 @@ TEST(RepetitionWatch, FindsWalkersThatKeepWritingTheSameCode) {
     auto S = NewGame(kSmallGrid);
     AddProgram(*S, {"mov", "trn 1", "jmp -2"});
     AddProgram(*S, {"mov", "trn 1", "jmp -2"});
-    THeadlessHost host(9);
+    const std::uint64_t host = 9;
     StartWith(*S, host, {{1, 3, 3, kDirRight}, {2, 12, 12, kDirDown}});
-    for (int cycle = 0; cycle < 12; ++cycle) StepCycle(*S, host);  // once round: every cell holds the code
+    for (int cycle = 0; cycle < 12; ++cycle) StepCycle(*S);  // once round: every cell holds the code
     TRepetitionWatch watch;
     watch.Remember(*S, withCode);
     std::vector<int> told;
     for (int cycle = 1; cycle <= 36; ++cycle) {
-      StepCycle(*S, host);
+      StepCycle(*S);
       if (watch.Repeats(*S)) told.push_back(cycle);
     }
     const std::vector<int> expected = withCode ? std::vector<int>{12, 24, 36} : std::vector<int>{24, 36};
@@ -279,11 +278,10 @@ TEST(RepetitionWatch, FindsWalkersThatKeepWritingTheSameCode) {
 
 TEST(RepetitionWatch, FindsAMachineThatTurnsInPlace) {
   auto S = RepetitionBoard();  // the spinner repeats every 4 x 3 cycles
-  THeadlessHost host(9);
   TRepetitionWatch watch;
   watch.Remember(*S);
   for (int cycle = 1; cycle <= 24; ++cycle) {
-    StepCycle(*S, host);
+    StepCycle(*S);
     EXPECT_EQ(watch.Repeats(*S), cycle % 12 == 0) << "cycle " << cycle;
   }
 }

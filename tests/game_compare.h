@@ -52,11 +52,6 @@ inline std::string GameDifference(const TGameState& a, const TGameState& b, bool
   TAVIK_SAME(ProgramCount);
   TAVIK_SAME(CycleCount);
   TAVIK_SAME(Winner);
-  TAVIK_SAME(Running);
-  TAVIK_SAME(TournamentMode);
-  TAVIK_SAME(TournamentOver);
-  TAVIK_SAME(ResultAcknowledged);
-  TAVIK_SAME(ResultShown);
   TAVIK_SAME(IsDraw);
   TAVIK_SAME(Rng);
   TAVIK_SAME(Stats.MachineTurns);

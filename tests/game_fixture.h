@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/game_state.h"
-#include "core/host.h"
 #include "core/match.h"
+#include "core/turn_ways.h"
 #include "files/instruction_parser.h"
 #include "files/program_loader.h"
 
@@ -55,10 +55,23 @@ void EditCode(TGameState& S, int X, int Y, F&& edit) {
   S.Arena.SetCode(TArena::Index(X, Y), code);
 }
 
-// Starts a visible match with exactly these machines.
-inline void StartWith(TGameState& S, TGameHost& host, std::initializer_list<TPlacement> machines) {
+// Forces the ways of giving turns for as long as it lives, then puts back
+// what was there (TAVIK_TURNS, TAVIK_SIMD or another test's).
+class TForcedWays {
+ public:
+  explicit TForcedWays(TTurnWays ways) : Before(TurnWays()) { SetTurnWays(ways); }
+  ~TForcedWays() { SetTurnWays(Before); }
+  TForcedWays(const TForcedWays&) = delete;
+  TForcedWays& operator=(const TForcedWays&) = delete;
+
+ private:
+  TTurnWays Before;
+};
+
+// Starts a match on Seed with exactly these machines.
+inline void StartWith(TGameState& S, std::uint64_t Seed, std::initializer_list<TPlacement> machines) {
   const std::vector<TPlacement> list(machines);
-  StartMatchAt(S, host, list);
+  StartMatchAt(S, Seed, list);
 }
 
 }  // namespace tavik::testing

@@ -47,6 +47,7 @@ class THostileFilesTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     QVERIFY(w.Write("a.prg", "Alpha", kSitterCode) && w.Write("b.prg", "Beta", kSitterCode));
     QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg"}));
     const QString b = w.PathOf("b.prg");
@@ -58,7 +59,7 @@ class THostileFilesTest : public QObject {
     QCOMPARE(w.Errors.size(), 1);
     QVERIFY2(w.Errors[0].contains("not a regular file"), qPrintable(w.Errors[0]));
     QCOMPARE(LoadedNames(S), QStringList{"Alpha"});
-    QCOMPARE(S.PickerShown, 1);
+    QCOMPARE(SW.PickerShown, 1);
     QCOMPARE(Texts(frm.lstProgs), (QStringList{"a.prg", "b.prg"}));
   }
 
@@ -68,6 +69,7 @@ class THostileFilesTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     QVERIFY(w.Write("a.prg", "Alpha", kSitterCode) && w.Write("b.prg", "Beta", kSitterCode));
     QVERIFY(QFile::resize(w.PathOf("b.prg"), (17 << 20)));  // sparse: no disk is used
     QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg"}));
@@ -77,7 +79,7 @@ class THostileFilesTest : public QObject {
              qPrintable(w.Errors[0]));
     QVERIFY2(w.Errors[0].endsWith("/b.prg"), qPrintable(w.Errors[0]));
     QCOMPARE(LoadedNames(S), QStringList{"Alpha"});
-    QCOMPARE(S.PickerShown, 1);
+    QCOMPARE(SW.PickerShown, 1);
   }
 
   // A name is 10 characters of its line as the editor that wrote it counts

@@ -72,14 +72,14 @@ int RingPixels(const QImage& Image, const QRect& Box) {
 }
 
 // The pixels a ring round a cell may take: 4 beyond the cell on each side.
-QRect RingBoxOf(const TGameState& S, QPoint Cell) {
+QRect RingBoxOf(const TSession& S, QPoint Cell) {
   const int x0 = 10 + (Cell.x() - 1) * S.CellSize, y0 = 10 + (Cell.y() - 1) * S.CellSize;
   return QRect(QPoint(x0 - 4, y0 - 4), QPoint(x0 + S.CellSize + 3, y0 + S.CellSize + 3));
 }
 
 // Starts a visible match in the window with these machines placed by hand.
 void StartWithMachines(TWindowFixture& W, std::initializer_list<TPlacement> Machines) {
-  StartWith(W.game(), W.frm(), Machines);
+  W.frm().StartPlaced(std::vector<TPlacement>(Machines));
   W.frm().DrawScene();
 }
 
@@ -131,7 +131,7 @@ class TInspectorTest : public QObject {
     QVERIFY(!machines.isEmpty());
     // The first machine by a press on it, as a player opens the inspector.
     const QPoint first = machines.begin().key();
-    Press(frm, QPoint(10 + (first.x() - 1) * w.game().CellSize + 3, 10 + (first.y() - 1) * w.game().CellSize + 3));
+    Press(frm, QPoint(10 + (first.x() - 1) * w.session().CellSize + 3, 10 + (first.y() - 1) * w.session().CellSize + 3));
     QVERIFY(frm.Inspector && frm.Inspector->isVisible());
     TInspector& inspector = *frm.Inspector;
     QCOMPARE(QPoint(inspector.CellX(), inspector.CellY()), first);
@@ -186,9 +186,9 @@ class TInspectorTest : public QObject {
     LoadLines(w.game(), "Sitter", kSitterCode);
     StartWithMachines(w, {{1, 1, 1, 3}});  // the second has no machine: the first wins
     w.frm().tmrMainTimer();
-    QVERIFY(w.game().ResultShown);
+    QVERIFY(w.session().ResultShown);
     Press(w.frm(), QPoint(15, 15));
-    QVERIFY(!w.game().ResultShown);
+    QVERIFY(!w.session().ResultShown);
     QVERIFY(w.frm().Inspector == nullptr);
     Press(w.frm(), QPoint(15, 15));
     QVERIFY(w.frm().Inspector && w.frm().Inspector->isVisible());
@@ -240,15 +240,15 @@ class TInspectorTest : public QObject {
 
     // Cleared, or after a tournament, nothing is said destroyed.
     frm.InspectCell(5, 5);
-    QVERIFY(w.game().ResultShown);  // the killer won
+    QVERIFY(w.session().ResultShown);  // the killer won
     Press(frm, frm.ClearButtonRect);  // dismissed
     Press(frm, frm.ClearButtonRect);
-    QVERIFY(!w.game().Running);
+    QVERIFY(!w.session().Running);
     QVERIFY(!inspector.lblLost->isVisible());
     QCOMPARE(inspector.lblFree->text(), TWindowTexts::FreeCell());
     frm.InspectCell(5, 5);
     Press(frm, frm.TournamentButtonRect);
-    QVERIFY(w.game().ResultShown);
+    QVERIFY(w.session().ResultShown);
     QVERIFY(!inspector.lblLost->isVisible());
     QCOMPARE(inspector.Marked(), std::nullopt);
   }
@@ -295,8 +295,8 @@ class TInspectorTest : public QObject {
                  qPrintable(QStringLiteral("%1, register %2").arg(where).arg(r)));
       }
       // The ring, round the machine where it is now.
-      QVERIFY2(RingPixels(frm.BackBuffer, RingBoxOf(w.game(), at)) > 0, qPrintable(where));
-      QCOMPARE(RingPixels(frm.BackBuffer, frm.BackBuffer.rect()), RingPixels(frm.BackBuffer, RingBoxOf(w.game(), at)));
+      QVERIFY2(RingPixels(frm.BackBuffer, RingBoxOf(w.session(), at)) > 0, qPrintable(where));
+      QCOMPARE(RingPixels(frm.BackBuffer, frm.BackBuffer.rect()), RingPixels(frm.BackBuffer, RingBoxOf(w.session(), at)));
       if (cycle == 3) {  // stopped by the sitter in front
         QCOMPARE(at, QPoint(7, 5));
         QCOMPARE(inspector.lblFront->text(), QStringLiteral("8, 5: 2: Sitter"));

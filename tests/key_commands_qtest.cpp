@@ -94,7 +94,7 @@ class TKeyCommandsTest : public QObject {
     }
 
     QTest::keyClick(&frm, Qt::Key_O);
-    QVERIFY(w.game().PickerShown);
+    QVERIFY(w.session().PickerShown);
     frm.SetPickerDirectory(w.Dir.path());
     for (const char* name : {"a.prg", "b.prg"}) {
       QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, name)));
@@ -107,13 +107,13 @@ class TKeyCommandsTest : public QObject {
     QTest::keyClick(frm.lstProgs, Qt::Key_Delete);
     QCOMPARE(Texts(frm.lstProgs), QStringList{"b.prg"});
     QTest::keyClick(frm.lstProgs, Qt::Key_Return, Qt::ControlModifier);
-    QVERIFY(!w.game().PickerShown);
+    QVERIFY(!w.session().PickerShown);
     QCOMPARE(int(w.game().ProgramCount), 1);
 
     QTest::keyClick(&frm, Qt::Key_O);
-    QVERIFY(w.game().PickerShown);
+    QVERIFY(w.session().PickerShown);
     QTest::keyClick(frm.fileBox, Qt::Key_Escape);
-    QVERIFY(!w.game().PickerShown);
+    QVERIFY(!w.session().PickerShown);
     QTest::keyClick(&frm, Qt::Key_O);
     QTest::keyClick(frm.fileBox, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(int(w.game().ProgramCount), 0);
@@ -133,7 +133,7 @@ class TKeyCommandsTest : public QObject {
     LoadLines(w.game(), "Sitter", kSitterCode);
     frm.FixedSeed = 3;
     QTest::keyClick(&frm, Qt::Key_S);
-    QVERIFY(w.game().Running);
+    QVERIFY(w.session().Running);
     frm.InspectCell(1, 1);
     frm.ShowPopulation();
     QWidget* target = WindowNamed(frm, window);
@@ -142,18 +142,18 @@ class TKeyCommandsTest : public QObject {
     QTest::keyClick(target, Qt::Key_1);
     QCOMPARE(frm.tmrMain.interval(), 200);
     QTest::keyClick(target, Qt::Key_T);  // no tournament during a match
-    QVERIFY(w.game().Running && !w.game().ResultShown);
+    QVERIFY(w.session().Running && !w.session().ResultShown);
     QTest::keyClick(target, Qt::Key_Space);
     QVERIFY(!frm.tmrMain.isActive());
     QTest::keyClick(target, Qt::Key_Period);
     QCOMPARE(w.game().CycleCount, 1);
     QTest::keyClick(target, Qt::Key_O);  // no picker during a match
-    QVERIFY(!w.game().PickerShown);
+    QVERIFY(!w.session().PickerShown);
     QTest::keyClick(target, Qt::Key_S);
     QCOMPARE(w.game().CycleCount, 0);
     QVERIFY(frm.tmrMain.isActive());
     QTest::keyClick(target, Qt::Key_C);  // the match ends, the programs stay
-    QVERIFY(!w.game().Running);
+    QVERIFY(!w.session().Running);
     QCOMPARE(int(w.game().ProgramCount), 2);
     QTest::keyClick(target, Qt::Key_C);
     QCOMPARE(int(w.game().ProgramCount), 0);

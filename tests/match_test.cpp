@@ -20,33 +20,6 @@ using testing::AddProgram;
 using testing::NewGame;
 using testing::StartWith;
 
-// A window stand-in that also remembers the cycle count shown by every redraw
-// and whether a timer was ever switched on.
-class TRecordingHost : public THeadlessHost {
- public:
-  TRecordingHost(const TGameState& game, std::uint64_t seed) : THeadlessHost(seed), Game(game) {}
-
-  void SetCycleTimer(bool enabled) override {
-    ++TimerCalls;
-    TimerEverOn |= enabled;
-    THeadlessHost::SetCycleTimer(enabled);
-  }
-  void SetSecondsTimer(bool enabled) override {
-    ++TimerCalls;
-    TimerEverOn |= enabled;
-    THeadlessHost::SetSecondsTimer(enabled);
-  }
-  void DrawScene() override {
-    DrawnCycleCounts.push_back(Game.CycleCount);
-    THeadlessHost::DrawScene();
-  }
-
-  const TGameState& Game;
-  int TimerCalls = 0;
-  bool TimerEverOn = false;
-  std::vector<std::int32_t> DrawnCycleCounts;
-};
-
 int OccupiedCells(const TGameState& S) {
   int n = 0;
   for (int Y = 1; Y <= S.GridSize; ++Y)
@@ -54,28 +27,34 @@ int OccupiedCells(const TGameState& S) {
   return n;
 }
 
-TEST(VisibleMatch, OneProgramWinsInItsFirstCycleThenPlaysOnWithoutChecks) {
+TEST(StepCycle, OneProgramWinsInItsFirstCycleThenPlaysOnAndKeepsItsFirstWinner) {
   auto S = NewGame();
   AddProgram(*S, {"jmp 0"});
-  THeadlessHost host(7);
-  StartMatch(*S, host);
+  StartMatch(*S, 7);
 
-  StepCycle(*S, host);
+  const TCycleOutcome first = StepCycle(*S);
+  EXPECT_TRUE(first.Won());
+  EXPECT_EQ(first.Winner, 1);
   EXPECT_EQ(S->Winner, 1);
-  EXPECT_EQ(S->CycleCount, 1);  // a visible win counts its own cycle
-  EXPECT_EQ(S->ResultShown, 1);
-  EXPECT_EQ(S->Running, 1);
-  EXPECT_FALSE(host.CycleTimer);
-  EXPECT_TRUE(host.SecondsTimer);  // the seconds go on under the result box
-  EXPECT_EQ(host.Draws, 1);
+  EXPECT_EQ(S->CycleCount, 1);  // a step counts its own cycle, the winning one too
 
-  // Free play: the match goes on and nobody looks for a winner again.
-  DismissResult(*S, host);
-  for (int i = 0; i < 3; ++i) StepCycle(*S, host);
+  // The match goes on as long as its caller steps it.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(StepCycle(*S).Winner, 1);
   EXPECT_EQ(S->CycleCount, 4);
-  EXPECT_EQ(S->ResultShown, 0);
-  EXPECT_TRUE(host.CycleTimer);
-  EXPECT_EQ(host.Draws, 1 + 1 + 3) << "the dismissal redraws, then every cycle";
+  EXPECT_EQ(S->Winner, 1);
+}
+
+TEST(StepCycle, TheFirstWinnerStaysWhenAllDieAfterwards) {
+  // The hunter wins at once; later its own machine runs into the edge and
+  // nothing is left, when every program passes and the last slot is named.
+  auto S = NewGame();
+  AddProgram(*S, {"kll", "jmp 0"}, "hunter");
+  AddProgram(*S, {"jmp 0"}, "prey");
+  StartWith(*S, 1, {{1, 5, 5, kDirRight}, {2, 6, 5, kDirUp}});
+  EXPECT_EQ(StepCycle(*S).Winner, 1);
+  S->LiveCount[1] = 0;  // as if its machine had gone
+  EXPECT_EQ(StepCycle(*S).Winner, 2);
+  EXPECT_EQ(S->Winner, 1);
 }
 
 // Leaves traces of an earlier match in every cell of the whole arena and in
@@ -95,10 +74,9 @@ void LeaveAnEarlierMatchBehind(TGameState& S) {
     S.LiveCount[k] = 5;
     S.Programs[k].MaxGeneration = 9;
   }
-  S.IsDraw = S.ResultAcknowledged = S.ResultShown = 1;
+  S.IsDraw = 1;
   S.Winner = 3;
   S.CycleCount = 77;
-  S.ElapsedSeconds = 12;
 }
 
 TEST(StartMatch, PlacesOneFreshMachinePerProgramAndEmptiesOnlyTheCodeOfOtherCells) {
@@ -109,8 +87,7 @@ TEST(StartMatch, PlacesOneFreshMachinePerProgramAndEmptiesOnlyTheCodeOfOtherCell
       auto S = NewGame(grid);
       for (int k = 1; k <= kMaxPrograms; ++k) AddProgram(*S, {"set 1," + std::to_string(k)});
       LeaveAnEarlierMatchBehind(*S);
-      THeadlessHost host(seed);
-      StartMatch(*S, host);
+      StartMatch(*S, seed);
 
       std::vector<int> machines(kMaxPrograms + 1, 0);
       for (int Y = 1; Y <= grid; ++Y) {
@@ -157,35 +134,11 @@ TEST(StartMatch, PlacesOneFreshMachinePerProgramAndEmptiesOnlyTheCodeOfOtherCell
       }
 
       EXPECT_EQ(S->IsDraw, 0);
-      EXPECT_EQ(S->ResultAcknowledged, 0);
-      EXPECT_EQ(S->ResultShown, 0);
       EXPECT_EQ(S->Winner, 0);
       EXPECT_EQ(S->CycleCount, 0);
-      EXPECT_EQ(S->ElapsedSeconds, 0);
-      EXPECT_EQ(S->Running, 1);
-      EXPECT_TRUE(host.CycleTimer);
-      EXPECT_TRUE(host.SecondsTimer);
-      EXPECT_FALSE(host.ArenaSizeListVisible);
     }
   }
   EXPECT_EQ(directionsSeen.size(), 4u);
-}
-
-TEST(StartMatch, InsideATournamentTouchesNeitherTimersNorRunning) {
-  auto S = NewGame();
-  AddProgram(*S, {"jmp 0"});
-  AddProgram(*S, {"jmp 0"});
-  S->TournamentMode = 1;
-  S->TournamentOver = 1;
-  TRecordingHost host(*S, 3);
-  StartMatch(*S, host);
-
-  EXPECT_EQ(S->TournamentOver, 0);
-  EXPECT_EQ(S->TournamentMode, 1);
-  EXPECT_EQ(S->Running, 0);
-  EXPECT_EQ(host.TimerCalls, 0);
-  EXPECT_TRUE(host.ArenaSizeListVisible);
-  EXPECT_EQ(OccupiedCells(*S), 2);
 }
 
 using TMachineSpot = std::tuple<int, int, int, int>;  // X, Y, owner, direction
@@ -198,138 +151,48 @@ std::set<TMachineSpot> Machines(const TGameState& S) {
   return spots;
 }
 
-TEST(StartMatch, StartsOverDuringARunningOrPausedMatch) {
-  for (const bool paused : {false, true}) {
-    SCOPED_TRACE(paused ? "paused" : "running");
-    auto S = NewGame();
-    AddProgram(*S, {"mov", "trn 1", "jmp -2"});
-    AddProgram(*S, {"crt 0,2", "trn 0", "jmp -2"});
-    THeadlessHost host;  // a fresh clock seed for every match, as in the window
-    StartMatch(*S, host);
-    const auto first = Machines(*S);
-    for (int i = 0; i < 5; ++i) StepCycle(*S, host);
-    S->ElapsedSeconds = 4;
-    if (paused) TogglePause(*S, host);
-
-    StartMatch(*S, host);
-    EXPECT_EQ(S->CycleCount, 0);
-    EXPECT_EQ(S->ElapsedSeconds, 0);
-    EXPECT_EQ(S->Running, 1);
-    EXPECT_TRUE(host.CycleTimer);
-    EXPECT_TRUE(host.SecondsTimer);
-    EXPECT_EQ(S->LiveCount[1], 1);
-    EXPECT_EQ(S->LiveCount[2], 1);
-    EXPECT_EQ(OccupiedCells(*S), 2);
-    EXPECT_NE(Machines(*S), first) << "the new match should be placed afresh";
-  }
-}
-
-TEST(ResetGame, FirstClearStopsTheMatchSecondEmptiesTheProgramList) {
+TEST(StartMatch, StartsOverDuringAMatch) {
   auto S = NewGame();
-  AddProgram(*S, {"kll"}, "hunter");
-  AddProgram(*S, {"jmp 0"}, "prey");
-  S->PathCount = 2;
-  THeadlessHost host(1);
-  StartWith(*S, host, {{1, 5, 5, kDirRight}, {2, 6, 5, kDirUp}});
-  StepCycle(*S, host);
-  ASSERT_EQ(S->Winner, 1);
-  DismissResult(*S, host);
-  StepCycle(*S, host);
-  S->ElapsedSeconds = 6;
+  AddProgram(*S, {"mov", "trn 1", "jmp -2"});
+  AddProgram(*S, {"crt 0,2", "trn 0", "jmp -2"});
+  StartMatch(*S, 1);
+  const auto first = Machines(*S);
+  for (int i = 0; i < 5; ++i) StepCycle(*S);
 
-  const auto expectStoppedKeepingTheResult = [&] {
-    EXPECT_EQ(S->Running, 0);
-    EXPECT_EQ(S->CycleCount, 0);
-    EXPECT_EQ(S->ElapsedSeconds, 0);
-    EXPECT_EQ(OccupiedCells(*S), 0);
-    EXPECT_FALSE(host.CycleTimer);
-    EXPECT_FALSE(host.SecondsTimer);
-    EXPECT_TRUE(host.ArenaSizeListVisible);
-    EXPECT_EQ(S->Winner, 1);
-    EXPECT_EQ(S->ResultAcknowledged, 1);
-    EXPECT_EQ(S->LiveCount[1], 1);
-    EXPECT_EQ(S->LiveCount[2], 0);
-  };
-
-  const int drawsBefore = host.Draws;
-  ResetGame(*S, host);
-  expectStoppedKeepingTheResult();
-  EXPECT_EQ(S->ProgramCount, 2);
-  EXPECT_EQ(S->PathCount, 2);
-  EXPECT_EQ(host.ChosenListClears, 0);
-  EXPECT_EQ(host.Draws, drawsBefore + 1);
-
-  ResetGame(*S, host);
-  expectStoppedKeepingTheResult();
-  EXPECT_EQ(S->ProgramCount, 0);
-  EXPECT_EQ(S->PathCount, 0);
-  EXPECT_EQ(host.ChosenListClears, 1);
-  EXPECT_EQ(host.Draws, drawsBefore + 2);
+  StartMatch(*S, 2);
+  EXPECT_EQ(S->CycleCount, 0);
+  EXPECT_EQ(S->LiveCount[1], 1);
+  EXPECT_EQ(S->LiveCount[2], 1);
+  EXPECT_EQ(OccupiedCells(*S), 2);
+  EXPECT_NE(Machines(*S), first) << "the new match should be placed afresh";
 }
 
-TEST(TogglePause, TheCycleTimerAloneDecides) {
-  struct Case {
-    bool CycleOn, SecondsOn, BothOnAfter;
-  };
-  const Case cases[] = {
-      {true, true, false},   // running: pause
-      {false, false, true},  // paused: resume
-      {false, true, true},   // result shown: both run again
-      {true, false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "cycle " << c.CycleOn << ", seconds " << c.SecondsOn);
-    auto S = NewGame();
-    S->Running = 1;
-    THeadlessHost host;
-    host.CycleTimer = c.CycleOn;
-    host.SecondsTimer = c.SecondsOn;
-    TogglePause(*S, host);
-    EXPECT_EQ(host.CycleTimer, c.BothOnAfter);
-    EXPECT_EQ(host.SecondsTimer, c.BothOnAfter);
-  }
-}
-
-TEST(CheckVictory, DecidesFromTheOtherProgramsCounts) {
+TEST(VictoryCheck, DecidesFromTheOtherProgramsCounts) {
   struct Case {
     const char* Name;
     int Programs;
     std::int32_t Live[3];
-    bool Tournament, Acknowledged;
     int Winner;
-    bool Ends;  // a tournament is over
   };
   const Case cases[] = {
-      {"two alive", 3, {1, 2, 0}, false, false, 0, false},
-      {"only the second alive", 3, {0, 4, 0}, false, false, 2, false},
-      {"only the third alive, tournament", 3, {0, 0, 1}, true, false, 3, true},
-      {"none alive: every program passes", 3, {0, 0, 0}, false, false, 3, false},
-      {"none alive, tournament: the first passes", 3, {0, 0, 0}, true, false, 1, true},
-      {"result already acknowledged", 3, {0, 4, 0}, false, true, 0, false},
-      {"lone program, own count not looked at", 1, {0, 0, 0}, false, false, 1, false},
-      {"no programs", 0, {0, 0, 0}, false, false, 0, false},
+      {"two alive", 3, {1, 2, 0}, 0},
+      {"only the second alive", 3, {0, 4, 0}, 2},
+      {"only the third alive", 3, {0, 0, 1}, 3},
+      {"none alive: every program passes, the last is named", 3, {0, 0, 0}, 3},
+      {"lone program, own count not looked at", 1, {0, 0, 0}, 1},
+      {"no programs", 0, {0, 0, 0}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     auto S = NewGame();
     for (int k = 1; k <= 3; ++k) AddProgram(*S, {"jmp 0"});
-    THeadlessHost host(5);
-    StartMatch(*S, host);
+    StartMatch(*S, 5);
     S->ProgramCount = static_cast<std::uint8_t>(c.Programs);
     for (int k = 1; k <= 3; ++k) S->LiveCount[k] = c.Live[k - 1];
-    S->TournamentMode = c.Tournament;
-    S->ResultAcknowledged = c.Acknowledged;
 
-    EXPECT_EQ(CheckVictory(*S, host), c.Ends);
-    EXPECT_EQ(S->Winner, c.Winner);
-    EXPECT_EQ(S->ResultShown, c.Winner != 0 ? 1 : 0);
-    EXPECT_TRUE(host.SecondsTimer);
-    // A visible win stops the cycles; a tournament touches no timer.
-    EXPECT_EQ(host.CycleTimer, c.Tournament || c.Winner == 0);
-    EXPECT_EQ(S->TournamentMode, c.Tournament && !c.Ends ? 1 : 0);
-    EXPECT_EQ(S->TournamentOver, c.Ends ? 1 : 0);
-    EXPECT_EQ(OccupiedCells(*S), c.Ends ? 0 : 3);
-    EXPECT_EQ(host.Draws, c.Ends ? 1 : 0);
+    EXPECT_EQ(VictoryCheck(*S), c.Winner);
+    EXPECT_EQ(OccupiedCells(*S), 3) << "the check changes nothing";
+    EXPECT_EQ(S->Winner, 0);
   }
 }
 
@@ -339,25 +202,19 @@ TEST(RunTournament, NeedsTwoPrograms) {
     auto S = NewGame();
     for (int k = 1; k <= programs; ++k) AddProgram(*S, {"jmp 0"});
     S->IsDraw = 1;
-    TRecordingHost host(*S, 1);
-    RunTournament(*S, host);
+    const TMatchOutcome outcome = RunTournament(*S, 1);
+    EXPECT_EQ(outcome.End, TMatchEnd::TooFew);
+    EXPECT_TRUE(outcome.Finished());
     EXPECT_EQ(S->Stats.Cycles, 0u);
-    EXPECT_EQ(S->TournamentMode, 0);
     EXPECT_EQ(S->IsDraw, 1);
-    EXPECT_EQ(S->ResultShown, 0);
     EXPECT_EQ(OccupiedCells(*S), 0);
-    EXPECT_EQ(host.Draws, 0);
-    EXPECT_EQ(host.TimerCalls, 0);
   }
 }
 
-// Left-over state of an earlier, dismissed tournament and clock, which a
-// new tournament must not show.
+// Left-over state of an earlier tournament, which a new one must not show.
 void LeaveAnOldResultBehind(TGameState& S) {
-  S.ResultAcknowledged = 1;
   S.Winner = 2;
   S.CycleCount = 5;
-  S.ElapsedSeconds = 9;
 }
 
 TEST(RunTournament, TwoProgramsThatNeverMeetDrawAfterFiftyThousandCycles) {
@@ -365,24 +222,17 @@ TEST(RunTournament, TwoProgramsThatNeverMeetDrawAfterFiftyThousandCycles) {
   AddProgram(*S, {"jmp 0"});
   AddProgram(*S, {"jmp 0"});
   LeaveAnOldResultBehind(*S);
-  TRecordingHost host(*S, 11);
-  RunTournament(*S, host);
+  const TMatchOutcome outcome = RunTournament(*S, 11);
 
+  EXPECT_EQ(outcome.End, TMatchEnd::Draw);
+  EXPECT_EQ(outcome.Cycles, 50000);
   EXPECT_EQ(S->Stats.Cycles, 50000u);
   EXPECT_EQ(S->IsDraw, 1);
-  EXPECT_EQ(S->ResultShown, 1);
-  EXPECT_EQ(S->ResultAcknowledged, 0);
   EXPECT_EQ(S->Winner, 0);
-  EXPECT_EQ(host.DrawnCycleCounts, std::vector<std::int32_t>{50000});  // the box, once
+  EXPECT_EQ(S->CycleCount, 50000);  // as the result shows it
   EXPECT_EQ(OccupiedCells(*S), 0);
   EXPECT_EQ(S->LiveCount[1], 1);
   EXPECT_EQ(S->LiveCount[2], 1);
-  EXPECT_EQ(S->CycleCount, 0);
-  EXPECT_EQ(S->ElapsedSeconds, 0);
-  EXPECT_EQ(S->TournamentMode, 0);
-  EXPECT_EQ(S->Running, 0);
-  EXPECT_FALSE(host.TimerEverOn);
-  EXPECT_TRUE(host.ArenaSizeListVisible);
 }
 
 // Two rounds that can only be drawn, stopped as soon as that is certain:
@@ -409,22 +259,19 @@ TEST(RunTournament, ADrawDecidedEarlyCountsAsTheDrawAtTheLimit) {
       tavik::AddProgram(*S, p);
     }
     LeaveAnOldResultBehind(*S);
-    TRecordingHost host(*S, 11);
-    RunTournament(*S, host, kTournamentCycleLimit, TDrawRule::AsSoonAsCertain);
+    const TMatchOutcome outcome = RunTournament(*S, 11, kTournamentCycleLimit, TDrawRule::AsSoonAsCertain);
 
+    EXPECT_EQ(outcome.End, TMatchEnd::Draw);
+    EXPECT_EQ(outcome.Cycles, 50000);
     EXPECT_EQ(S->Stats.Cycles, 50000u);
     EXPECT_GE(S->Stats.CyclesSkipped, c.LeastSkipped);
     EXPECT_EQ(S->Stats.CyclesRun() + S->Stats.CyclesSkipped, 50000u);
     EXPECT_EQ(S->IsDraw, 1);
-    EXPECT_EQ(S->ResultShown, 1);
-    EXPECT_EQ(S->ResultAcknowledged, 0);
     EXPECT_EQ(S->Winner, 0);
-    EXPECT_EQ(host.DrawnCycleCounts, std::vector<std::int32_t>{50000});
+    EXPECT_EQ(S->CycleCount, 50000);
     EXPECT_EQ(OccupiedCells(*S), 0);
     EXPECT_GT(S->LiveCount[1], 0);
     EXPECT_GT(S->LiveCount[2], 0);
-    EXPECT_EQ(S->CycleCount, 0);
-    EXPECT_EQ(S->TournamentMode, 0);
   }
 }
 
@@ -442,52 +289,50 @@ constexpr std::uint64_t kDuelSeed = 2024;
 TEST(RunTournament, AWinShowsTheCyclesBeforeTheWinningOne) {
   auto S = BreederAgainstSitter();
   LeaveAnOldResultBehind(*S);
-  TRecordingHost host(*S, kDuelSeed);
-  RunTournament(*S, host);
+  std::vector<std::int32_t> noted;
+  const TMatchOutcome outcome = RunTournament(*S, kDuelSeed, kTournamentCycleLimit, TDrawRule::AtTheLimit, nullptr,
+                                              [&](const TGameState& G) { noted.push_back(G.CycleCount); });
 
+  ASSERT_EQ(outcome.End, TMatchEnd::Won);
+  ASSERT_EQ(outcome.Winner, 1);
   ASSERT_EQ(S->Winner, 1);
   ASSERT_GE(S->Stats.Cycles, 2u);
-  EXPECT_EQ(host.DrawnCycleCounts,
-            std::vector<std::int32_t>{static_cast<std::int32_t>(S->Stats.Cycles - 1)});
+  const auto before = static_cast<std::int32_t>(S->Stats.Cycles - 1);
+  EXPECT_EQ(outcome.Cycles, before);
+  EXPECT_EQ(S->CycleCount, before);
+  // Every cycle is noted once, the winning one with the count before it.
+  ASSERT_EQ(noted.size(), S->Stats.Cycles);
+  EXPECT_EQ(noted.front(), 1);
+  EXPECT_EQ(noted.back(), before);
   EXPECT_EQ(S->IsDraw, 0);
-  EXPECT_EQ(S->ResultShown, 1);
-  EXPECT_EQ(S->ResultAcknowledged, 0);
   EXPECT_EQ(S->LiveCount[2], 0);
   EXPECT_EQ(OccupiedCells(*S), 0);
-  EXPECT_EQ(S->CycleCount, 0);
-  EXPECT_EQ(S->ElapsedSeconds, 0);
-  EXPECT_EQ(S->TournamentMode, 0);
-  EXPECT_EQ(S->Running, 0);
-  EXPECT_FALSE(host.TimerEverOn);
 }
 
 TEST(RunTournament, AWinInTheLastAllowedCycleIsAWinOneCycleLessADraw) {
   std::uint64_t W = 0;
   {
     auto S = BreederAgainstSitter();
-    THeadlessHost host(kDuelSeed);
-    RunTournament(*S, host);
+    RunTournament(*S, kDuelSeed);
     ASSERT_EQ(S->Winner, 1);
     W = S->Stats.Cycles;  // the winning cycle
     ASSERT_GE(W, 2u);
   }
   {
     auto S = BreederAgainstSitter();
-    THeadlessHost host(kDuelSeed);
-    RunTournament(*S, host, static_cast<std::int32_t>(W));
+    RunTournament(*S, kDuelSeed, static_cast<std::int32_t>(W));
     EXPECT_EQ(S->Stats.Cycles, W);
     EXPECT_EQ(S->Winner, 1);
     EXPECT_EQ(S->IsDraw, 0);
   }
   {
     auto S = BreederAgainstSitter();
-    TRecordingHost host(*S, kDuelSeed);
-    RunTournament(*S, host, static_cast<std::int32_t>(W - 1));
+    const TMatchOutcome outcome = RunTournament(*S, kDuelSeed, static_cast<std::int32_t>(W - 1));
     EXPECT_EQ(S->Stats.Cycles, W - 1);
     EXPECT_EQ(S->Winner, 0);
     EXPECT_EQ(S->IsDraw, 1);
-    EXPECT_EQ(S->ResultShown, 1);
-    EXPECT_EQ(host.DrawnCycleCounts, std::vector<std::int32_t>{static_cast<std::int32_t>(W - 1)});
+    EXPECT_EQ(outcome.End, TMatchEnd::Draw);
+    EXPECT_EQ(outcome.Cycles, static_cast<std::int32_t>(W - 1));
   }
 }
 
@@ -507,27 +352,23 @@ TEST(RunTournament, AStopEndsItBetweenCycles) {
   const std::atomic<bool> stop{true}, never{false};
   {
     auto S = Walkers();
-    TRecordingHost host(*S, 5);
-    EXPECT_FALSE(RunTournament(*S, host, 1000000, TDrawRule::AsSoonAsCertain, &stop));
+    const TMatchOutcome outcome = RunTournament(*S, 5, 1000000, TDrawRule::AsSoonAsCertain, &stop);
+    EXPECT_EQ(outcome.End, TMatchEnd::Stopped);
+    EXPECT_FALSE(outcome.Finished());
     EXPECT_EQ(S->Stats.Cycles, static_cast<std::uint64_t>(kStopLookEvery - 1));
     EXPECT_EQ(S->Winner, 0);
     EXPECT_EQ(S->IsDraw, 0);
-    EXPECT_EQ(S->ResultShown, 0);
-    EXPECT_EQ(S->TournamentMode, 0);
-    EXPECT_TRUE(host.DrawnCycleCounts.empty());
   }
   auto free = Walkers(), watched = Walkers();
-  THeadlessHost freeHost(5), watchedHost(5);
-  EXPECT_TRUE(RunTournament(*free, freeHost, 3 * kStopLookEvery, TDrawRule::AsSoonAsCertain));
-  EXPECT_TRUE(RunTournament(*watched, watchedHost, 3 * kStopLookEvery, TDrawRule::AsSoonAsCertain, &never));
+  EXPECT_TRUE(RunTournament(*free, 5, 3 * kStopLookEvery, TDrawRule::AsSoonAsCertain).Finished());
+  EXPECT_TRUE(RunTournament(*watched, 5, 3 * kStopLookEvery, TDrawRule::AsSoonAsCertain, &never).Finished());
   EXPECT_EQ(free->IsDraw, 1);
   EXPECT_EQ(free->Stats.CyclesSkipped, 0u);
   EXPECT_EQ(watched->Stats.Cycles, free->Stats.Cycles);
   EXPECT_EQ(watched->Stats.MachineTurns, free->Stats.MachineTurns);
 
   auto S = BreederAgainstSitter();
-  THeadlessHost host(kDuelSeed);
-  EXPECT_TRUE(RunTournament(*S, host, kTournamentCycleLimit, TDrawRule::AtTheLimit, &stop));
+  EXPECT_TRUE(RunTournament(*S, kDuelSeed, kTournamentCycleLimit, TDrawRule::AtTheLimit, &stop).Finished());
   EXPECT_EQ(S->Winner, 1);
 }
 

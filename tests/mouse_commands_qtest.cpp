@@ -31,7 +31,7 @@ bool ShowVisibleResult(TWindowFixture& W) {
   LoadLines(W.game(), "Sitter", kSitterCode);
   Press(W.frm(), W.frm().StartButtonRect);
   Tick(W.frm());
-  return W.game().ResultShown && W.game().Running && !W.frm().tmrMain.isActive() &&
+  return W.session().ResultShown && W.session().Running && !W.frm().tmrMain.isActive() &&
          W.frm().tmrTime.isActive();
 }
 
@@ -40,7 +40,7 @@ bool ShowTournamentResult(TWindowFixture& W) {
   LoadLines(W.game(), "Phalanx", kPhalanxCode);
   LoadLines(W.game(), "Sitter", kSitterCode);
   Press(W.frm(), W.frm().TournamentButtonRect);
-  return W.game().ResultShown && !W.game().Running && !W.frm().tmrMain.isActive() &&
+  return W.session().ResultShown && !W.session().Running && !W.frm().tmrMain.isActive() &&
          !W.frm().tmrTime.isActive();
 }
 
@@ -78,21 +78,23 @@ class TMouseCommandsTest : public QObject {
     QVERIFY(tournament ? ShowTournamentResult(w) : ShowVisibleResult(w));
 
     const TGameState& S = w.game();
-    const int running = S.Running, programs = S.ProgramCount, cycles = S.CycleCount;
+
+    const TSession& SW = w.session();
+    const int running = SW.Running, programs = S.ProgramCount, cycles = S.CycleCount;
     const int winner = S.Winner;
     const auto owners = ArenaOwners(S);
     MarkBackBuffer(w.frm());
     Press(w.frm(), at, button);
 
-    QCOMPARE(S.ResultShown, 0);
-    QCOMPARE(S.ResultAcknowledged, 1);
+    QCOMPARE(SW.ResultShown, 0);
+    QCOMPARE(SW.ResultAcknowledged, 1);
     QVERIFY2(!BackBufferMarked(w.frm()), "the dismissal redraws the window");
     // Nothing else happened: no clear, start, pause, speed, picker or tournament.
-    QCOMPARE(S.Running, running);
+    QCOMPARE(SW.Running, running);
     QCOMPARE(S.ProgramCount, programs);
     QCOMPARE(S.CycleCount, cycles);
     QCOMPARE(S.Winner, winner);
-    QCOMPARE(S.PickerShown, 0);
+    QCOMPARE(SW.PickerShown, 0);
     QVERIFY(ArenaOwners(S) == owners);
     QCOMPARE(w.frm().tmrMain.interval(), 200);
     QVERIFY(PickerControlsVisible(w.frm(), false));
@@ -105,7 +107,7 @@ class TMouseCommandsTest : public QObject {
     // Its only program is left on every cycle, and no box comes again.
     Tick(w.frm(), 5);
     QCOMPARE(S.CycleCount, cycles + 5);
-    QCOMPARE(S.ResultShown, 0);
+    QCOMPARE(SW.ResultShown, 0);
     QVERIFY(w.frm().tmrMain.isActive());
   }
 
@@ -146,12 +148,12 @@ class TMouseCommandsTest : public QObject {
     TWindowFixture w;
     QVERIFY(ShowVisibleResult(w));
     Press(w.frm(), w.frm().ClearButtonRect);
-    QCOMPARE(w.game().ResultShown, 0);
-    QCOMPARE(w.game().Running, 1);
+    QCOMPARE(w.session().ResultShown, 0);
+    QCOMPARE(w.session().Running, 1);
     QVERIFY(w.frm().tmrMain.isActive());
 
     Press(w.frm(), w.frm().ClearButtonRect);
-    QCOMPARE(w.game().Running, 0);
+    QCOMPARE(w.session().Running, 0);
     QCOMPARE(w.game().ProgramCount, 1);  // a match existed: the programs stay
     QCOMPARE(MachinesOf(w.game()), 0);
     QVERIFY(!w.frm().tmrMain.isActive());
@@ -171,11 +173,11 @@ class TMouseCommandsTest : public QObject {
     TWindowFixture w;
     MarkBackBuffer(w.frm());
     Press(w.frm(), at);
-    QCOMPARE(w.game().PickerShown, 1);
+    QCOMPARE(w.session().PickerShown, 1);
     QVERIFY(PickerControlsVisible(w.frm(), true));
     QVERIFY(!BackBufferMarked(w.frm()));
     Press(w.frm(), at);
-    QCOMPARE(w.game().PickerShown, 0);
+    QCOMPARE(w.session().PickerShown, 0);
     QVERIFY(PickerControlsVisible(w.frm(), false));
   }
 
@@ -203,9 +205,10 @@ class TMouseCommandsTest : public QObject {
     Press(w.frm(), at);
     QVERIFY2(BackBufferMarked(w.frm()), "nothing may be drawn");
     const TGameState& S = w.game();
-    QCOMPARE(S.PickerShown, 0);
-    QCOMPARE(S.Running, 0);
-    QCOMPARE(S.ResultShown, 0);
+    const TSession& SW = w.session();
+    QCOMPARE(SW.PickerShown, 0);
+    QCOMPARE(SW.Running, 0);
+    QCOMPARE(SW.ResultShown, 0);
     QCOMPARE(S.ProgramCount, programs);
     QVERIFY(!w.frm().tmrMain.isActive());
     QVERIFY(!w.frm().tmrTime.isActive());
@@ -228,15 +231,15 @@ class TMouseCommandsTest : public QObject {
     QFETCH(QString, command);
     TWindowFixture w;
     TfrmMain& frm = w.frm();
-    const TGameState& S = w.game();
+    const TSession& SW = w.session();
     LoadLines(w.game(), "Sitter", kSitterCode);
     LoadLines(w.game(), "Sitter", kSitterCode);
     if (command == "open") {
       Press(frm, Centre(frm.OpenButtonRect), button);
-      QCOMPARE(S.PickerShown, 1);
+      QCOMPARE(SW.PickerShown, 1);
     } else if (command == "start") {
       Press(frm, Centre(frm.StartButtonRect), button);
-      QCOMPARE(S.Running, 1);
+      QCOMPARE(SW.Running, 1);
       QVERIFY(frm.tmrMain.isActive());
     } else {
       Press(frm, frm.StartButtonRect);
@@ -249,7 +252,7 @@ class TMouseCommandsTest : public QObject {
         QCOMPARE(frm.tmrMain.interval(), 10);
       } else {
         Press(frm, Centre(frm.ClearButtonRect), button);
-        QCOMPARE(S.Running, 0);
+        QCOMPARE(SW.Running, 0);
       }
     }
   }
@@ -259,21 +262,21 @@ class TMouseCommandsTest : public QObject {
   void doubleClickOnOpenOpensAndCloses() {
     TWindowFixture w;
     struct TReleaseWatcher : QObject {
-      const TGameState* S = nullptr;
+      const TSession* S = nullptr;
       QList<int> PickerAtRelease;
       bool eventFilter(QObject*, QEvent* Event) override {
         if (Event->type() == QEvent::MouseButtonRelease) PickerAtRelease << S->PickerShown;
         return false;
       }
     } watcher;
-    watcher.S = &w.game();
+    watcher.S = &w.session();
     w.frm().installEventFilter(&watcher);
     // Through the window system, which turns the second press into the
     // double click.
     QTest::mouseDClick(w.frm().windowHandle(), Qt::LeftButton, {}, QPoint(32, 448));
     w.frm().removeEventFilter(&watcher);
     QCOMPARE(watcher.PickerAtRelease, (QList<int>{1, 0}));
-    QCOMPARE(w.game().PickerShown, 0);
+    QCOMPARE(w.session().PickerShown, 0);
     QVERIFY(PickerControlsVisible(w.frm(), false));
   }
 
@@ -290,6 +293,7 @@ class TMouseCommandsTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     const bool freePlay = state == "free play";
     LoadLines(w.game(), "Flood", kFloodCode);
     if (!freePlay) LoadLines(w.game(), "Sitter", kSitterCode);
@@ -298,9 +302,9 @@ class TMouseCommandsTest : public QObject {
     const auto firstPlaces = ArenaOwners(S);
     Tick(frm);
     if (freePlay) {
-      QVERIFY(S.ResultShown);
+      QVERIFY(SW.ResultShown);
       Press(frm, frm.StartButtonRect);  // dismisses only
-      QCOMPARE(S.ResultAcknowledged, 1);
+      QCOMPARE(SW.ResultAcknowledged, 1);
     }
     Tick(frm, 20);
     frm.tmrTimeTimer();
@@ -312,12 +316,12 @@ class TMouseCommandsTest : public QObject {
 
     frm.FixedSeed = 2;
     Press(frm, frm.StartButtonRect);
-    QCOMPARE(S.Running, 1);
+    QCOMPARE(SW.Running, 1);
     QVERIFY(frm.tmrMain.isActive());
     QVERIFY(frm.tmrTime.isActive());
     QCOMPARE(S.CycleCount, 0);
-    QCOMPARE(S.ElapsedSeconds, 0);
-    QCOMPARE(S.ResultAcknowledged, 0);
+    QCOMPARE(SW.ElapsedSeconds, 0);
+    QCOMPARE(SW.ResultAcknowledged, 0);
     QCOMPARE(MachinesOf(S), int(S.ProgramCount));
     for (int k = 1; k <= S.ProgramCount; ++k) {
       QCOMPARE(S.LiveCount[k], 1);
@@ -326,7 +330,7 @@ class TMouseCommandsTest : public QObject {
     QVERIFY2(ArenaOwners(S) != firstPlaces, "placed anew");
     if (freePlay) {
       Tick(frm);
-      QCOMPARE(S.ResultShown, 1);  // the victory check looks again
+      QCOMPARE(SW.ResultShown, 1);  // the victory check looks again
     }
   }
 
@@ -344,7 +348,7 @@ class TMouseCommandsTest : public QObject {
     if (paused) Press(w.frm(), w.frm().PauseButtonRect);
     MarkBackBuffer(w.frm());
     Press(w.frm(), w.frm().OpenButtonRect);
-    QCOMPARE(w.game().PickerShown, 0);
+    QCOMPARE(w.session().PickerShown, 0);
     QVERIFY(PickerControlsVisible(w.frm(), false));
     QVERIFY(BackBufferMarked(w.frm()));
     QCOMPARE(w.frm().tmrMain.isActive(), !paused);
@@ -363,7 +367,7 @@ class TMouseCommandsTest : public QObject {
     QCOMPARE(frm.tmrMain.interval(), 10);
     QVERIFY(!frm.tmrMain.isActive());
     QVERIFY(!frm.tmrTime.isActive());
-    QCOMPARE(w.game().Running, 1);
+    QCOMPARE(w.session().Running, 1);
 
     Press(frm, frm.PauseButtonRect);
     QVERIFY(frm.tmrMain.isActive());
@@ -415,6 +419,7 @@ class TMouseCommandsTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     frm.FixedSeed = 3;
     LoadLines(w.game(), "Phalanx", kPhalanxCode);
     LoadLines(w.game(), "Sitter", kSitterCode);
@@ -430,17 +435,17 @@ class TMouseCommandsTest : public QObject {
     Press(frm, at);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     if (state == "idle") {
-      QCOMPARE(S.ResultShown, 1);  // the tournament ran to its end
-      QCOMPARE(S.Running, 0);
-      QCOMPARE(S.TournamentMode, 0);
+      QCOMPARE(SW.ResultShown, 1);  // the tournament ran to its end
+      QCOMPARE(SW.Running, 0);
+      QCOMPARE(SW.TournamentMode, 0);
       QCOMPARE(frm.tmrMain.interval(), 10);
       QVERIFY(!frm.tmrMain.isActive());
       QVERIFY(!frm.tmrTime.isActive());
     } else {
       QCOMPARE(frm.tmrMain.interval(), 200);
       QCOMPARE(frm.tmrMain.isActive(), state == "ticking");
-      QCOMPARE(S.Running, 1);
-      QCOMPARE(S.ResultShown, 0);
+      QCOMPARE(SW.Running, 1);
+      QCOMPARE(SW.ResultShown, 0);
       QCOMPARE(S.CycleCount, cycles);
       QVERIFY2(ArenaOwners(S) == owners, "no tournament played in the match's arena");
     }
@@ -452,6 +457,7 @@ class TMouseCommandsTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     QVERIFY(w.Write("a.prg", "Alpha", kSitterCode));
     QVERIFY(w.Write("b.prg", "Beta", kFloodCode));
     QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg", "b.prg"}));
@@ -461,23 +467,23 @@ class TMouseCommandsTest : public QObject {
     QVERIFY(!frm.cboGameType->isVisible());
 
     Press(frm, frm.ClearButtonRect);
-    QCOMPARE(S.Running, 0);
+    QCOMPARE(SW.Running, 0);
     QCOMPARE(S.ProgramCount, 2);
-    QCOMPARE(S.PathCount, 2);
+    QCOMPARE(SW.PathCount, 2);
     QCOMPARE(frm.lstProgs->count(), 2);
     QCOMPARE(MachinesOf(S), 0);
     QCOMPARE(S.CycleCount, 0);
-    QCOMPARE(S.ElapsedSeconds, 0);
+    QCOMPARE(SW.ElapsedSeconds, 0);
     QVERIFY(!frm.tmrMain.isActive());
     QVERIFY(!frm.tmrTime.isActive());
     QVERIFY(frm.cboGameType->isVisible());
 
     Press(frm, frm.ClearButtonRect);
     QCOMPARE(S.ProgramCount, 0);
-    QCOMPARE(S.PathCount, 0);
+    QCOMPARE(SW.PathCount, 0);
     QCOMPARE(frm.lstProgs->count(), 0);
     Press(frm, frm.StartButtonRect);
-    QCOMPARE(S.Running, 0);
+    QCOMPARE(SW.Running, 0);
   }
 
   // The player's choice in the list sets the arena size and redraws at
@@ -486,6 +492,7 @@ class TMouseCommandsTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     frm.cboGameType->setCurrentIndex(0);
     QCOMPARE(S.GridSize, 40);
 
@@ -495,15 +502,15 @@ class TMouseCommandsTest : public QObject {
     QTest::keyClick(frm.cboGameType, Qt::Key_Up);
     QCOMPARE(frm.cboGameType->currentText(), QStringLiteral("Маленький"));
     QCOMPARE(S.GridSize, 20);
-    QCOMPARE(S.CellSize, 20);
-    QCOMPARE(S.ArenaStyle, 1);
+    QCOMPARE(SW.CellSize, 20);
+    QCOMPARE(SW.ArenaStyle, 1);
     QVERIFY(!BackBufferMarked(frm));
     QVERIFY2(ShowsLattice(frm), "the 20 x 20 lattice is drawn at once");
 
     QTest::keyClick(frm.cboGameType, Qt::Key_Down);
     QCOMPARE(S.GridSize, 40);
-    QCOMPARE(S.CellSize, 10);
-    QCOMPARE(S.ArenaStyle, 2);
+    QCOMPARE(SW.CellSize, 10);
+    QCOMPARE(SW.ArenaStyle, 2);
     QVERIFY(!ShowsLattice(frm));
 
     // The same choice made with the mouse arrives as an activation.
@@ -525,6 +532,7 @@ class TMouseCommandsTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     frm.FixedSeed = 9;
     LoadLines(w.game(), "Phalanx", kPhalanxCode);
     LoadLines(w.game(), "Sitter", kSitterCode);
@@ -537,11 +545,11 @@ class TMouseCommandsTest : public QObject {
     QVERIFY(frm.cboGameType->isVisible());
 
     Press(frm, frm.TournamentButtonRect);
-    QCOMPARE(S.ResultShown, 1);
+    QCOMPARE(SW.ResultShown, 1);
     QVERIFY(frm.cboGameType->isVisible());
     QTest::keyClick(frm.cboGameType, Qt::Key_Up);
     QCOMPARE(S.GridSize, 20);
-    QCOMPARE(S.ArenaStyle, 1);
+    QCOMPARE(SW.ArenaStyle, 1);
   }
 };
 

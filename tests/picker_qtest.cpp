@@ -93,16 +93,16 @@ class TPickerTest : public QObject {
     QVERIFY(WriteThree(w));
     QVERIFY(Choose(frm, w.Dir.path(), {"c.prg", "a.prg"}));
     QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, "b.prg")));
-    const QStringList paths = ChosenPaths(w.game());
+    const QStringList paths = ChosenPaths(w.session());
     QCOMPARE(paths, (QStringList{w.PathOf("c.prg"), w.PathOf("a.prg")}));
 
     Press(frm, frm.OpenButtonRect);
-    QCOMPARE(w.game().PickerShown, 0);
+    QCOMPARE(w.session().PickerShown, 0);
     QVERIFY(PickerControlsVisible(frm, false));
     Press(frm, frm.OpenButtonRect);
     QVERIFY(PickerControlsVisible(frm, true));
     QCOMPARE(Texts(frm.lstProgs), (QStringList{"c.prg", "a.prg"}));
-    QCOMPARE(ChosenPaths(w.game()), paths);
+    QCOMPARE(ChosenPaths(w.session()), paths);
     QCOMPARE(frm.PickerDirectory(), w.Dir.path());
     QCOMPARE(frm.fileBox->currentItem()->text(), QStringLiteral("b.prg"));
     QCOMPARE(w.game().ProgramCount, 0);
@@ -132,11 +132,12 @@ class TPickerTest : public QObject {
       }
     }
     QCOMPARE(Texts(frm.lstProgs), QStringList(3, "b.prg"));
-    QCOMPARE(ChosenPaths(w.game()), QStringList(3, w.PathOf("b.prg")));
+    QCOMPARE(ChosenPaths(w.session()), QStringList(3, w.PathOf("b.prg")));
 
     ClickButton(frm.imgBtnOk);
     const TGameState& S = w.game();
-    QCOMPARE(S.PickerShown, 0);
+    const TSession& SW = w.session();
+    QCOMPARE(SW.PickerShown, 0);
     QCOMPARE(LoadedNames(S), QStringList(3, "Beta"));
     for (int k = 1; k <= 3; ++k) QCOMPARE(S.Programs[k].Color, S.Palette[k]);
     QVERIFY(S.Palette[1] != S.Palette[2] && S.Palette[2] != S.Palette[3] &&
@@ -166,7 +167,7 @@ class TPickerTest : public QObject {
     QVERIFY(ClickItem(frm.fileBox, 0));
     QTest::mousePress(frm.imgBtnAdd, button, {}, QPoint(0, 0));
     QTest::mouseRelease(frm.imgBtnAdd, button, {}, releaseAt);
-    QCOMPARE(int(w.game().PathCount), added);
+    QCOMPARE(int(w.session().PathCount), added);
     QCOMPARE(frm.lstProgs->count(), added);
   }
 
@@ -195,7 +196,7 @@ class TPickerTest : public QObject {
     }
     ClickButton(frm.imgBtnAdd);
     QCOMPARE(frm.lstProgs->count(), 0);
-    QCOMPARE(w.game().PathCount, 0);
+    QCOMPARE(w.session().PathCount, 0);
   }
 
   // Thirty entries fill the list; then add is ignored, whichever way it
@@ -211,7 +212,7 @@ class TPickerTest : public QObject {
     TfrmMain& frm = w.frm();
     QVERIFY(WriteThree(w));
     QVERIFY(Choose(frm, w.Dir.path(), QStringList(30, "a.prg")));
-    QCOMPARE(w.game().PathCount, 30);
+    QCOMPARE(w.session().PathCount, 30);
     auto add = [&](const QString& name) {
       const int row = RowOf(frm.fileBox, name);
       if (doubleClick) return DoubleClickItem(frm.fileBox, row);
@@ -220,18 +221,18 @@ class TPickerTest : public QObject {
       return clicked;
     };
     QVERIFY(add("b.prg"));
-    QCOMPARE(w.game().PathCount, 30);
+    QCOMPARE(w.session().PathCount, 30);
     QCOMPARE(frm.lstProgs->count(), 30);
     QVERIFY(!Texts(frm.lstProgs).contains("b.prg"));
 
     QVERIFY(ClickItem(frm.lstProgs, 29));
     ClickButton(frm.imgBtnDel);
-    QCOMPARE(w.game().PathCount, 29);
+    QCOMPARE(w.session().PathCount, 29);
     QCOMPARE(frm.lstProgs->count(), 29);
     QVERIFY(add("b.prg"));
-    QCOMPARE(w.game().PathCount, 30);
+    QCOMPARE(w.session().PathCount, 30);
     QCOMPARE(frm.lstProgs->item(29)->text(), QStringLiteral("b.prg"));
-    QCOMPARE(ChosenPaths(w.game()).last(), w.PathOf("b.prg"));
+    QCOMPARE(ChosenPaths(w.session()).last(), w.PathOf("b.prg"));
   }
 
   // Removing an entry moves every later path up, so each entry still names
@@ -252,6 +253,7 @@ class TPickerTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     QVERIFY(WriteThree(w));
     QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg", "b.prg", "c.prg"}));
     QVERIFY(OpenPicker(frm));
@@ -261,7 +263,7 @@ class TPickerTest : public QObject {
     QCOMPARE(Texts(frm.lstProgs), left);
     QStringList paths;
     for (const QString& name : left) paths << w.PathOf(name);
-    QCOMPARE(ChosenPaths(S), paths);
+    QCOMPARE(ChosenPaths(SW), paths);
     QCOMPARE(LoadedNames(S), (QStringList{"Alpha", "Beta", "Gamma"}));
 
     ClickButton(frm.imgBtnOk);
@@ -294,7 +296,7 @@ class TPickerTest : public QObject {
     }
     ClickButton(frm.imgBtnDel);
     QCOMPARE(Texts(frm.lstProgs), (QStringList{"a.prg", "b.prg"}));
-    QCOMPARE(ChosenPaths(w.game()), (QStringList{w.PathOf("a.prg"), w.PathOf("b.prg")}));
+    QCOMPARE(ChosenPaths(w.session()), (QStringList{w.PathOf("a.prg"), w.PathOf("b.prg")}));
   }
 
   // Edit opens what the list with the keyboard focus points at; the picture
@@ -356,7 +358,7 @@ class TPickerTest : public QObject {
     ClickButton(frm.imgBtnEdit);
     QCOMPARE(w.Opened, QStringList{w.PathOf("b.prg")});
     QCOMPARE(w.Errors, QStringList{TWindowTexts::NoEditor(w.PathOf("b.prg"))});
-    QVERIFY(w.game().PickerShown);
+    QVERIFY(w.session().PickerShown);
     QCOMPARE(Texts(frm.lstProgs), QStringList{"a.prg"});
 
     w.EditorFound = true;  // and nothing said when one opens it
@@ -426,26 +428,27 @@ class TPickerTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     QVERIFY(WriteThree(w));
     // All three were loaded once, so a stale slot would show.
     QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg", "b.prg", "c.prg"}));
     QCOMPARE(S.ProgramCount, 3);
     QVERIFY(OpenPicker(frm));
-    const QStringList paths = ChosenPaths(S);
+    const QStringList paths = ChosenPaths(SW);
     QVERIFY(QFile::remove(w.PathOf(missing)));
 
     ClickButton(frm.imgBtnOk);
     QCOMPARE(w.Errors.size(), 1);
     QVERIFY2(w.Errors[0].contains(w.PathOf(missing)), qPrintable(w.Errors[0]));
     QCOMPARE(LoadedNames(S), loaded);
-    QCOMPARE(S.PickerShown, 1);
+    QCOMPARE(SW.PickerShown, 1);
     QVERIFY(PickerControlsVisible(frm, true));
     QCOMPARE(Texts(frm.lstProgs), (QStringList{"a.prg", "b.prg", "c.prg"}));
-    QCOMPARE(ChosenPaths(S), paths);
+    QCOMPARE(ChosenPaths(SW), paths);
 
     // Start plays only what was loaded.
     Press(frm, frm.StartButtonRect);
-    QCOMPARE(S.Running, loaded.isEmpty() ? 0 : 1);
+    QCOMPARE(SW.Running, loaded.isEmpty() ? 0 : 1);
     QCOMPARE(MachinesOf(S), int(loaded.size()));
   }
 
@@ -459,11 +462,11 @@ class TPickerTest : public QObject {
     QVERIFY(ClickItem(frm.lstProgs, 0));
     ClickButton(frm.imgBtnDel);
     ClickButton(frm.imgBtnOk);
-    QCOMPARE(w.game().PickerShown, 0);
+    QCOMPARE(w.session().PickerShown, 0);
     QCOMPARE(w.game().ProgramCount, 0);
     QVERIFY(w.Errors.isEmpty());
     Press(frm, frm.StartButtonRect);
-    QCOMPARE(w.game().Running, 0);
+    QCOMPARE(w.session().Running, 0);
   }
 
   // Clear all with no match empties the choice and the arena; the panel
@@ -472,6 +475,7 @@ class TPickerTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     QVERIFY(WriteThree(w));
     QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg", "c.prg"}));
     Press(frm, frm.StartButtonRect);
@@ -482,9 +486,9 @@ class TPickerTest : public QObject {
     MarkBackBuffer(frm);
     ClickButton(frm.imgBtnDelAll);
     QCOMPARE(frm.lstProgs->count(), 0);
-    QCOMPARE(S.PathCount, 0);
+    QCOMPARE(SW.PathCount, 0);
     QCOMPARE(S.ProgramCount, 0);
-    QCOMPARE(S.PickerShown, 1);
+    QCOMPARE(SW.PickerShown, 1);
     QVERIFY(PickerControlsVisible(frm, true));
     QCOMPARE(MachinesOf(S), 0);
     QVERIFY(!BackBufferMarked(frm));
@@ -496,14 +500,15 @@ class TPickerTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     QVERIFY(WriteThree(w));
     QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg", "b.prg"}));
     QVERIFY(Choose(frm, w.Dir.path(), {"c.prg"}));
 
     Press(frm, frm.StartButtonRect);
-    QCOMPARE(S.PickerShown, 0);
+    QCOMPARE(SW.PickerShown, 0);
     QVERIFY(PickerControlsVisible(frm, false));
-    QCOMPARE(S.Running, 1);
+    QCOMPARE(SW.Running, 1);
     QCOMPARE(LoadedNames(S), (QStringList{"Alpha", "Beta"}));
     QCOMPARE(MachinesOf(S, 1), 1);
     QCOMPARE(MachinesOf(S, 2), 1);
@@ -517,6 +522,7 @@ class TPickerTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     QVERIFY(WriteThree(w));
     QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg", "b.prg"}));
     QVERIFY(OpenPicker(frm));
@@ -525,10 +531,10 @@ class TPickerTest : public QObject {
     QVERIFY(Choose(frm, w.Dir.path(), {"c.prg"}));
     Press(frm, frm.OpenButtonRect);
 
-    QCOMPARE(S.PickerShown, 0);
+    QCOMPARE(SW.PickerShown, 0);
     QCOMPARE(LoadedNames(S), (QStringList{"Alpha", "Beta"}));
     QCOMPARE(Texts(frm.lstProgs), (QStringList{"b.prg", "c.prg"}));
-    QCOMPARE(ChosenPaths(S), (QStringList{w.PathOf("b.prg"), w.PathOf("c.prg")}));
+    QCOMPARE(ChosenPaths(SW), (QStringList{w.PathOf("b.prg"), w.PathOf("c.prg")}));
   }
 
   // A tournament started with the panel open closes it, as start does: the
@@ -538,6 +544,7 @@ class TPickerTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     QVERIFY(w.Write("phalanx.prg", "Phalanx", kPhalanxCode));
     QVERIFY(WriteThree(w));
     QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"phalanx.prg", "a.prg"}));
@@ -545,8 +552,8 @@ class TPickerTest : public QObject {
 
     frm.FixedSeed = 5;
     Press(frm, frm.TournamentButtonRect);
-    QCOMPARE(S.ResultShown, 1);
-    QCOMPARE(S.PickerShown, 0);
+    QCOMPARE(SW.ResultShown, 1);
+    QCOMPARE(SW.PickerShown, 0);
     QVERIFY(PickerControlsVisible(frm, false));
     // What the window shows is the picture of the result, nothing over it.
     const QRect box(frm.BufferWidth / 2 - 200, frm.BufferHeight / 2 - 100, 400, 200);
@@ -663,7 +670,7 @@ class TPickerTest : public QObject {
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
     QCOMPARE(Texts(frm.lstProgs), added);
-    QCOMPARE(int(w.game().PathCount), int(added.size()));
+    QCOMPARE(int(w.session().PathCount), int(added.size()));
   }
 
   // The lists follow the disk: a file saved, renamed or deleted in the
@@ -690,14 +697,14 @@ class TPickerTest : public QObject {
     QCOMPARE(frm.fileBox->currentItem()->text(), QStringLiteral("c.prg"));
     QVERIFY(frm.fileBox->currentItem()->isSelected());
     ClickButton(frm.imgBtnAdd);
-    QCOMPARE(ChosenPaths(w.game()), QStringList{w.PathOf("c.prg")});
+    QCOMPARE(ChosenPaths(w.session()), QStringList{w.PathOf("c.prg")});
 
     // The selected file deleted: nothing is selected, and add adds nothing.
     QVERIFY(QFile::remove(w.PathOf("c.prg")));
     QCoreApplication::processEvents();
     QCOMPARE(Texts(frm.fileBox), (QStringList{"d.prg", "e.prg"}));
     ClickButton(frm.imgBtnAdd);
-    QCOMPARE(w.game().PathCount, 1);
+    QCOMPARE(w.session().PathCount, 1);
 
     // The directory itself deleted: the lists go up to its parent.
     QVERIFY(DoubleClickItem(frm.dirList, DirRowOf(frm.dirList, w.PathOf("sub"))));
@@ -719,7 +726,7 @@ class TPickerTest : public QObject {
     QVERIFY(Choose(frm, w.Dir.path(), {"a.prg"}));
     QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, "b.prg")));
     Press(frm, frm.OpenButtonRect);
-    QCOMPARE(w.game().PickerShown, 0);
+    QCOMPARE(w.session().PickerShown, 0);
     frm.FolderWatcher.removePaths(frm.FolderWatcher.directories());  // as if no news came
 
     QVERIFY(QFile::remove(w.PathOf("a.prg")));
@@ -771,13 +778,14 @@ class TPickerTest : public QObject {
     }
     QCOMPARE(Texts(frm.lstProgs), QStringList(2, QStringLiteral("Проба.prg")));
     const TGameState& S = w.game();
-    QCOMPARE(S.PathCount, 2);
-    const QSet<QByteArray> chosen = {QByteArray::fromStdString(S.ProgramPaths[1]),
-                                     QByteArray::fromStdString(S.ProgramPaths[2])};
+    const TSession& SW = w.session();
+    QCOMPARE(SW.PathCount, 2);
+    const QSet<QByteArray> chosen = {QByteArray::fromStdString(SW.ProgramPaths[1]),
+                                     QByteArray::fromStdString(SW.ProgramPaths[2])};
     QCOMPARE(chosen, (QSet<QByteArray>{path, utf8Path}));
 
     // Edit hands over the bytes, from either list.
-    const int oldRow = QByteArray::fromStdString(S.ProgramPaths[1]) == path ? 0 : 1;
+    const int oldRow = QByteArray::fromStdString(SW.ProgramPaths[1]) == path ? 0 : 1;
     QVERIFY(ClickItem(frm.lstProgs, oldRow));
     ClickButton(frm.imgBtnEdit);
     QVERIFY(ClickItem(frm.fileBox, oldRow));

@@ -76,26 +76,27 @@ class TPlayTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     QVERIFY(OpenPicker(frm));
     frm.SetPickerDirectory(kExamples);
     QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, "phalanx.prg")));
     ClickButton(frm.imgBtnAdd);
     QVERIFY(DoubleClickItem(frm.fileBox, RowOf(frm.fileBox, "rover.prg")));
     ClickButton(frm.imgBtnOk);
-    QCOMPARE(S.PickerShown, 0);
+    QCOMPARE(SW.PickerShown, 0);
     QCOMPARE(LoadedNames(S), (QStringList{"Phalanx", "Rover"}));
 
     frm.FixedSeed = 2024;
     Press(frm, frm.StartButtonRect);
-    QCOMPARE(S.Running, 1);
+    QCOMPARE(SW.Running, 1);
     int ticks = 0;
-    for (; ticks < 20000 && !S.ResultShown; ++ticks) {
+    for (; ticks < 20000 && !SW.ResultShown; ++ticks) {
       frm.tmrMainTimer();
       if (ticks % 5 == 4) frm.tmrTimeTimer();
       const QString mismatch = LiveCountMismatch(S);
       QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
-    QVERIFY2(S.ResultShown, "the match ended");
+    QVERIFY2(SW.ResultShown, "the match ended");
     QCOMPARE(S.Winner, 1);
     QCOMPARE(S.IsDraw, 0);
     QCOMPARE(MachinesOf(S, 2), 0);
@@ -107,21 +108,21 @@ class TPlayTest : public QObject {
 
     // The seconds go on under the box; a press dismisses it and the phalanx
     // plays on.
-    const int seconds = S.ElapsedSeconds;
+    const int seconds = SW.ElapsedSeconds;
     frm.tmrTimeTimer();
-    QCOMPARE(S.ElapsedSeconds, seconds + 1);
+    QCOMPARE(SW.ElapsedSeconds, seconds + 1);
     Press(frm, QPoint(200, 200));
-    QCOMPARE(S.ResultShown, 0);
+    QCOMPARE(SW.ResultShown, 0);
     QVERIFY(!ShowsResultFrame(frm));
     QVERIFY(frm.tmrMain.isActive());
     const int cycles = S.CycleCount;
     for (int i = 0; i < 30; ++i) frm.tmrMainTimer();
     QCOMPARE(S.CycleCount, cycles + 30);
-    QCOMPARE(S.ResultShown, 0);
-    QCOMPARE(S.Running, 1);
+    QCOMPARE(SW.ResultShown, 0);
+    QCOMPARE(SW.Running, 1);
 
     Press(frm, frm.ClearButtonRect);
-    QCOMPARE(S.Running, 0);
+    QCOMPARE(SW.Running, 0);
     QCOMPARE(MachinesOf(S), 0);
     QCOMPARE(S.ProgramCount, 2);
     QCOMPARE(frm.lstProgs->count(), 2);
@@ -145,6 +146,7 @@ class TPlayTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     QVERIFY(w.Write("sitter.prg", "Sitter", kSitterCode));
     QVERIFY(ChooseAndAccept(frm, examples ? kExamples : w.Dir.path(), files));
     QCOMPARE(S.ProgramCount, 2);
@@ -158,21 +160,21 @@ class TPlayTest : public QObject {
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY2(!watcher.Shapes.isEmpty(), "the result is drawn");
     QCOMPARE(watcher.Shapes, QList<Qt::CursorShape>(watcher.Shapes.size(), Qt::WaitCursor));
-    QCOMPARE(S.ResultShown, 1);
+    QCOMPARE(SW.ResultShown, 1);
     QCOMPARE(S.IsDraw, draw ? 1 : 0);
     if (!draw) QCOMPARE(S.Winner, 1);
-    QCOMPARE(S.Running, 0);
-    QCOMPARE(S.TournamentMode, 0);
+    QCOMPARE(SW.Running, 0);
+    QCOMPARE(SW.TournamentMode, 0);
     QCOMPARE(S.CycleCount, 0);
-    QCOMPARE(S.ElapsedSeconds, 0);
+    QCOMPARE(SW.ElapsedSeconds, 0);
     QCOMPARE(MachinesOf(S), 0);
     QVERIFY(!frm.tmrMain.isActive());
     QVERIFY(!frm.tmrTime.isActive());
     QVERIFY(ShowsResultFrame(frm));
 
     Press(frm, QPoint(160, 432));  // dismisses only
-    QCOMPARE(S.ResultShown, 0);
-    QCOMPARE(S.Running, 0);
+    QCOMPARE(SW.ResultShown, 0);
+    QCOMPARE(SW.Running, 0);
     QVERIFY(!frm.tmrMain.isActive());
     QVERIFY(!frm.tmrTime.isActive());
     QVERIFY(frm.cboGameType->isVisible());
@@ -250,10 +252,11 @@ class TMonkey {
 
   TfrmMain& frm() { return W->frm(); }
   const TGameState& S() { return W->game(); }
+  const TSession& Shown() { return W->session(); }
 
   // Whether a press at P would start a tournament.
   bool StartsTournament(QPoint P) {
-    return !S().ResultShown && !S().Running && S().ProgramCount >= 2 &&
+    return !Shown().ResultShown && !Shown().Running && S().ProgramCount >= 2 &&
            frm().TournamentButtonRect.Contains(P.x(), P.y());
   }
 
@@ -343,14 +346,14 @@ class TMonkey {
                       : QString();
          }},
         {1, [&] { return PressButton(f.ClearButtonRect, "clear"); }},
-        {2, [&] { return S().Running ? PressButton(f.PauseButtonRect, "pause") : QString(); }},
-        {1, [&] { return S().Running ? PressButton(f.Speed2ButtonRect, "speed 2") : QString(); }},
-        {1, [&] { return S().Running ? PressButton(f.Speed1ButtonRect, "speed 1") : QString(); }},
+        {2, [&] { return Shown().Running ? PressButton(f.PauseButtonRect, "pause") : QString(); }},
+        {1, [&] { return Shown().Running ? PressButton(f.Speed2ButtonRect, "speed 2") : QString(); }},
+        {1, [&] { return Shown().Running ? PressButton(f.Speed1ButtonRect, "speed 1") : QString(); }},
         {20, [&] {
            if (!f.tmrMain.isActive()) return QString();
            ++Ticks;
            f.tmrMainTimer();
-           if (S().ResultShown) ++Results;
+           if (Shown().ResultShown) ++Results;
            return QStringLiteral("cycle tick");
          }},
         {4, [&] {
@@ -396,6 +399,7 @@ class TMonkey {
   // What must hold after every action.
   QString Check(const QString& Action) {
     const TGameState& s = S();
+    const TSession& sw = Shown();
     TfrmMain& f = frm();
     if (QApplication::overrideCursor()) return "the wait cursor stayed";
     if (!W->Errors.isEmpty()) return "an error box: " + W->Errors.join(u'|');
@@ -404,10 +408,10 @@ class TMonkey {
     }
 
     // The chosen list and the paths behind it.
-    if (s.PathCount > kMaxPrograms) return "more than 30 paths";
-    if (f.lstProgs->count() != s.PathCount) return "lstProgs and PathCount differ";
-    for (int n = 1; n <= s.PathCount; ++n) {
-      const QString path = QFile::decodeName(s.ProgramPaths[n].c_str());
+    if (sw.PathCount > kMaxPrograms) return "more than 30 paths";
+    if (f.lstProgs->count() != sw.PathCount) return "lstProgs and PathCount differ";
+    for (int n = 1; n <= sw.PathCount; ++n) {
+      const QString path = QFile::decodeName(sw.ProgramPaths[n].c_str());
       if (!NameOf.contains(path)) return "an unknown path " + path;
       if (f.lstProgs->item(n - 1)->text() != QFileInfo(path).fileName()) {
         return QStringLiteral("entry %1 does not name its path").arg(n);
@@ -417,14 +421,14 @@ class TMonkey {
     // The loaded programs change only by accept, which loads the whole
     // list, and by a clear with no match, which empties list and programs.
     const QStringList loaded = LoadedNames(s);
-    if (WasAccept && !s.PickerShown) {
+    if (WasAccept && !sw.PickerShown) {
       ++Accepts;
       QStringList expected;
-      for (const QString& path : ChosenPaths(s)) expected << NameOf[path];
+      for (const QString& path : ChosenPaths(sw)) expected << NameOf[path];
       if (loaded != expected) return "accept loaded " + loaded.join(u',');
     } else if (WasAccept) {
       return "accept left the panel open";
-    } else if (loaded != Before && !(s.ProgramCount == 0 && s.PathCount == 0)) {
+    } else if (loaded != Before && !(s.ProgramCount == 0 && sw.PathCount == 0)) {
       return "the programs changed without accept";
     }
     for (int k = 1; k <= s.ProgramCount; ++k) {
@@ -433,23 +437,23 @@ class TMonkey {
 
     // Timers, lists and the match.
     const bool cycle = f.tmrMain.isActive(), seconds = f.tmrTime.isActive();
-    if (s.TournamentMode) return "a tournament did not end";
-    if (!s.Running && (cycle || seconds)) return "a timer runs without a match";
-    if (s.ResultShown && cycle) return "the cycle timer runs under the result box";
-    if (s.Running && !s.ResultShown && cycle != seconds) return "one timer runs without the other";
-    if (s.Running && s.ProgramCount == 0) return "a match without programs";
-    if (f.cboGameType->isVisible() != !s.Running) return "arena-size list visibility";
-    if (!PickerControlsVisible(f, s.PickerShown)) return "picker controls visibility";
-    if (s.PickerShown && s.Running) return "the picker is open during a match";
+    if (sw.TournamentMode) return "a tournament did not end";
+    if (!sw.Running && (cycle || seconds)) return "a timer runs without a match";
+    if (sw.ResultShown && cycle) return "the cycle timer runs under the result box";
+    if (sw.Running && !sw.ResultShown && cycle != seconds) return "one timer runs without the other";
+    if (sw.Running && s.ProgramCount == 0) return "a match without programs";
+    if (f.cboGameType->isVisible() != !sw.Running) return "arena-size list visibility";
+    if (!PickerControlsVisible(f, sw.PickerShown)) return "picker controls visibility";
+    if (sw.PickerShown && sw.Running) return "the picker is open during a match";
     const bool large = f.cboGameType->currentIndex() == 1;
-    if (s.GridSize != (large ? 40 : 20) || s.CellSize != (large ? 10 : 20) ||
-        s.ArenaStyle != (large ? 2 : 1)) {
+    if (s.GridSize != (large ? 40 : 20) || sw.CellSize != (large ? 10 : 20) ||
+        sw.ArenaStyle != (large ? 2 : 1)) {
       return "arena size and list differ";
     }
-    if (s.Running) {
+    if (sw.Running) {
       const QString mismatch = LiveCountMismatch(s);
       if (!mismatch.isEmpty()) return mismatch;
-    } else if (MachinesOf(s) != 0 || s.CycleCount != 0 || s.ElapsedSeconds != 0) {
+    } else if (MachinesOf(s) != 0 || s.CycleCount != 0 || sw.ElapsedSeconds != 0) {
       return "an idle arena with machines or counters";
     }
     Q_UNUSED(Action);

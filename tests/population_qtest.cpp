@@ -41,13 +41,14 @@ class TPopulationTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     LoadLines(w.game(), "Flood", kFloodCode);
     LoadLines(w.game(), "Phalanx", kPhalanxCode);
     LoadLines(w.game(), "Sitter", kSitterCode);
     frm.FixedSeed = 12;
     Press(frm, frm.StartButtonRect);
     QList<QList<int>> expected;
-    for (int i = 0; i <= 80 && !S.ResultShown; ++i) {
+    for (int i = 0; i <= 80 && !SW.ResultShown; ++i) {
       if (i > 0) frm.tmrMainTimer();
       expected << QList<int>{S.LiveCount[1], S.LiveCount[2], S.LiveCount[3]};
     }
@@ -113,8 +114,8 @@ class TPopulationTest : public QObject {
     LoadLines(w.game(), "Sitter", kSitterCode);
     frm.FixedSeed = 3;
     Press(frm, frm.StartButtonRect);
-    for (int i = 0; i < 5000 && !w.game().ResultShown; ++i) frm.tmrMainTimer();
-    QVERIFY(w.game().ResultShown);
+    for (int i = 0; i < 5000 && !w.session().ResultShown; ++i) frm.tmrMainTimer();
+    QVERIFY(w.session().ResultShown);
     const int samples = h.Samples();
     QCOMPARE(h.Live(samples - 1, 2), 0);
     Press(frm, QPoint(300, 300));
@@ -129,7 +130,7 @@ class TPopulationTest : public QObject {
     // end, shown once it has ended.
     Press(frm, frm.ClearButtonRect);
     Press(frm, frm.TournamentButtonRect);
-    QVERIFY(w.game().ResultShown);
+    QVERIFY(w.session().ResultShown);
     QCOMPARE(h.Programs(), 2);
     QCOMPARE(h.Cycle(0), 0);
     QCOMPARE((QList<int>{h.Live(0, 1), h.Live(0, 2)}), (QList<int>{1, 1}));
@@ -201,8 +202,8 @@ class TPopulationTest : public QObject {
     LoadLines(w.game(), "Sitter", kSitterCode);
     frm.FixedSeed = 3;
     Press(frm, frm.StartButtonRect);
-    for (int i = 0; i < 5000 && !w.game().ResultShown; ++i) frm.tmrMainTimer();
-    QVERIFY(w.game().ResultShown);  // the sitter died out
+    for (int i = 0; i < 5000 && !w.session().ResultShown; ++i) frm.tmrMainTimer();
+    QVERIFY(w.session().ResultShown);  // the sitter died out
     frm.ShowPopulation();
     TPopulationWindow& window = *frm.PopulationWindow;
     window.resize(640, 300);

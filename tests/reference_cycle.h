@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/cycle.h"
 #include "core/game_state.h"
-#include "core/host.h"
 #include "core/match.h"
 
 namespace tavik::reference {
@@ -121,7 +121,7 @@ inline void MachineTurn(TGameState& S, int X, int Y) {
 }
 
 // One cycle, as StepCycle runs it.
-inline void StepCycle(TGameState& S, TGameHost& Host) {
+inline TCycleOutcome StepCycle(TGameState& S) {
   for (int Y = 1; Y <= S.GridSize; ++Y)
     for (int X = 1; X <= S.GridSize; ++X) S.Arena(X, Y).Acted = 0;
   for (int Y = 1; Y <= S.GridSize; ++Y) {
@@ -132,9 +132,10 @@ inline void StepCycle(TGameState& S, TGameHost& Host) {
     }
   }
   ++S.Stats.Cycles;
-  if (CheckVictory(S, Host)) return;
+  const std::uint8_t winner = VictoryCheck(S);
+  if (winner != 0 && S.Winner == 0) S.Winner = winner;
   ++S.CycleCount;
-  if (!S.TournamentMode) Host.DrawScene();
+  return {winner};
 }
 
 }  // namespace tavik::reference

@@ -124,15 +124,15 @@ class TReplayTest : public QObject {
       frm.OpenRecords(QFile::encodeName(dir.filePath("rounds.jsonl")), it.key());
       QVERIFY(RecordsDone(frm));
       QVERIFY2(w.Errors.isEmpty(), qPrintable(w.Errors.join(u'\n')));
-      QVERIFY2(w.game().Running, qPrintable(where));
+      QVERIFY2(w.session().Running, qPrintable(where));
       QCOMPARE(int(w.game().GridSize), grid);
       QCOMPARE(int(w.game().OpcodeDelay[TOpcode::mov]), delays ? 2 : 0);
       QCOMPARE(int(w.game().OpcodeDelay[TOpcode::crt]), delays ? 3 : 0);
       const QJsonArray gameSlots = record["slots"].toArray();
       QCOMPARE(int(w.game().ProgramCount), int(gameSlots.size()));
       QVERIFY(frm.windowTitle().contains(QString::number(record["seed"].toInteger())));
-      for (int i = 0; i < 5000 && !w.game().ResultShown; ++i) frm.tmrMainTimer();
-      QVERIFY2(w.game().ResultShown, qPrintable(where));
+      for (int i = 0; i < 5000 && !w.session().ResultShown; ++i) frm.tmrMainTimer();
+      QVERIFY2(w.session().ResultShown, qPrintable(where));
       QCOMPARE(w.game().CycleCount, record["cycles"].toInt());
       const int winner = w.game().IsDraw ? 0 : gameSlots[w.game().Winner - 1].toInt();
       QVERIFY2(winner == record["winner"].toInt(), qPrintable(where));
@@ -163,7 +163,7 @@ class TReplayTest : public QObject {
     frm.OpenRecords(QFile::encodeName(dir.filePath("r.jsonl")), std::nullopt);
     QVERIFY(RecordsDone(frm));
     QCOMPARE(offered.size(), rounds.size());
-    QVERIFY(!w.game().Running);  // nothing chosen
+    QVERIFY(!w.session().Running);  // nothing chosen
     const QStringList names = {"", "1: Hunter", "2: Rover"};
     int i = 0;
     for (const QJsonObject& r : rounds) {
@@ -175,7 +175,7 @@ class TReplayTest : public QObject {
     choice = 2;
     frm.OpenRecords(QFile::encodeName(dir.filePath("r.jsonl")), std::nullopt);
     QVERIFY(RecordsDone(frm));
-    QVERIFY(w.game().Running);
+    QVERIFY(w.session().Running);
     QVERIFY(frm.windowTitle().contains(QString::number(rounds.values()[2]["seed"].toInteger())));
   }
 
@@ -217,7 +217,7 @@ class TReplayTest : public QObject {
     QVERIFY(frm.RecordsProgress);
     const QString first = frm.RecordsProgress->labelText();
     QCOMPARE(first, TWindowTexts::ReadingRecords("large.jsonl", 0));
-    QVERIFY(!w.game().Running);
+    QVERIFY(!w.session().Running);
 
     int ticks = 0;
     bool progressShown = false;
@@ -239,11 +239,11 @@ class TReplayTest : public QObject {
     QCOMPARE(asked.size(), 1);
 
     const QJsonObject& record = Real[int((kWanted - 1) % 16) + 1];
-    QVERIFY(w.game().Running);
+    QVERIFY(w.session().Running);
     QVERIFY(frm.windowTitle().contains(QString::number(record["seed"].toInteger())));
     const QJsonArray gameSlots = record["slots"].toArray();
-    for (int i = 0; i < 5000 && !w.game().ResultShown; ++i) frm.tmrMainTimer();
-    QVERIFY(w.game().ResultShown);
+    for (int i = 0; i < 5000 && !w.session().ResultShown; ++i) frm.tmrMainTimer();
+    QVERIFY(w.session().ResultShown);
     QCOMPARE(w.game().CycleCount, record["cycles"].toInt());
     QCOMPARE(w.game().IsDraw ? 0 : gameSlots[w.game().Winner - 1].toInt(), record["winner"].toInt());
   }
@@ -269,7 +269,7 @@ class TReplayTest : public QObject {
     QVERIFY(RecordsDone(frm));
     QCOMPARE(w.Errors.size(), 1);
     QVERIFY2(w.Errors[0].startsWith(path + ":" + QString::number(kBadLine) + ": "), qPrintable(w.Errors[0]));
-    QVERIFY(!w.game().Running);
+    QVERIFY(!w.session().Running);
     QCOMPARE(int(w.game().ProgramCount), 0);
   }
 
@@ -297,7 +297,7 @@ class TReplayTest : public QObject {
     QVERIFY2(w.Errors.isEmpty(), qPrintable(w.Errors.join(u'\n')));
     QCOMPARE(asked, QList<std::uint64_t>{1500});
     QVERIFY(!listed);
-    QVERIFY(w.game().Running);
+    QVERIFY(w.session().Running);
     QVERIFY(frm.windowTitle().contains(QString::number(Real[(1400 - 1) % 16 + 1]["seed"].toInteger())));
   }
 
@@ -316,12 +316,12 @@ class TReplayTest : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(!frm.RecordsProgress || !frm.RecordsProgress->isVisible());
     QVERIFY(w.Errors.isEmpty());
-    QVERIFY(!w.game().Running);
+    QVERIFY(!w.session().Running);
 
     frm.OpenRecords(QFile::encodeName(Dir.filePath("small.jsonl")), 4);
     QVERIFY(RecordsDone(frm));
     QVERIFY2(w.Errors.isEmpty(), qPrintable(w.Errors.join(u'\n')));
-    QVERIFY(w.game().Running);
+    QVERIFY(w.session().Running);
     QVERIFY(frm.windowTitle().contains(QString::number(Real[4]["seed"].toInteger())));
   }
 
@@ -342,7 +342,7 @@ class TReplayTest : public QObject {
     frm.OpenRecords(QFile::encodeName(dir.filePath("hunter.prg")), 1);
     QVERIFY(RecordsDone(frm));
     QCOMPARE(w.Errors.size(), 2);
-    QVERIFY(!w.game().Running);
+    QVERIFY(!w.session().Running);
 
     QFile rover(dir.filePath("rover.prg"));
     QVERIFY(rover.open(QIODevice::Append));
@@ -352,7 +352,7 @@ class TReplayTest : public QObject {
     QVERIFY(RecordsDone(frm));
     QCOMPARE(w.Errors.size(), 3);
     QCOMPARE(w.Errors.last(), TWindowTexts::ProgramChanged(dir.filePath("rover.prg")));
-    QVERIFY(!w.game().Running);
+    QVERIFY(!w.session().Running);
     QCOMPARE(int(w.game().ProgramCount), 0);
   }
 

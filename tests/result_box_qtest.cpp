@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "game_fixture.h"
+#include "shown_game.h"
 #include "view/canvas.h"
 #include "view/result_box.h"
 #include "view/scene.h"
@@ -19,8 +19,8 @@ constexpr QRgb kWhite = qRgb(255, 255, 255);
 QString Where(int X, int Y) { return QStringLiteral("(%1, %2)").arg(X).arg(Y); }
 
 // Two programs, "first" and "second", whose highest generations differ.
-std::unique_ptr<TGameState> EndedMatch() {
-  auto S = testing::NewGame();
+std::unique_ptr<testing::TShownGame> EndedMatch() {
+  auto S = testing::NewShownGame();
   testing::AddProgram(*S, {"mov 1 1"}, "first");
   testing::AddProgram(*S, {"mov 1 1"}, "second");
   S->Programs[1].MaxGeneration = 4;
@@ -94,7 +94,7 @@ class TResultBoxTest : public QObject {
     S->Arena(1, 1).Owner = 2;
     S->Arena.Place(TArena::Index(1, 1), S->Programs[2]);
     S->Arena.Name(1, 1).Assign("copy");
-    QCOMPARE(ResultBoxLines(ResultFigures(*S)), lines);
+    QCOMPARE(ResultBoxLines(ResultFigures(*S, *S)), lines);
   }
 
   // Names are bytes from the program file: UTF-8 when they are, else
@@ -115,7 +115,7 @@ class TResultBoxTest : public QObject {
     auto S = EndedMatch();
     S->Programs[2].Name.Assign(std::string_view(bytes.constData(), bytes.size()));
     S->Winner = 2;
-    QCOMPARE(ResultBoxLines(ResultFigures(*S)).value(0),
+    QCOMPARE(ResultBoxLines(ResultFigures(*S, *S)).value(0),
              QStringLiteral("2: ") + shown + QStringLiteral(" победил."));
   }
 
@@ -141,10 +141,10 @@ class TResultBoxTest : public QObject {
     QImage image(width, height, QImage::Format_RGB32);
     TSceneRenderer renderer(image, TScenePictures::Load(), Layout(width, height));
     S->ResultShown = 0;
-    renderer.Draw(*S, height);
+    renderer.Draw(*S, *S, height);
     const QImage without = image.copy();
     S->ResultShown = 1;
-    renderer.Draw(*S, height);
+    renderer.Draw(*S, *S, height);
 
     const int cx = width / 2, cy = height / 2;
     for (int x = cx - 200; x <= cx + 199; ++x) {
@@ -192,27 +192,27 @@ class TResultBoxTest : public QObject {
     QImage image(716, 533, QImage::Format_RGB32);
     TSceneRenderer renderer(image, TScenePictures::Load(), Layout(716, 533));
     const QRect box(358 - 200, 266 - 100, 400, 200);
-    renderer.Draw(*S, 533);
+    renderer.Draw(*S, *S, 533);
     const QImage first = image.copy(box);
 
     S->ElapsedSeconds = 0;
     S->CycleCount = 0;
     S->Programs[2].MaxGeneration = 1;
-    renderer.Draw(*S, 533);
+    renderer.Draw(*S, *S, 533);
     QVERIFY(image.copy(box) == first);
 
     S->ResultShown = 0;
-    renderer.Draw(*S, 533);
+    renderer.Draw(*S, *S, 533);
     S->ResultShown = 1;
-    renderer.Draw(*S, 533);
+    renderer.Draw(*S, *S, 533);
     QVERIFY(image.copy(box) != first);
     S->ElapsedSeconds = 12;
     S->CycleCount = 345;
     S->Programs[2].MaxGeneration = 9;
     S->ResultShown = 0;
-    renderer.Draw(*S, 533);
+    renderer.Draw(*S, *S, 533);
     S->ResultShown = 1;
-    renderer.Draw(*S, 533);
+    renderer.Draw(*S, *S, 533);
     QVERIFY(image.copy(box) == first);
   }
 };

@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "game_fixture.h"
+#include "shown_game.h"
 #include "view/canvas.h"
 #include "view/scene_pictures.h"
 #include "window/untMain.h"
@@ -83,8 +83,9 @@ class TSceneTest : public QObject {
   QStringList Errors;
 
   // The picture of S as the window draws it.
-  QImage Render(const TGameState& S) {
+  QImage Render(const testing::TShownGame& S) {
     Frm->Game() = S;
+    Frm->Session() = S;
     Frm->DrawScene();
     return Frm->BackBuffer.copy();
   }
@@ -121,7 +122,7 @@ class TSceneTest : public QObject {
     QFETCH(int, y);
     QFETCH(int, dir);
     QFETCH(QPoint, mark);
-    auto S = testing::NewGame(kLargeGrid);
+    auto S = testing::NewShownGame(kLargeGrid);
     S->Running = 1;
     S->Programs[1].Color = RGB(255, 255, 0);  // the machine's own copy decides
     const QImage empty = Render(*S);
@@ -158,7 +159,7 @@ class TSceneTest : public QObject {
     QFETCH(int, x);
     QFETCH(int, y);
     QFETCH(int, dir);
-    auto S = testing::NewGame(kSmallGrid);
+    auto S = testing::NewShownGame(kSmallGrid);
     S->Running = 1;
     const QImage empty = Render(*S);
     Place(*S, x, y, dir);
@@ -207,7 +208,7 @@ class TSceneTest : public QObject {
     QFETCH(int, y);
     QFETCH(int, dir);
     QFETCH(QList<QPoint>, mark);
-    auto S = testing::NewGame(kSmallGrid);
+    auto S = testing::NewShownGame(kSmallGrid);
     S->Running = 1;
     Place(*S, x, y, 0);
     const QImage plain = Render(*S);
@@ -234,7 +235,7 @@ class TSceneTest : public QObject {
   void smallLookLattice() {
     QFETCH(bool, running);
     QFETCH(QList<QPoint>, machines);
-    auto S = testing::NewGame(kSmallGrid);
+    auto S = testing::NewShownGame(kSmallGrid);
     S->Running = running;
     const QImage empty = Render(*S);
     for (const QPoint m : machines) Place(*S, m.x(), m.y(), kDirRight);
@@ -265,7 +266,7 @@ class TSceneTest : public QObject {
 
   // The large look: a dark-blue square with a grey outline, 10..409.
   void largeLookArena() {
-    auto S = testing::NewGame(kLargeGrid);
+    auto S = testing::NewShownGame(kLargeGrid);
     S->Running = 1;
     const QImage image = Render(*S);
     for (int t = 10; t <= 409; ++t) {
@@ -288,7 +289,7 @@ class TSceneTest : public QObject {
   // Idle, the large look shows a black disc in every cell, whatever the
   // arena holds.
   void largeLookIdleDiscs() {
-    auto S = testing::NewGame(kLargeGrid);
+    auto S = testing::NewShownGame(kLargeGrid);
     Place(*S, 5, 6, kDirLeft);
     Place(*S, 40, 40, kDirDown);
     const QImage image = Render(*S);
@@ -323,7 +324,7 @@ class TSceneTest : public QObject {
   }
   void toolbar() {
     QFETCH(bool, running);
-    auto S = testing::NewGame();
+    auto S = testing::NewShownGame();
     S->Running = running;
     const QImage image = Render(*S);
     const auto at = [&](int x, int y) { return image.copy(x, y, 32, 32); };
@@ -344,7 +345,7 @@ class TSceneTest : public QObject {
   // The open picker: a slate panel with a white outline and rounded
   // corners, and the five picker pictures at their buttons' places.
   void pickerPanel() {
-    auto S = testing::NewGame();
+    auto S = testing::NewShownGame();
     const QImage closed = Render(*S);
     S->PickerShown = 1;
     const QImage image = Render(*S);
@@ -387,7 +388,7 @@ class TSceneTest : public QObject {
 
   // A shown result hides the picker panel.
   void resultBoxInsteadOfPicker() {
-    auto S = testing::NewGame();
+    auto S = testing::NewShownGame();
     S->ResultShown = 1;
     S->IsDraw = 1;
     const QImage result = Render(*S);

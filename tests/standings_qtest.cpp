@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "game_fixture.h"
+#include "shown_game.h"
 #include "view/canvas.h"
 #include "view/standings.h"
 #include "window/untMain.h"
@@ -22,8 +22,8 @@ int RowTop(int n) { return 15 * n + 15; }
 QString Where(int X, int Y) { return QStringLiteral("(%1, %2)").arg(X).arg(Y); }
 
 // A game with one program per live count, named "P1", "P2", ...
-std::unique_ptr<TGameState> GameWith(const QList<int>& Live, bool Running, bool Tournament) {
-  auto S = testing::NewGame();
+std::unique_ptr<testing::TShownGame> GameWith(const QList<int>& Live, bool Running, bool Tournament) {
+  auto S = testing::NewShownGame();
   for (int k = 1; k <= Live.size(); ++k) {
     testing::AddProgram(*S, {"mov 1 1"}, QStringLiteral("P%1").arg(k).toStdString());
     S->LiveCount[k] = Live[k - 1];
@@ -47,8 +47,9 @@ class TStandingsTest : public QObject {
 
   std::unique_ptr<TfrmMain> Frm;
 
-  QImage Render(const TGameState& S) {
+  QImage Render(const testing::TShownGame& S) {
     Frm->Game() = S;
+    Frm->Session() = S;
     Frm->DrawScene();
     return Frm->BackBuffer.copy();
   }
@@ -137,14 +138,14 @@ class TStandingsTest : public QObject {
     QFETCH(QList<int>, live);
     QFETCH(QList<int>, rows);
     const auto S = GameWith(live, true, false);
-    const TStandingsOrder order = StandingsOrder(*S);
+    const TStandingsOrder order = StandingsOrder(*S, *S);
     QVERIFY(order.Ranked);
     QCOMPARE(order.Rows, int(live.size()));
     QCOMPARE(QList<int>(order.Program.begin(), order.Program.begin() + order.Rows), rows);
 
     const QImage image = Render(*S);
     const QImage plain = [&] {
-      auto none = testing::NewGame();
+      auto none = testing::NewShownGame();
       none->Running = 1;
       return Render(*none);
     }();
@@ -178,14 +179,14 @@ class TStandingsTest : public QObject {
     QFETCH(bool, tournament);
     QFETCH(QList<int>, live);
     const auto S = GameWith(live, running, tournament);
-    const TStandingsOrder order = StandingsOrder(*S);
+    const TStandingsOrder order = StandingsOrder(*S, *S);
     QVERIFY(!order.Ranked);
     QCOMPARE(QList<int>(order.Program.begin(), order.Program.begin() + order.Rows),
              ProgramOrder(live.size()));
 
     const QImage image = Render(*S);
     const QImage plain = [&] {
-      auto none = testing::NewGame();
+      auto none = testing::NewShownGame();
       none->Running = running;
       return Render(*none);
     }();
@@ -206,7 +207,7 @@ class TStandingsTest : public QObject {
   }
   void noPrograms() {
     QFETCH(bool, running);
-    auto fresh = testing::NewGame();
+    auto fresh = testing::NewShownGame();
     fresh->Running = running;
     const QImage empty = Render(*fresh);
 

@@ -8,7 +8,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "game_fixture.h"
+#include "shown_game.h"
 #include "language.h"
 #include "view/scene.h"
 #include "view/texts.h"
@@ -108,8 +108,8 @@ const char* const kNames[] = {"Terminator", "Breeder v2", "Hunter-Kil", "Phalanx
                               "FloodFill!", "\xD0\x9F\xD0\xA0\xD0\x9E\xD0\x91\xD0\x90",
                               "ЖУЖЖАЩИЕ Ш", "Ежик-побед"};
 
-std::unique_ptr<TGameState> BusyGame(int Programs) {
-  auto S = testing::NewGame();
+std::unique_ptr<testing::TShownGame> BusyGame(int Programs) {
+  auto S = testing::NewShownGame();
   for (int k = 1; k <= Programs; ++k) {
     testing::AddProgram(*S, {"mov"}, kNames[(k - 1) % std::size(kNames)]);
     S->LiveCount[k] = k % 2 ? 1600 : 0;
@@ -228,7 +228,7 @@ class TTextsTest : public QObject {
     }
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     TSceneRenderer renderer(image, BlackPictures(), Layout());
-    renderer.Draw(*S, kHeight);
+    renderer.Draw(*S, *S, kHeight);
 
     const QRect client(0, 0, 710, 504);
     QHash<QString, int> ink;
@@ -309,10 +309,10 @@ class TTextsTest : public QObject {
     auto middles = [](const QString& language) {
       const std::unique_ptr<QTranslator> translator = Language(language);
       TInstalled installed(translator.get());
-      auto S = testing::NewGame();
+      auto S = testing::NewShownGame();
       QImage image(kWidth, kHeight, QImage::Format_RGB32);
       TSceneRenderer renderer(image, BlackPictures(), Layout());
-      renderer.Draw(*S, kHeight);
+      renderer.Draw(*S, *S, kHeight);
       QList<int> found;
       for (const auto& [left, right] : {std::pair{0, 56}, {57, 111}, {112, 156}, {157, 206}}) {
         int first = right, last = left;

@@ -173,7 +173,7 @@ class TToolPlacementTest : public QObject {
     TfrmMain& frm = w.frm();
     LoadLines(w.game(), "Killer", {"kll", "jmp -1"});
     LoadLines(w.game(), "Victim", {"set 3,7", "trn 1", "jmp -1"});
-    StartWith(w.game(), frm, {{1, 5, 5, 2}, {2, 5, 4, 3}});
+    frm.StartPlaced(std::vector<TPlacement>{{1, 5, 5, 2}, {2, 5, 4, 3}});
     frm.InspectCell(5, 4);
     frm.tmrMainTimer();  // destroyed: the longest texts
     frm.ShowPopulation();

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/cycle.h"
-#include "core/host.h"
 #include "core/match.h"
 #include "game_compare.h"
 #include "game_fixture.h"
@@ -27,14 +26,14 @@ TEST(TurnLog, NotesWhatEachMachineDidWhereItStandsAfterwards) {
   testing::AddProgram(*S, {"mov", "jmp -1"});  // 4: a walker
   testing::AddProgram(*S, {"MOV"});            // 5: no instruction
   testing::AddProgram(*S, {"scn"});            // 6: waits out its delay
-  THeadlessHost host(1);
+  const std::uint64_t host = 1;
   // B at (4,3) takes its turn, then A at (5,3), facing it, destroys it; C at
   // (4,4) then makes a machine where B stood, which has had no turn.
   testing::StartWith(*S, host,
                      {{1, 4, 3, kDirUp}, {2, 5, 3, kDirLeft}, {3, 4, 4, kDirUp}, {4, 10, 10, kDirRight},
                       {5, 20, 20, kDirUp}, {6, 30, 30, kDirUp}});
   auto log = std::make_unique<TTurnLog>();
-  StepCycleLogged(*S, host, *log);
+  StepCycleLogged(*S, *log);
 
   struct Case {
     int x, y;
@@ -63,15 +62,13 @@ TEST(TurnLog, TheLoggedCycleIsTheSameGame) {
     if (seed % 3 == 0)
       for (const TOpcode op : kAllOpcodes) plain->OpcodeDelay[op] = static_cast<std::uint8_t>(writer.Pick(0, 3));
     auto logged = std::make_unique<TGameState>(*plain);
-    THeadlessHost plainHost(seed), loggedHost(seed);
+    const std::uint64_t plainHost = seed, loggedHost = seed;
     StartMatch(*plain, plainHost);
     StartMatch(*logged, loggedHost);
     auto log = std::make_unique<TTurnLog>();
     for (int cycle = 1; cycle <= 300; ++cycle) {
-      StepCycle(*plain, plainHost);
-      StepCycleLogged(*logged, loggedHost, *log);
-      if (plain->ResultShown) DismissResult(*plain, plainHost);
-      if (logged->ResultShown) DismissResult(*logged, loggedHost);
+      StepCycle(*plain);
+      StepCycleLogged(*logged, *log);
       const std::string difference = testing::GameDifference(*plain, *logged);
       ASSERT_EQ(difference, "") << "seed " << seed << ", cycle " << cycle;
     }

@@ -60,16 +60,18 @@ class TStartupTest : public QObject {
     QVERIFY(Frm.windowFlags() & Qt::WindowMinimizeButtonHint);
 
     const TGameState& S = Frm.Game();
-    QCOMPARE(int(S.Running), 0);
-    QCOMPARE(int(S.ResultShown), 0);
-    QCOMPARE(int(S.PickerShown), 0);
+
+    const TSession& SW = Frm.Session();
+    QCOMPARE(int(SW.Running), 0);
+    QCOMPARE(int(SW.ResultShown), 0);
+    QCOMPARE(int(SW.PickerShown), 0);
     QCOMPARE(int(S.Winner), 0);
     QCOMPARE(int(S.ProgramCount), 0);
     QCOMPARE(S.Palette[1], RGB(255, 0, 0));
     QCOMPARE(S.Palette[12], RGB(0, 0, 0));
     QCOMPARE(S.GridSize, 40);
-    QCOMPARE(S.CellSize, 10);
-    QCOMPARE(int(S.ArenaStyle), 2);
+    QCOMPARE(SW.CellSize, 10);
+    QCOMPARE(int(SW.ArenaStyle), 2);
     for (int Y = 1; Y <= 40; ++Y)
       for (int X = 1; X <= 40; ++X) QVERIFY(S.Arena(X, Y).Free);
 

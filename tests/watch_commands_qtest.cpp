@@ -102,11 +102,13 @@ bool ShowsResultFrame(const TfrmMain& Frm) {
   return true;
 }
 
-// Whether two games hold the same match: counters, flags, counts and every
+// Whether two windows hold the same match: counters, flags, counts and every
 // cell with its machine's registers and code.
-bool SameGame(const TGameState& A, const TGameState& B) {
-  if (A.CycleCount != B.CycleCount || A.ElapsedSeconds != B.ElapsedSeconds || A.Winner != B.Winner ||
-      A.Running != B.Running || A.ResultShown != B.ResultShown || A.ResultAcknowledged != B.ResultAcknowledged)
+bool SameGame(const TfrmMain& FA, const TfrmMain& FB) {
+  const TGameState &A = FA.Game(), &B = FB.Game();
+  const TSession &WA = FA.Session(), &WB = FB.Session();
+  if (A.CycleCount != B.CycleCount || WA.ElapsedSeconds != WB.ElapsedSeconds || A.Winner != B.Winner ||
+      WA.Running != WB.Running || WA.ResultShown != WB.ResultShown || WA.ResultAcknowledged != WB.ResultAcknowledged)
     return false;
   for (int k = 1; k <= kMaxPrograms; ++k) {
     if (A.LiveCount[k] != B.LiveCount[k] || A.Programs[k].MaxGeneration != B.Programs[k].MaxGeneration)
@@ -135,8 +137,8 @@ QPoint FirstMachine(const TGameState& S) {
   }
   return {};
 }
-QPoint CentreOf(const TGameState& S, QPoint Cell) {
-  return {10 + (Cell.x() - 1) * S.CellSize + S.CellSize / 2, 10 + (Cell.y() - 1) * S.CellSize + S.CellSize / 2};
+QPoint CentreOf(const TSession& SW, QPoint Cell) {
+  return {10 + (Cell.x() - 1) * SW.CellSize + SW.CellSize / 2, 10 + (Cell.y() - 1) * SW.CellSize + SW.CellSize / 2};
 }
 
 // The smallest box that holds every pixel where two pictures differ.
@@ -151,9 +153,9 @@ QRect Difference(const QImage& A, const QImage& B) {
 }
 
 // The pixels a ring round a cell may take: 4 beyond the cell on each side.
-QRect RingBox(const TGameState& S, QPoint Cell) {
-  const int x0 = 10 + (Cell.x() - 1) * S.CellSize, y0 = 10 + (Cell.y() - 1) * S.CellSize;
-  return QRect(QPoint(x0 - 4, y0 - 4), QPoint(x0 + S.CellSize + 3, y0 + S.CellSize + 3));
+QRect RingBox(const TSession& SW, QPoint Cell) {
+  const int x0 = 10 + (Cell.x() - 1) * SW.CellSize, y0 = 10 + (Cell.y() - 1) * SW.CellSize;
+  return QRect(QPoint(x0 - 4, y0 - 4), QPoint(x0 + SW.CellSize + 3, y0 + SW.CellSize + 3));
 }
 
 }  // namespace
@@ -217,6 +219,7 @@ class TWatchCommandsTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     frm.FixedSeed = 8;
     if (state != "no programs") {
       LoadLines(w.game(), "Phalanx", kPhalanxCode);
@@ -228,9 +231,9 @@ class TWatchCommandsTest : public QObject {
     }
     if (state == "cleared after a match") Press(frm, frm.ClearButtonRect);
     if (state == "tournament result") Press(frm, frm.TournamentButtonRect);
-    QCOMPARE(bool(S.ResultShown), state.endsWith("result shown") || state == "tournament result");
+    QCOMPARE(bool(SW.ResultShown), state.endsWith("result shown") || state == "tournament result");
 
-    const int cycles = S.CycleCount, running = S.Running, shown = S.ResultShown;
+    const int cycles = S.CycleCount, running = SW.Running, shown = SW.ResultShown;
     const bool cycleTimer = frm.tmrMain.isActive(), secondsTimer = frm.tmrTime.isActive();
     const auto owners = ArenaOwners(S);
     MarkBackBuffer(frm);
@@ -238,8 +241,8 @@ class TWatchCommandsTest : public QObject {
     // keys of its own, may hold the keyboard.
     QTest::keyClick(&frm, Qt::Key(key));
     QCOMPARE(S.CycleCount, cycles);
-    QCOMPARE(int(S.Running), running);
-    QCOMPARE(int(S.ResultShown), shown);
+    QCOMPARE(int(SW.Running), running);
+    QCOMPARE(int(SW.ResultShown), shown);
     QCOMPARE(frm.tmrMain.isActive(), cycleTimer);
     QCOMPARE(frm.tmrTime.isActive(), secondsTimer);
     QVERIFY(ArenaOwners(S) == owners);
@@ -251,7 +254,7 @@ class TWatchCommandsTest : public QObject {
   void spacePausesAsTheButtonDoes() {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
-    const TGameState& S = w.game();
+    const TSession& SW = w.session();
     frm.FixedSeed = 4;
     LoadLines(w.game(), "Flood", kFloodCode);
     Press(frm, frm.StartButtonRect);
@@ -264,12 +267,12 @@ class TWatchCommandsTest : public QObject {
       QVERIFY(frm.tmrTime.isActive());
       if (round == 0) {
         frm.tmrMainTimer();  // its only program wins at once
-        QVERIFY(S.ResultShown);
+        QVERIFY(SW.ResultShown);
         Press(frm, QPoint(300, 300));
-        QCOMPARE(S.ResultAcknowledged, 1);
+        QCOMPARE(SW.ResultAcknowledged, 1);
       }
     }
-    QCOMPARE(S.Running, 1);
+    QCOMPARE(SW.Running, 1);
   }
 
   // A win found by a step shows its result box as a tick's win does: the
@@ -279,12 +282,13 @@ class TWatchCommandsTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
+    const TSession& SW = w.session();
     LoadLines(w.game(), "Sitter", kSitterCode);
     Press(frm, frm.StartButtonRect);
     Key(frm, Qt::Key_Space);
     Key(frm, Qt::Key_Period);
     QCOMPARE(S.CycleCount, 1);
-    QCOMPARE(S.ResultShown, 1);
+    QCOMPARE(SW.ResultShown, 1);
     QCOMPARE(S.Winner, 1);
     QVERIFY(ShowsResultFrame(frm));
     QVERIFY(!frm.tmrMain.isActive());
@@ -293,7 +297,7 @@ class TWatchCommandsTest : public QObject {
     Key(frm, Qt::Key_Period);  // the box is read first
     QCOMPARE(S.CycleCount, 1);
     Press(frm, QPoint(300, 300));
-    QCOMPARE(S.ResultShown, 0);
+    QCOMPARE(SW.ResultShown, 0);
     QVERIFY(frm.tmrMain.isActive());
     QVERIFY(frm.tmrTime.isActive());
     Key(frm, Qt::Key_Right);  // ticking: no step
@@ -301,7 +305,7 @@ class TWatchCommandsTest : public QObject {
     Key(frm, Qt::Key_Space);
     Key(frm, Qt::Key_Right);
     QCOMPARE(S.CycleCount, 2);
-    QCOMPARE(S.ResultShown, 0);  // free play: no second result
+    QCOMPARE(SW.ResultShown, 0);  // free play: no second result
   }
 
   // G opens the population window, with or without a match, and again the
@@ -349,11 +353,11 @@ class TWatchCommandsTest : public QObject {
     TfrmMain& frm = watched.frm();
     MarkBackBuffer(frm);
     const QPoint cell = FirstMachine(watched.game());
-    Press(frm, CentreOf(watched.game(), cell));
+    Press(frm, CentreOf(watched.session(), cell));
     QVERIFY(frm.Inspector && frm.Inspector->isVisible());
     QCOMPARE(QPoint(frm.Inspector->CellX(), frm.Inspector->CellY()), cell);
     QVERIFY2(!BackBufferMarked(frm), "the press draws the ring");
-    QVERIFY(RingBox(watched.game(), cell).contains(Difference(frm.BackBuffer, plain.frm().BackBuffer)));
+    QVERIFY(RingBox(watched.session(), cell).contains(Difference(frm.BackBuffer, plain.frm().BackBuffer)));
     Key(frm, Qt::Key_G);
     QVERIFY(frm.PopulationWindow && frm.PopulationWindow->isVisible());
 
@@ -370,10 +374,10 @@ class TWatchCommandsTest : public QObject {
         });
       }
       if (i % 30 == 0) frm.InspectCell(1 + i % 40, 1 + (i * 7) % 40);
-      QVERIFY2(SameGame(watched.game(), plain.game()), qPrintable(QStringLiteral("after %1").arg(i)));
+      QVERIFY2(SameGame(watched.frm(), plain.frm()), qPrintable(QStringLiteral("after %1").arg(i)));
       const QRect difference = Difference(watched.frm().BackBuffer, plain.frm().BackBuffer);
       const std::optional<QPoint> ringed = frm.Inspector->Marked();
-      QVERIFY2(difference.isEmpty() || (ringed && RingBox(watched.game(), *ringed).contains(difference)),
+      QVERIFY2(difference.isEmpty() || (ringed && RingBox(watched.session(), *ringed).contains(difference)),
                qPrintable(QStringLiteral("after %1").arg(i)));
     }
     QCOMPARE(watched.game().CycleCount, 120);

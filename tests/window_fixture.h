@@ -81,6 +81,7 @@ class TWindowFixture {
 
   TfrmMain& frm() { return *Window; }
   TGameState& game() { return Window->Game(); }
+  TSession& session() { return Window->Session(); }
 
   // A file in the fixture's directory.
   QString PathOf(const QString& Name) const { return Dir.filePath(Name); }
@@ -170,8 +171,8 @@ inline void ClickButton(QWidget* Button) { QTest::mouseClick(Button, Qt::LeftBut
 
 // Opens the picker with the open button, unless it is open.
 inline bool OpenPicker(TfrmMain& Frm) {
-  if (!Frm.Game().PickerShown) Press(Frm, Frm.OpenButtonRect);
-  return Frm.Game().PickerShown == 1;
+  if (!Frm.Session().PickerShown) Press(Frm, Frm.OpenButtonRect);
+  return Frm.Session().PickerShown == 1;
 }
 
 // Adds the named files of Directory to the chosen list: each one selected
@@ -197,11 +198,11 @@ inline bool Choose(TfrmMain& Frm, const QString& Directory, const QStringList& N
 inline bool ChooseAndAccept(TfrmMain& Frm, const QString& Directory, const QStringList& Names) {
   if (!Choose(Frm, Directory, Names)) return false;
   ClickButton(Frm.imgBtnOk);
-  return Frm.Game().PickerShown == 0;
+  return Frm.Session().PickerShown == 0;
 }
 
-// The chosen paths, 1..PathCount, as the game stores them.
-inline QStringList ChosenPaths(const TGameState& S) {
+// The chosen paths, 1..PathCount, as the window keeps them.
+inline QStringList ChosenPaths(const TSession& S) {
   QStringList paths;
   for (int n = 1; n <= S.PathCount; ++n) paths << QFile::decodeName(S.ProgramPaths[n].c_str());
   return paths;

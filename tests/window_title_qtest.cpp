@@ -40,8 +40,8 @@ class TWindowTitleTest : public QObject {
     frm.StepOnce();
     QCOMPARE(frm.windowTitle(), TWindowTexts::TitlePaused(2, 5));
     Press(frm, frm.PauseButtonRect);
-    while (!w.game().ResultShown && w.game().CycleCount < 5000) frm.tmrMainTimer();
-    QVERIFY(w.game().ResultShown);
+    while (!w.session().ResultShown && w.game().CycleCount < 5000) frm.tmrMainTimer();
+    QVERIFY(w.session().ResultShown);
     const int won = w.game().CycleCount;
     QCOMPARE(frm.windowTitle(), TWindowTexts::TitleOver(won, 5));
     Press(frm, QPoint(300, 300));  // dismissed: the machines play on
@@ -59,7 +59,7 @@ class TWindowTitleTest : public QObject {
     LoadLines(w.game(), "Sitter", kSitterCode);
     frm.ReplaySeed = 9;
     Press(frm, frm.TournamentButtonRect);
-    QVERIFY(w.game().ResultShown);
+    QVERIFY(w.session().ResultShown);
     QVERIFY(!frm.ReplaySeed);
     const int counted = frm.Population.Cycle(frm.Population.Samples() - 1);
     QVERIFY(counted > 0);

@@ -4,9 +4,9 @@
 
 namespace tavik {
 
-TResultFigures ResultFigures(const TGameState& S) {
+TResultFigures ResultFigures(const TGameState& S, const TSession& W) {
   TResultFigures result;
-  result.Seconds = S.ElapsedSeconds;
+  result.Seconds = W.ElapsedSeconds;
   result.Cycles = S.CycleCount;
   // The winner's name, colour and generations are the loaded program's, not
   // a machine's copy.

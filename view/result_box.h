@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/game_state.h"
+#include "view/session.h"
 #include "view/canvas.h"
 #include "view/scene_pictures.h"
 
@@ -21,7 +22,7 @@ struct TResultFigures {
   std::int32_t Seconds = 0, Cycles = 0;
 };
 
-TResultFigures ResultFigures(const TGameState& S);
+TResultFigures ResultFigures(const TGameState& S, const TSession& W);
 
 // The lines of the result box, top to bottom: the winner (or "Ничья!"), the
 // seconds, the cycles and, for a win, the winner's highest generation.

@@ -37,43 +37,43 @@ TSceneRenderer::TSceneRenderer(QImage& Buffer, TScenePictures Pictures, const TS
   Canvas.SetFont(SceneFont());
 }
 
-void TSceneRenderer::Draw(const TGameState& S, int WindowHeight, std::optional<QPoint> Ring) {
+void TSceneRenderer::Draw(const TGameState& S, const TSession& W, int WindowHeight, std::optional<QPoint> Ring) {
   Canvas.Begin();
   Canvas.SetFontColor(kWhite);
   Canvas.SetBrushClear();
   Canvas.StretchDraw(0, 0, Layout.BufferWidth, Layout.BufferHeight, Pics.BG);
-  DrawToolbar(S);
+  DrawToolbar(W);
   Canvas.SetPenColor(kGrey);
-  DrawArena(S);
-  if (S.Running) {
-    DrawMachines(S);
-    if (Ring) DrawRing(S, *Ring);
+  DrawArena(S, W);
+  if (W.Running) {
+    DrawMachines(S, W);
+    if (Ring) DrawRing(S, W, *Ring);
   } else {
-    DrawIdleDiscs(S);
+    DrawIdleDiscs(S, W);
   }
-  DrawStandings(Canvas, S, Pics);
-  DrawBottomLines(S, WindowHeight);
-  if (!S.ResultShown) ShownResult.reset();
-  if (S.ResultShown) {
-    if (!ShownResult) ShownResult = ResultFigures(S);
+  DrawStandings(Canvas, S, W, Pics);
+  DrawBottomLines(S, W, WindowHeight);
+  if (!W.ResultShown) ShownResult.reset();
+  if (W.ResultShown) {
+    if (!ShownResult) ShownResult = ResultFigures(S, W);
     DrawResultBox(Canvas, *ShownResult, Pics, Layout.BufferWidth, Layout.BufferHeight);
-  } else if (S.PickerShown) {
+  } else if (W.PickerShown) {
     DrawPickerPanel();
   }
   Canvas.End();
 }
 
-void TSceneRenderer::DrawToolbar(const TGameState& S) {
+void TSceneRenderer::DrawToolbar(const TSession& W) {
   auto draw = [this](const TButtonRect& rect, const QImage& picture) {
     Canvas.Draw(rect.Left, rect.Top, picture);
   };
-  draw(Layout.OpenButtonRect, S.Running ? Pics.OpenProgUS : Pics.OpenProg);
+  draw(Layout.OpenButtonRect, W.Running ? Pics.OpenProgUS : Pics.OpenProg);
   DrawCaption(11, 464, TWindowTexts::kOpenCaption, TWindowTexts::OpenCaption());
   draw(Layout.ClearButtonRect, Pics.ClearList);
   DrawCaption(59, 464, TWindowTexts::kClearCaption, TWindowTexts::ClearCaption());
   draw(Layout.StartButtonRect, Pics.RunProg);
   DrawCaption(114, 464, TWindowTexts::kStartCaption, TWindowTexts::StartCaption());
-  if (S.Running) {
+  if (W.Running) {
     draw(Layout.Speed1ButtonRect, Pics.Spd1);
     draw(Layout.Speed2ButtonRect, Pics.Spd2);
     draw(Layout.PauseButtonRect, Pics.Spd3);
@@ -89,9 +89,9 @@ void TSceneRenderer::DrawCaption(int X, int Y, const char* Written, const QStrin
   Canvas.TextOut(Shown == written ? X : X + (Canvas.TextWidth(written) - Canvas.TextWidth(Shown)) / 2, Y, Shown);
 }
 
-void TSceneRenderer::DrawArena(const TGameState& S) {
-  const int n = S.GridSize, size = S.CellSize, far = kArenaOrigin + n * size;
-  if (S.ArenaStyle == 2) {
+void TSceneRenderer::DrawArena(const TGameState& S, const TSession& W) {
+  const int n = S.GridSize, size = W.CellSize, far = kArenaOrigin + n * size;
+  if (W.ArenaStyle == 2) {
     Canvas.SetBrushColor(kArenaBlue);
     Canvas.Rectangle(kArenaOrigin, kArenaOrigin, far, far);
     return;
@@ -111,9 +111,9 @@ void TSceneRenderer::DrawArena(const TGameState& S) {
   }
 }
 
-void TSceneRenderer::DrawMachines(const TGameState& S) {
-  const int n = S.GridSize, size = S.CellSize, half = size / 2;
-  const bool small = S.ArenaStyle == 1;
+void TSceneRenderer::DrawMachines(const TGameState& S, const TSession& W) {
+  const int n = S.GridSize, size = W.CellSize, half = size / 2;
+  const bool small = W.ArenaStyle == 1;
   auto segment = [this](int x1, int y1, int x2, int y2) {
     Canvas.MoveTo(x1, y1);
     Canvas.LineTo(x2, y2);
@@ -171,9 +171,9 @@ void TSceneRenderer::DrawMachines(const TGameState& S) {
 
 // Two yellow circles round the cell, over its neighbours' edges: seen on
 // every colour of machine and on a crowded arena.
-void TSceneRenderer::DrawRing(const TGameState& S, QPoint Cell) {
+void TSceneRenderer::DrawRing(const TGameState& S, const TSession& W, QPoint Cell) {
   if (Cell.x() < 1 || Cell.y() < 1 || Cell.x() > S.GridSize || Cell.y() > S.GridSize) return;
-  const int size = S.CellSize;
+  const int size = W.CellSize;
   const int x0 = kArenaOrigin + (Cell.x() - 1) * size, y0 = kArenaOrigin + (Cell.y() - 1) * size;
   Canvas.SetBrushClear();
   Canvas.SetPenColor(kRingYellow);
@@ -181,9 +181,9 @@ void TSceneRenderer::DrawRing(const TGameState& S, QPoint Cell) {
   Canvas.Ellipse(x0 - 3, y0 - 3, x0 + size + 3, y0 + size + 3);
 }
 
-void TSceneRenderer::DrawIdleDiscs(const TGameState& S) {
-  if (S.ArenaStyle != 2) return;
-  const int n = S.GridSize, size = S.CellSize;
+void TSceneRenderer::DrawIdleDiscs(const TGameState& S, const TSession& W) {
+  if (W.ArenaStyle != 2) return;
+  const int n = S.GridSize, size = W.CellSize;
   Canvas.SetBrushColor(kBlack);
   Canvas.SetPenColor(kBlack);
   for (int Y = 1; Y <= n; ++Y) {
@@ -194,12 +194,12 @@ void TSceneRenderer::DrawIdleDiscs(const TGameState& S) {
   }
 }
 
-void TSceneRenderer::DrawBottomLines(const TGameState& S, int WindowHeight) {
+void TSceneRenderer::DrawBottomLines(const TGameState& S, const TSession& W, int WindowHeight) {
   Canvas.SetFontColor(kWhite);
   Canvas.SetBrushClear();
   Canvas.TextOut(3, WindowHeight - 47, QStringLiteral("Tavik " TAVIK_VERSION));
   Canvas.TextOut(Layout.BufferWidth - 120, WindowHeight - 47, QStringLiteral(TAVIK_HOME_PAGE));
-  Canvas.TextOut(310, 433, TWindowTexts::SecondsLine(S.ElapsedSeconds));
+  Canvas.TextOut(310, 433, TWindowTexts::SecondsLine(W.ElapsedSeconds));
   Canvas.TextOut(310, 448, TWindowTexts::CyclesLine(S.CycleCount));
 }
 

@@ -9,12 +9,14 @@
 #include "view/result_box.h"
 #include "view/scene_layout.h"
 #include "view/scene_pictures.h"
+#include "view/session.h"
 
 namespace tavik {
 
 // Paints the whole window picture into one image, from the background up:
 // toolbar, arena and machines, standings, bottom lines, counters, and the
-// result box or the picker panel. It only reads the game.
+// result box or the picker panel. It only reads the match and the
+// window's session.
 //
 // A result box shows the figures of the moment the result was found: they
 // are taken on the first frame that shows the box (the one drawn as the
@@ -26,18 +28,18 @@ class TSceneRenderer {
   TSceneRenderer(QImage& Buffer, TScenePictures Pictures, const TSceneLayout& Layout);
 
   // Ring: a cell whose machine is ringed (the one the inspector follows).
-  void Draw(const TGameState& S, int WindowHeight, std::optional<QPoint> Ring = std::nullopt);
+  void Draw(const TGameState& S, const TSession& W, int WindowHeight, std::optional<QPoint> Ring = std::nullopt);
 
  private:
-  void DrawToolbar(const TGameState& S);
-  void DrawArena(const TGameState& S);
-  void DrawMachines(const TGameState& S);
-  void DrawRing(const TGameState& S, QPoint Cell);
+  void DrawToolbar(const TSession& W);
+  void DrawArena(const TGameState& S, const TSession& W);
+  void DrawMachines(const TGameState& S, const TSession& W);
+  void DrawRing(const TGameState& S, const TSession& W, QPoint Cell);
   // A caption written at X as the game writes it, or a translation of it
   // centred where the written one is.
   void DrawCaption(int X, int Y, const char* Written, const QString& Shown);
-  void DrawIdleDiscs(const TGameState& S);
-  void DrawBottomLines(const TGameState& S, int WindowHeight);
+  void DrawIdleDiscs(const TGameState& S, const TSession& W);
+  void DrawBottomLines(const TGameState& S, const TSession& W, int WindowHeight);
   void DrawPickerPanel();
 
   TCanvas Canvas;

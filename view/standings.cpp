@@ -6,10 +6,10 @@
 
 namespace tavik {
 
-TStandingsOrder StandingsOrder(const TGameState& S) {
+TStandingsOrder StandingsOrder(const TGameState& S, const TSession& W) {
   TStandingsOrder order;
   order.Rows = S.ProgramCount;
-  order.Ranked = S.Running && !S.TournamentMode;
+  order.Ranked = W.Running && !W.TournamentMode;
   std::array<std::int32_t, kMaxPrograms> key{};
   for (int p = 0; p < order.Rows; ++p) {
     key[p] = S.LiveCount[p + 1];
@@ -29,13 +29,13 @@ TStandingsOrder StandingsOrder(const TGameState& S) {
   return order;
 }
 
-void DrawStandings(TCanvas& Canvas, const TGameState& S, const TScenePictures& Pictures) {
+void DrawStandings(TCanvas& Canvas, const TGameState& S, const TSession& W, const TScenePictures& Pictures) {
   if (S.ProgramCount == 0) return;
   Canvas.SetFontColor(kWhite);
   Canvas.SetBrushClear();
   Canvas.TextOut(424, 8, TWindowTexts::StandingsHeader());
 
-  const TStandingsOrder order = StandingsOrder(S);
+  const TStandingsOrder order = StandingsOrder(S, W);
   for (int n = 1; n <= order.Rows; ++n) {
     const int k = order.Program[n - 1];
     const TProgram& program = S.Programs[k];

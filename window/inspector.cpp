@@ -63,7 +63,8 @@ QString InstructionText(const TInstruction& Entry) {
   return text;
 }
 
-TInspector::TInspector(const TGameState& State, QWidget* Parent) : TToolWindow(Parent), Game(State) {
+TInspector::TInspector(const TGameState& State, const TSession& Shown, QWidget* Parent)
+    : TToolWindow(Parent), Game(State), Session(Shown) {
   setWindowTitle(TWindowTexts::InspectorTitle());
 
   lblCell = new QLabel;
@@ -170,14 +171,14 @@ void TInspector::BeforeStep() {
 }
 
 std::optional<QPoint> TInspector::Marked() const {
-  if (!isVisible() || !Followed || !Game.Running) return std::nullopt;
+  if (!isVisible() || !Followed || !Session.Running) return std::nullopt;
   return QPoint(X, Y);
 }
 
 void TInspector::Follow(const TTurnLog* Log) {
   // Without a match (cleared, or a tournament over) no machine is left to
   // follow, and none was destroyed: the cell is shown as it is.
-  if (!Game.Running) {
+  if (!Session.Running) {
     Followed.reset();
     Destroyed = false;
     RegsBefore.reset();
@@ -204,7 +205,7 @@ void TInspector::Follow(const TTurnLog* Log) {
         return;
       }
     }
-  } else if (!Game.Arena(X, Y).Free && Game.Running) {
+  } else if (!Game.Arena(X, Y).Free && Session.Running) {
     Followed = Game.Arena(X, Y).Machine;  // a machine has come to the cell shown
     RegsBefore.reset();
   }

@@ -7,6 +7,7 @@
 
 #include "core/cycle.h"
 #include "core/game_state.h"
+#include "view/session.h"
 #include "window/tool_window.h"
 
 namespace tavik {
@@ -29,7 +30,7 @@ namespace tavik {
 // (ShowCell, Follow), so it costs nothing while it is closed.
 class TInspector : public TToolWindow {
  public:
-  TInspector(const TGameState& Game, QWidget* Parent);
+  TInspector(const TGameState& Game, const TSession& Session, QWidget* Parent);
 
   // Shows cell (X, Y) from now on, and follows the machine there, if any.
   void ShowCell(int X, int Y);
@@ -75,6 +76,7 @@ class TInspector : public TToolWindow {
   QString ProgramText(int Slot, const TName& Name) const;
 
   const TGameState& Game;
+  const TSession& Session;
   int X = 1, Y = 1;
   std::optional<std::uint16_t> Followed;  // TCell::Machine of the machine followed
   std::uint8_t FollowedDir = 0;           // its Dir when last seen

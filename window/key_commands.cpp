@@ -33,7 +33,7 @@ bool TfrmMain::FormKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
       }
       return true;
     case Qt::Key_Escape:
-      if (S->PickerShown) {
+      if (W.PickerShown) {
         TogglePicker();
       } else {
         for (QWidget* window : {static_cast<QWidget*>(Inspector), static_cast<QWidget*>(PopulationWindow)}) {
@@ -44,7 +44,7 @@ bool TfrmMain::FormKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
     default:
       break;
   }
-  if (S->PickerShown) {
+  if (W.PickerShown) {
     switch (Key) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
@@ -68,16 +68,16 @@ bool TfrmMain::FormKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
         break;
     }
   }
-  if (S->ResultShown) return false;  // a press of the mouse dismisses it
+  if (W.ResultShown) return false;  // a press of the mouse dismisses it
   // The toolbar's keys press the button that is shown.
   const TButtonRect* button = nullptr;
   switch (Key) {
     case Qt::Key_O: button = &OpenButtonRect; break;
     case Qt::Key_C: button = &ClearButtonRect; break;
     case Qt::Key_S: button = &StartButtonRect; break;
-    case Qt::Key_T: button = S->Running ? nullptr : &TournamentButtonRect; break;
-    case Qt::Key_1: button = S->Running ? &Speed1ButtonRect : nullptr; break;
-    case Qt::Key_2: button = S->Running ? &Speed2ButtonRect : nullptr; break;
+    case Qt::Key_T: button = W.Running ? nullptr : &TournamentButtonRect; break;
+    case Qt::Key_1: button = W.Running ? &Speed1ButtonRect : nullptr; break;
+    case Qt::Key_2: button = W.Running ? &Speed2ButtonRect : nullptr; break;
     default: break;
   }
   if (button) {
@@ -85,7 +85,7 @@ bool TfrmMain::FormKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
     FormMouseDown(Qt::NoButton, at.x(), at.y());
     return true;
   }
-  if (!S->Running) return false;
+  if (!W.Running) return false;
   switch (Key) {
     case Qt::Key_Space:
       TogglePause();
@@ -100,12 +100,12 @@ bool TfrmMain::FormKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
 }
 
 QString TfrmMain::ToolTipAt(QPoint At) const {
-  if (S->ResultShown) return {};
+  if (W.ResultShown) return {};
   const int x = At.x(), y = At.y();
   if (OpenButtonRect.Contains(x, y)) return TWindowTexts::OpenTip();
   if (ClearButtonRect.Contains(x, y)) return TWindowTexts::ClearTip();
   if (StartButtonRect.Contains(x, y)) return TWindowTexts::StartTip();
-  if (S->Running) {
+  if (W.Running) {
     if (Speed1ButtonRect.Contains(x, y)) return TWindowTexts::Speed1Tip();
     if (Speed2ButtonRect.Contains(x, y)) return TWindowTexts::Speed2Tip();
     if (PauseButtonRect.Contains(x, y)) return TWindowTexts::PauseTip();

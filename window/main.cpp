@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/turn_ways.h"
 #include "view/scene_pictures.h"
 #include "view/texts.h"
 #include "window/command_line.h"
@@ -41,6 +42,10 @@ void ReadCommandLine(int argc, char** argv, tavik::TCommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const tavik::TTurnWaysRead ways = tavik::TurnWaysFromEnvironment(); ways.Error) {
+    std::fprintf(stderr, "tavik: %s\n", ways.Error->c_str());
+    return 2;
+  }
   tavik::TCommandLine line;
   if (!HasDisplay()) {
     {

@@ -19,17 +19,17 @@ namespace tavik {
 void TfrmMain::TogglePicker() {
   QWidget* lists[] = {dirList, drvBox, fileBox, lstProgs};
   QWidget* buttons[] = {imgBtnAdd, imgBtnDel, imgBtnEdit, imgBtnOk, imgBtnDelAll};
-  if (!S->PickerShown) {
+  if (!W.PickerShown) {
     // The folder may have changed since the panel was last open (a file
     // edited, saved under a new name, deleted).
     RefreshPicker();
-    S->PickerShown = 1;
+    W.PickerShown = 1;
     DrawScene();
     for (QWidget* w : lists) w->show();
     for (QWidget* w : buttons) w->show();
   } else {
     for (QWidget* w : lists) w->hide();
-    S->PickerShown = 0;
+    W.PickerShown = 0;
     DrawScene();
     for (QWidget* w : buttons) w->hide();
   }
@@ -154,10 +154,10 @@ void TfrmMain::imgBtnAddClick() {
 }
 
 void TfrmMain::AddChosen(const QString& Shown, const QByteArray& Path) {
-  if (S->PathCount >= kMaxPrograms) return;
+  if (W.PathCount >= kMaxPrograms) return;
   lstProgs->addItem(Shown);
-  ++S->PathCount;
-  S->ProgramPaths[S->PathCount] = Path.toStdString();
+  ++W.PathCount;
+  W.ProgramPaths[W.PathCount] = Path.toStdString();
 }
 
 void TfrmMain::fileBoxDblClick() { imgBtnAddClick(); }
@@ -168,8 +168,8 @@ void TfrmMain::imgBtnDelClick() {
   const int i = lstProgs->row(item) + 1;
   delete lstProgs->takeItem(i - 1);
   lstProgs->clearSelection();  // one entry per click: the next one is not chosen for removal
-  for (int j = i + 1; j <= S->PathCount; ++j) S->ProgramPaths[j - 1] = S->ProgramPaths[j];
-  --S->PathCount;
+  for (int j = i + 1; j <= W.PathCount; ++j) W.ProgramPaths[j - 1] = W.ProgramPaths[j];
+  --W.PathCount;
 }
 
 // A desktop with no application for program files says nothing by itself.
@@ -186,7 +186,7 @@ void TfrmMain::imgBtnEditClick() {
   if (lstProgs->hasFocus()) {
     const QListWidgetItem* item = lstProgs->currentItem();
     if (!item || !item->isSelected()) return;
-    Edit(QByteArray::fromStdString(S->ProgramPaths[lstProgs->row(item) + 1]));
+    Edit(QByteArray::fromStdString(W.ProgramPaths[lstProgs->row(item) + 1]));
   }
 }
 
@@ -195,10 +195,10 @@ void TfrmMain::imgBtnEditClick() {
 // loading with an error box and the panel stays.
 void TfrmMain::imgBtnOkClick() {
   S->ProgramCount = 0;
-  for (int n = 1; n <= S->PathCount; ++n) {
+  for (int n = 1; n <= W.PathCount; ++n) {
     // Only the command line chooses sources; the lists show program files.
-    if (IsSourcePath(S->ProgramPaths[n])) LoadSource(*S, S->ProgramPaths[n]);
-    else LoadProgram(*S, S->ProgramPaths[n]);
+    if (IsSourcePath(W.ProgramPaths[n])) LoadSource(*S, W.ProgramPaths[n]);
+    else LoadProgram(*S, W.ProgramPaths[n]);
     S->Programs[n].MaxGeneration = 0;
   }
   TogglePicker();
@@ -212,7 +212,7 @@ void TfrmMain::imgBtnDelAllClick() { ResetGame(); }
 // directory the game was started in, so the editor can open them too.
 void TfrmMain::ChooseAndLoad(const QList<QByteArray>& Paths) {
   if (Paths.isEmpty()) return;
-  if (!S->PickerShown) TogglePicker();
+  if (!W.PickerShown) TogglePicker();
   for (const QByteArray& path : Paths) {
     const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
     AddChosen(QString::fromStdString(DecodeName(name.toStdString())),

@@ -185,6 +185,8 @@ void TfrmMain::CreateControls(const TScenePictures& Pictures) {
 void TfrmMain::FormCreate(TScenePictures Pictures) {
   // Flags, counts, an empty arena, the palette, the large arena, delays 0.
   ApplyStartupDefaults(*S);
+  W = TSession{};
+  SelectLook(W, S->GridSize);
   BufferWidth = kOuterWidth;
   BufferHeight = kOuterHeight;
   BackBuffer = QImage(BufferWidth, BufferHeight, QImage::Format_RGB32);
@@ -226,7 +228,7 @@ void TfrmMain::Guard(const std::function<void()>& Handler) {
 
 // The machine the inspector follows is ringed while the inspector is open.
 void TfrmMain::RenderScene() {
-  Renderer->Draw(*S, Height(), Inspector ? Inspector->Marked() : std::nullopt);
+  Renderer->Draw(*S, W, Height(), Inspector ? Inspector->Marked() : std::nullopt);
 }
 
 // The whole picture is built in the back buffer, then copied at once. The
@@ -242,8 +244,8 @@ void TfrmMain::DrawScene() {
 
 void TfrmMain::UpdateTitle() {
   QString title = QStringLiteral("Tavik");
-  if (S->Running && LastSeed) {
-    if (S->ResultShown) {
+  if (W.Running && LastSeed) {
+    if (W.ResultShown) {
       title = TWindowTexts::TitleOver(S->CycleCount, *LastSeed);
     } else if (tmrMain.isActive()) {
       title = TWindowTexts::TitleRunning(S->CycleCount, *LastSeed);
@@ -267,7 +269,7 @@ void TfrmMain::mousePressEvent(QMouseEvent* Event) {
   const QPoint at = Event->position().toPoint();
   Guard([&] {
     // A press that dismisses a result box does nothing else.
-    if (!S->ResultShown) ArenaMouseDown(at.x(), at.y());
+    if (!W.ResultShown) ArenaMouseDown(at.x(), at.y());
     FormMouseDown(Event->button(), at.x(), at.y());
   });
 }
@@ -311,13 +313,12 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
 // the same, turn for turn, as without the notes.
 void TfrmMain::tmrMainTimer() {
   if (Inspector && Inspector->isVisible()) Inspector->BeforeStep();
-  TurnLogValid = true;  // filled before the cycle's redraw asks for it
-  StepCycleLogged(*S, *this, *TurnLog);
+  StepCycle();
   // A recorded round that ended in a draw at its run's limit ends so here.
-  if (MatchCycleLimit && S->CycleCount >= *MatchCycleLimit && !S->ResultShown && !S->ResultAcknowledged) {
+  if (MatchCycleLimit && S->CycleCount >= *MatchCycleLimit && !W.ResultShown && !W.ResultAcknowledged) {
     S->IsDraw = 1;
     S->Winner = 0;
-    S->ResultShown = 1;
+    W.ResultShown = 1;
     SetCycleTimer(false);
     DrawScene();
   }
@@ -325,7 +326,18 @@ void TfrmMain::tmrMainTimer() {
   if (PopulationWindow && PopulationWindow->isVisible()) PopulationWindow->update();
 }
 
-void TfrmMain::tmrTimeTimer() { ++S->ElapsedSeconds; }
+void TfrmMain::StepCycle() {
+  TurnLogValid = true;  // filled before the cycle's redraw asks for it
+  const TCycleOutcome outcome = StepCycleLogged(*S, *TurnLog);
+  if (outcome.Won() && !W.ResultAcknowledged) {
+    S->Winner = outcome.Winner;
+    W.ResultShown = 1;
+    SetCycleTimer(false);  // the seconds go on while the result shows
+  }
+  DrawScene();
+}
+
+void TfrmMain::tmrTimeTimer() { ++W.ElapsedSeconds; }
 
 void TfrmMain::SetCycleTimer(bool Enabled) { EnableTimer(tmrMain, Enabled); }
 
@@ -340,8 +352,6 @@ void TfrmMain::SetArenaSizeListVisible(bool Visible) {
   if (!Visible && focusWidget() == cboGameType) setFocus();
 }
 
-void TfrmMain::ClearChosenList() { lstProgs->clear(); }
-
 std::uint64_t TfrmMain::MatchSeed() {
   if (ReplaySeed) {
     LastSeed = *ReplaySeed;
@@ -353,12 +363,6 @@ std::uint64_t TfrmMain::MatchSeed() {
   }
   ReplayCycleLimit.reset();
   return *LastSeed;
-}
-
-// A tournament draws nothing until it ends; its population is noted as it
-// goes, for the population window to show afterwards.
-void TfrmMain::TournamentCycleEnded() {
-  Population.Record(*S);
 }
 
 }  // namespace tavik

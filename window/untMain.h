@@ -11,12 +11,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "core/cycle.h"
 #include "core/game_state.h"
-#include "core/host.h"
+#include "core/match.h"
 #include "view/scene.h"
 #include "view/scene_layout.h"
+#include "view/session.h"
 #include "window/picture_button.h"
 #include "window/population_history.h"
 #include "window/tool_placement.h"
@@ -33,14 +35,16 @@ class TPopulationWindow;
 class TRecordsLoad;
 class TToolWindow;
 
-// The game's one window. It owns the one game state, draws it through its
-// back buffer and turns presses, picker actions and timer ticks into the
-// game's commands; it is also the host match control reports to.
+// The game's one window. It owns the one match and its session beside it
+// (the programs chosen, the look, the seconds, the result box, the picker,
+// the two timers), draws both through its back buffer and turns presses,
+// picker actions and timer ticks into the game's commands: each calls the
+// match and then does what the window does (timers, lists, the redraw).
 //
 // Every handler runs on the window's thread, one at a time. An error that
 // escapes a handler (a program file that cannot be read, say) is shown in an
 // error box titled "Tavik"; what the handler changed before it stays.
-class TfrmMain : public QWidget, public TGameHost {
+class TfrmMain : public QWidget {
  public:
   // Shows an error message to the player; the standard error box unless a
   // test puts something else in its place.
@@ -60,6 +64,8 @@ class TfrmMain : public QWidget, public TGameHost {
   // The game and what the window shows of it.
   TGameState& Game() { return *S; }
   const TGameState& Game() const { return *S; }
+  TSession& Session() { return W; }
+  const TSession& Session() const { return W; }
   QImage BackBuffer;
   int BufferWidth = 0, BufferHeight = 0;
   TButtonRect OpenButtonRect{}, ClearButtonRect{}, StartButtonRect{}, TournamentButtonRect{},
@@ -107,9 +113,26 @@ class TfrmMain : public QWidget, public TGameHost {
   bool FormKeyDown(int Key, Qt::KeyboardModifiers Modifiers = {});
 
   // The game's commands, as the window runs them.
+  // A visible match starts: a fresh seed (MatchSeed), the timers on, the
+  // arena-size list hidden. It may start over a running or paused match.
   void StartMatch();
+  // StartMatch with these machines in place of the random ones, as tests
+  // place them (the picker, the log and the population are left as they are).
+  void StartPlaced(std::span<const TPlacement> Machines);
+  // One cycle of the visible match, as a tick of tmrMain gives it: the
+  // victory check shows the result box and stops the cycle timer (the
+  // seconds go on), unless the player has dismissed a result in this match;
+  // then the redraw.
+  void StepCycle();
+  // The player dismisses the result box: no more checks in this match, and
+  // a visible match plays on.
+  void DismissResult();
+  // Clear: the first use stops a match and keeps the programs, the next one,
+  // with no match, empties the program list as well.
   void ResetGame();
+  // Pause or resume; the cycle timer alone decides which.
   void TogglePause();
+  // The whole match at once, drawn when it has ended.
   void RunTournament();
   void TogglePicker();
   void SetCycleInterval(int Milliseconds);
@@ -190,15 +213,15 @@ class TfrmMain : public QWidget, public TGameHost {
   std::optional<std::uint64_t> LastSeed;
   TEditorLauncher OpenInEditor = DesktopEditor;
 
-  // TGameHost.
-  void SetCycleTimer(bool Enabled) override;
-  bool CycleTimerEnabled() const override;
-  void SetSecondsTimer(bool Enabled) override;
-  void SetArenaSizeListVisible(bool Visible) override;
-  void ClearChosenList() override;
-  void DrawScene() override;
-  std::uint64_t MatchSeed() override;
-  void TournamentCycleEnded() override;
+  // What match control does to the window's controls.
+  void SetCycleTimer(bool Enabled);
+  bool CycleTimerEnabled() const;
+  void SetSecondsTimer(bool Enabled);
+  void SetArenaSizeListVisible(bool Visible);
+  void DrawScene();
+  // The seed of the match about to start: a replayed round's, FixedSeed, or
+  // a fresh clock reading.
+  std::uint64_t MatchSeed();
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -238,7 +261,10 @@ class TfrmMain : public QWidget, public TGameHost {
   // The bytes of the path of the file selected in fileBox; empty when none is.
   QByteArray SelectedFilePath() const;
 
+  // The match starts as the window does: visible or not, no result yet.
+  void StartSession();
   std::unique_ptr<TGameState> S;
+  TSession W;
   std::unique_ptr<TSceneRenderer> Renderer;
   TErrorBox ShowError;
   QString CurrentDirectory;

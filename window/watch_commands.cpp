@@ -24,14 +24,14 @@ void TfrmMain::StepOnce() {
   // A win found by a step leaves the match as one found by a tick does:
   // the result box up, the cycle timer stopped, the seconds counting on
   // under the box, and the dismissal plays on with both running.
-  if (S->ResultShown) SetSecondsTimer(true);
+  if (W.ResultShown) SetSecondsTimer(true);
 }
 
 void TfrmMain::ArenaMouseDown(int X, int Y) {
-  if (!S->Running || S->PickerShown) return;  // machines are drawn only while a match runs
-  const int side = S->GridSize * S->CellSize;
+  if (!W.Running || W.PickerShown) return;  // machines are drawn only while a match runs
+  const int side = S->GridSize * W.CellSize;
   if (X < kArenaLeft || Y < kArenaTop || X >= kArenaLeft + side || Y >= kArenaTop + side) return;
-  const int column = (X - kArenaLeft) / S->CellSize + 1, row = (Y - kArenaTop) / S->CellSize + 1;
+  const int column = (X - kArenaLeft) / W.CellSize + 1, row = (Y - kArenaTop) / W.CellSize + 1;
   if (!S->Arena(column, row).Free) InspectCell(column, row);
 }
 
@@ -49,7 +49,7 @@ void TfrmMain::ShowTool(TToolWindow* Tool, const QList<ESide>& Sides) {
 
 void TfrmMain::InspectCell(int X, int Y) {
   if (!Inspector) {
-    Inspector = new TInspector(*S, this);
+    Inspector = new TInspector(*S, W, this);
     Inspector->OnPopulation = [this] { ShowPopulation(); };
     Inspector->OnGameKey = [this](int Key) { Guard([this, Key] { FormKeyDown(Key); }); };
     Inspector->OnHidden = [this] { DrawScene(); };  // the ring goes

@@ -169,6 +169,13 @@ inline int DirRowOf(const QListWidget* List, const QString& Path) {
 
 inline void ClickButton(QWidget* Button) { QTest::mouseClick(Button, Qt::LeftButton); }
 
+// A control of the window, found by its name as a user's tool finds it;
+// null when the window has none of that name and kind.
+template <class T = QWidget>
+T* Control(TfrmMain& Frm, const char* Name) {
+  return Frm.findChild<T*>(QString::fromLatin1(Name));
+}
+
 // Opens the picker with the open button, unless it is open.
 inline bool OpenPicker(TfrmMain& Frm) {
   if (!Frm.Session().PickerShown) Press(Frm, Frm.OpenButtonRect);
@@ -183,13 +190,14 @@ inline bool Choose(TfrmMain& Frm, const QString& Directory, const QStringList& N
   if (!OpenPicker(Frm)) return false;
   Frm.SetPickerDirectory(Directory);  // lists the files as they are now
   for (const QString& name : Names) {
-    const int row = RowOf(Frm.fileBox, name);
+    QListWidget* const files = Control<QListWidget>(Frm, "fileBox");
+    const int row = RowOf(files, name);
     if (row < 0) {
       qWarning("%s is not in the file list", qPrintable(name));
       return false;
     }
-    if (!ClickItem(Frm.fileBox, row)) return false;
-    ClickButton(Frm.imgBtnAdd);
+    if (!ClickItem(files, row)) return false;
+    ClickButton(Control(Frm, "imgBtnAdd"));
   }
   return true;
 }
@@ -197,7 +205,7 @@ inline bool Choose(TfrmMain& Frm, const QString& Directory, const QStringList& N
 // Chooses the files and accepts them; true when the panel closed.
 inline bool ChooseAndAccept(TfrmMain& Frm, const QString& Directory, const QStringList& Names) {
   if (!Choose(Frm, Directory, Names)) return false;
-  ClickButton(Frm.imgBtnOk);
+  ClickButton(Control(Frm, "imgBtnOk"));
   return Frm.Session().PickerShown == 0;
 }
 
@@ -242,10 +250,17 @@ inline std::vector<int> ArenaOwners(const TGameState& S) {
   return owners;
 }
 
-// The picker's controls, which show and hide together.
+// The picker's controls, which show and hide together, found by name; a
+// name the window does not have fails the test that asks.
 inline std::vector<QWidget*> PickerControls(TfrmMain& Frm) {
-  return {Frm.drvBox,  Frm.dirList,   Frm.fileBox,   Frm.lstProgs,    Frm.imgBtnAdd,
-          Frm.imgBtnDel, Frm.imgBtnEdit, Frm.imgBtnOk, Frm.imgBtnDelAll};
+  std::vector<QWidget*> controls;
+  for (const char* name :
+       {"drvBox", "dirList", "fileBox", "lstProgs", "imgBtnAdd", "imgBtnDel", "imgBtnEdit", "imgBtnOk", "imgBtnDelAll"}) {
+    QWidget* const control = Control(Frm, name);
+    if (!control) qFatal("the window has no control named %s", name);
+    controls.push_back(control);
+  }
+  return controls;
 }
 
 inline bool PickerControlsVisible(TfrmMain& Frm, bool Visible) {

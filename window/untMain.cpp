@@ -115,7 +115,10 @@ bool TfrmMain::DesktopEditor(const QByteArray& Path) {
 }
 
 void TfrmMain::CreateControls(const TScenePictures& Pictures) {
+  // Every control is found by its name, as a test or an accessibility tool
+  // finds it (findChild), not through the window's members.
   cboGameType = new QComboBox(this);
+  cboGameType->setObjectName(QStringLiteral("cboGameType"));
   cboGameType->addItems({TWindowTexts::SmallArena(), TWindowTexts::LargeArena()});
   cboGameType->setGeometry(208, 445, 89, 21);
   // The game's keys reach the window also while the list has the keyboard.
@@ -124,6 +127,7 @@ void TfrmMain::CreateControls(const TScenePictures& Pictures) {
   connect(cboGameType, &QComboBox::activated, this, [this] { Guard([this] { cboGameTypeChange(); }); });
 
   dirList = new QListWidget(this);
+  dirList->setObjectName(QStringLiteral("dirList"));
   dirList->setGeometry(112, 80, 137, 201);
   StyleFlatList(dirList, 16);
   connect(dirList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
@@ -134,6 +138,7 @@ void TfrmMain::CreateControls(const TScenePictures& Pictures) {
   // shows the lists' colour (a plain drop-down list paints a shaded button
   // face instead), and a click on it opens the list as on any drop-down.
   drvBox = new QComboBox(this);
+  drvBox->setObjectName(QStringLiteral("drvBox"));
   drvBox->setGeometry(112, 48, 137, 19);
   drvBox->setEditable(true);
   drvBox->setInsertPolicy(QComboBox::NoInsert);
@@ -144,6 +149,7 @@ void TfrmMain::CreateControls(const TScenePictures& Pictures) {
   connect(drvBox, &QComboBox::activated, this, [this] { Guard([this] { drvBoxChange(); }); });
 
   fileBox = new QListWidget(this);
+  fileBox->setObjectName(QStringLiteral("fileBox"));
   fileBox->setGeometry(264, 48, 137, 233);
   StyleFlatList(fileBox, 13);
   // A double click anywhere in the list adds the selected file, also on the
@@ -152,21 +158,23 @@ void TfrmMain::CreateControls(const TScenePictures& Pictures) {
   fileBox->viewport()->installEventFilter(this);
 
   lstProgs = new QListWidget(this);
+  lstProgs->setObjectName(QStringLiteral("lstProgs"));
   lstProgs->setGeometry(464, 48, 137, 233);
   StyleFlatList(lstProgs, 13);
 
-  auto pictureButton = [this](const QImage& picture, QPoint at, void (TfrmMain::*click)()) {
+  auto pictureButton = [this](const QImage& picture, QPoint at, void (TfrmMain::*click)(), const char* name) {
     auto* button = new TPictureButton(picture, this);
+    button->setObjectName(QString::fromLatin1(name));
     button->move(at);
     button->hide();
     button->OnClick = [this, click] { Guard([this, click] { (this->*click)(); }); };
     return button;
   };
-  imgBtnAdd = pictureButton(Pictures.BtnAdd, {416, 56}, &TfrmMain::imgBtnAddClick);
-  imgBtnDel = pictureButton(Pictures.BtnDel, {416, 96}, &TfrmMain::imgBtnDelClick);
-  imgBtnEdit = pictureButton(Pictures.BtnEdit, {416, 136}, &TfrmMain::imgBtnEditClick);
-  imgBtnOk = pictureButton(Pictures.BtnOk, {416, 176}, &TfrmMain::imgBtnOkClick);
-  imgBtnDelAll = pictureButton(Pictures.BtnDelAll, {416, 216}, &TfrmMain::imgBtnDelAllClick);
+  imgBtnAdd = pictureButton(Pictures.BtnAdd, {416, 56}, &TfrmMain::imgBtnAddClick, "imgBtnAdd");
+  imgBtnDel = pictureButton(Pictures.BtnDel, {416, 96}, &TfrmMain::imgBtnDelClick, "imgBtnDel");
+  imgBtnEdit = pictureButton(Pictures.BtnEdit, {416, 136}, &TfrmMain::imgBtnEditClick, "imgBtnEdit");
+  imgBtnOk = pictureButton(Pictures.BtnOk, {416, 176}, &TfrmMain::imgBtnOkClick, "imgBtnOk");
+  imgBtnDelAll = pictureButton(Pictures.BtnDelAll, {416, 216}, &TfrmMain::imgBtnDelAllClick, "imgBtnDelAll");
   imgBtnAdd->setToolTip(TWindowTexts::AddTip());
   imgBtnDel->setToolTip(TWindowTexts::DelTip());
   imgBtnEdit->setToolTip(TWindowTexts::EditTip());

@@ -116,6 +116,26 @@ hill::TChallenger ReadChallenger(const std::string& file, const std::string& aut
   return hill::ProgramChallenger(file, ReadProgramInput(file)->Source->ProgramText(), author);
 }
 
+// One challenge in add --json.
+Json ChallengeItem(const hill::TChallengeOutcome& o, const hill::TChallenger& c, double seconds) {
+  return {{"file", JsonText(c.File)},
+          {"name", c.Name},
+          {"digest", c.Digest},
+          {"place", o.Place ? Json(*o.Place) : Json(nullptr)},
+          {"field", o.Field},
+          {"left", LeftJson(o.Left)},
+          {"played", o.LineUpsPlayed},
+          {"rounds", o.RoundsPlayed},
+          {"seconds", seconds}};
+}
+
+std::string StatsText(const hill::TChallengeOutcome& o, double seconds) {
+  std::ostringstream stats;
+  stats << "  " << o.LineUpsPlayed << ' ' << o.Unit << " played, " << o.RoundsPlayed << " rounds, " << std::fixed
+        << std::setprecision(3) << seconds << " s\n";
+  return stats.str();
+}
+
 template <class Action>
 decltype(auto) HillErrorsAsUsage(Action&& action) {
   try {
@@ -199,21 +219,11 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (o.Json) {
-      Json item = {{"file", JsonText(c.File)},
-                   {"name", c.Name},
-                   {"digest", c.Digest},
-                   {"place", outcome->Place ? Json(*outcome->Place) : Json(nullptr)},
-                   {"field", outcome->Field},
-                   {"left", LeftJson(outcome->Left)},
-                   {"played", outcome->LineUpsPlayed},
-                   {"rounds", outcome->RoundsPlayed},
-                   {"seconds", seconds}};
+      Json item = ChallengeItem(*outcome, c, seconds);
       if (!enter) item["members"] = MembersJson(outcome->Standings);
       list.push_back(item);
     } else {
-      std::ostringstream stats;
-      stats << "  " << outcome->LineUpsPlayed << ' ' << outcome->Unit << " played, " << outcome->RoundsPlayed << " rounds, " << std::fixed << std::setprecision(3) << seconds << " s\n";
-      emit(ResultText(*outcome, c, enter) + stats.str());
+      emit(ResultText(*outcome, c, enter) + StatsText(*outcome, seconds));
       if (!enter) emit(StandingsText(outcome->Standings, c.Digest) + "\n");
     }
     last = outcome->Standings;
@@ -337,6 +347,14 @@ void Site(const THillOptions& o, const TEmit& emit) {
 }
 
 }  // namespace
+
+std::pair<std::string, std::string> AddReport(const hill::TChallengeOutcome& o, const hill::TChallenger& c,
+                                              double seconds) {
+  const std::string text = ResultText(o, c, true) + StatsText(o, seconds) + "\n" + StandingsText(o.Standings);
+  const Json document = {{"challenges", Json::array({ChallengeItem(o, c, seconds)})},
+                         {"members", MembersJson(o.Standings)}};
+  return {text, Dump(document)};
+}
 
 THillResult RunHill(const THillOptions& options, const TEmit& emit) {
   return HillErrorsAsUsage([&]() -> THillResult {

@@ -118,7 +118,7 @@ std::string HillDate() {
 }
 
 std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TChallenger& challenger,
-                                           const TLineUpPlayer& play, bool enter) {
+                                           const TLineUpPlayer& play, bool enter, const TAlsoWrite& alsoWrite) {
   const THillStore store(hillPath, enter ? THillStore::TAccess::Write : THillStore::TAccess::Read);
   const std::unique_ptr<TProgram> newcomer = ParseProgram(challenger.Text);
   TPairResults pairs;  // what the challenger has played, kept while the members change under it
@@ -294,6 +294,7 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
         TStatement place = store.Prepare("UPDATE challenges SET place = ? WHERE id = ?");
         place.Bind(1, *outcome.Place).Bind(2, challengeId).Step();
       }
+      if (alsoWrite) alsoWrite(store, challengeId, outcome);
       store.Commit();
     } catch (...) {
       store.Rollback();

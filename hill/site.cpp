@@ -29,12 +29,22 @@ std::string Percent(std::int64_t points, std::int64_t most) {
   return most == 0 ? "0.0" : play::FixedText(std::round(1000.0 * static_cast<double>(points) / static_cast<double>(most)) / 10.0, 1);
 }
 
-// The shade of a head-to-head cell: from red (nothing taken) through pale
-// yellow to green (everything taken), light enough for black text.
+// The shade of a head-to-head cell, as a class: from red (nothing taken)
+// through pale yellow to green (everything taken), light enough for black
+// text, in 21 steps. A class and not a style attribute, so that a served page
+// can forbid inline style.
+constexpr int kShades = 20;
 std::string Shade(std::int64_t points, std::int64_t most) {
   const double share = most == 0 ? 0.5 : static_cast<double>(points) / static_cast<double>(most);
-  const int hue = static_cast<int>(std::lround(120 * share));
-  return "hsl(" + std::to_string(hue) + ",70%,80%)";
+  return "shade-" + std::to_string(static_cast<int>(std::lround(kShades * share)));
+}
+
+std::string ShadeRules() {
+  std::string rules;
+  for (int step = 0; step <= kShades; ++step)
+    rules += "table.matrix td.shade-" + std::to_string(step) + " { background: hsl(" +
+             std::to_string(120 * step / kShades) + ",70%,80%); }\n";
+  return rules;
 }
 
 const char* const kStyle = R"css(
@@ -69,14 +79,33 @@ a { color: #0b57a4; }
 }
 )css";
 
-std::string Page(const std::string& title, const std::string& body) {
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-         Html(title) + "</title>\n<style>" + kStyle +
-         "</style>\n</head>\n<body>\n<nav><a href=\"index.html\">Standings</a> <a href=\"pairs.html\">Head to "
-         "head</a> <a href=\"history.html\">History</a></nav>\n" +
-         body + "</body>\n</html>\n";
+}  // namespace
+
+std::string SiteStyle() { return kStyle + ShadeRules(); }
+
+std::string TSiteLinks::Page(const std::string& file) const {
+  if (!Served) return file;
+  if (file == "index.html") return Base;
+  if (file.starts_with("program-") && file.ends_with(".html"))
+    return Base + "programs/" + file.substr(8, file.size() - 13);
+  return Base + file.substr(0, file.size() - 5);
 }
+
+std::string SitePage(const TSiteLinks& links, const std::string& title, const std::string& body) {
+  std::string nav = "<nav><a href=\"" + links.Page("index.html") + "\">Standings</a> <a href=\"" +
+                    links.Page("pairs.html") + "\">Head to head</a> <a href=\"" + links.Page("history.html") +
+                    "\">History</a>";
+  for (const auto& [href, text] : links.More) nav += " <a href=\"" + Html(href) + "\">" + Html(text) + "</a>";
+  nav += "</nav>\n";
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n" + links.Head + "<title>" +
+         Html(title) + "</title>\n" +
+         (links.Stylesheet.empty() ? "<style>" + SiteStyle() + "</style>\n"
+                                   : "<link rel=\"stylesheet\" href=\"" + links.Stylesheet + "\">\n") +
+         "</head>\n<body>\n" + nav + body + "</body>\n</html>\n";
+}
+
+namespace {
 
 std::string RulesLine(const THillRules& r, std::size_t members) {
   std::ostringstream line;
@@ -137,6 +166,20 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
 }
 
 std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir, const TEntryNote& note) {
+  const std::vector<std::pair<std::string, std::string>> pages = RenderSite(store, note, TSiteLinks{});
+  std::error_code made;
+  std::filesystem::create_directories(dir, made);
+  if (made) throw THillError(dir + ": " + made.message());
+  std::vector<std::string> written;
+  for (const auto& [name, html] : pages) {
+    WriteWholeFile(dir + "/" + name, html);
+    written.push_back(name);
+  }
+  return written;
+}
+
+std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& store, const TEntryNote& note,
+                                                            const TSiteLinks& links) {
   store.BeginRead();
   const THillRules rules = store.Rules();
   const std::vector<TStanding> standings = CurrentStandings(store, rules);
@@ -154,17 +197,12 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
           if (const auto p = store.Pair(a.Program, b.Program)) pairs[{a.Program, b.Program}] = *p;
   store.Commit();
 
-  std::error_code made;
-  std::filesystem::create_directories(dir, made);
-  if (made) throw THillError(dir + ": " + made.message());
-  std::vector<std::string> written;
-  const auto write = [&](const std::string& name, const std::string& html) {
-    WriteWholeFile(dir + "/" + name, html);
-    written.push_back(name);
-  };
+  std::vector<std::pair<std::string, std::string>> written;
+  const auto Page = [&](const std::string& title, const std::string& body) { return SitePage(links, title, body); };
+  const auto write = [&](const std::string& name, const std::string& html) { written.emplace_back(name, html); };
   const auto link = [&](std::int64_t program, const std::string& text) {
     if (!entrants.contains(program)) return Html(text);
-    return "<a href=\"" + ProgramPage(entrants.at(program).Digest) + "\">" + Html(text) + "</a>";
+    return "<a href=\"" + links.Page(ProgramPage(entrants.at(program).Digest)) + "\">" + Html(text) + "</a>";
   };
   // A member's wins, draws and losses against another, and its points.
   const auto against = [&](const TStanding& a, const TStanding& b) {
@@ -212,7 +250,7 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
           }
           const auto r = against(a, b);
           const std::int64_t most = 3 * static_cast<std::int64_t>(rules.Rounds);
-          body << "<td style=\"background:" << Shade(r[3], most) << "\" title=\"" << Html(a.Name) << " against "
+          body << "<td class=\"" << Shade(r[3], most) << "\" title=\"" << Html(a.Name) << " against "
                << Html(b.Name) << ": " << Percent(r[3], most) << "%\">" << r[0] << '-' << r[1] << '-' << r[2]
                << "</td>";
         }

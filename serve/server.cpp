@@ -450,6 +450,8 @@ void TServer::Run() {
   });
   server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Handled;
+    // A chunked body cut off at the limit comes here as a bad request.
+    if (res.status == 400 && req.body.size() >= kMaxBody) res.status = 413;
     const int status = res.status;
     std::string message = status == 413   ? "the request is larger than 64 KiB"
                           : status == 404 ? "no such page: " + Sanitized(req.path)

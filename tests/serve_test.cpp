@@ -301,7 +301,7 @@ TEST_F(ServeTest, QueuedLimitsAndAStopPutTheChallengeBack) {
 // Killed at random moments with five submissions queued, and started again
 // each time: every accepted submission ends in the history exactly once.
 TEST_F(ServeTest, TenKillsLoseNothingAndDoubleNothing) {
-  const std::string hill = NewHill("h.hill", {"--rounds", "300", "--size", "30"});
+  const std::string hill = NewHill("h.hill", {"--rounds", "2000", "--size", "30"});
   std::vector<std::string> ids;
   {
     TServedHills server({hill, "--threads", "2"}, Dir.string());
@@ -499,6 +499,52 @@ TEST_F(ServeTest, OperationsAndCommandErrors) {
     EXPECT_NE(run.Err.find(c.message), std::string::npos) << run.Err;
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
   }
+}
+
+}  // namespace
+}  // namespace tavik::testing
+
+namespace tavik::testing {
+namespace {
+
+// The form in a real browser: three authors' submissions followed to their
+// results and seen in the standings, a wrong token and a broken source
+// refused with their one line, and no page the browser refused to show as
+// its policy says (no inline script or style).
+TEST_F(ServeTest, BrowserSubmitsThroughTheFormAndSeesTheStandings) {
+  if (access("/usr/bin/chromedriver", X_OK) != 0 ||
+      RunProgram({"/usr/bin/python3", "-c", "import selenium"}, Dir.string()).Status != 0)
+    GTEST_SKIP() << "needs /usr/bin/chromedriver and python3-selenium (scripts/setup.sh installs them)";
+  const std::string hill = NewHill("h.hill");
+  Write("seeker.tas", kSource);
+  Write("wall.prg", Program("Wall", 5));
+  Write("second.tas", ".name Second\nscn\nkll\ntrn 1\nmov\njmp -4\n");
+  TServedHills server({hill}, Dir.string());
+  std::vector<std::string> args = {"/usr/bin/python3", SourcePath("tests/serve_browser.py"), server.Url(), "h", Dir.string()};
+  if (const char* shots = std::getenv("TAVIK_SCREENSHOTS")) args.push_back(shots);
+  const TCliRun run = RunProgram(args, Dir.string(), std::nullopt, {}, 600);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const Json seen = Json::parse(run.Out);
+  const Json& s = seen["submissions"];
+  ASSERT_EQ(s.size(), 5u) << seen.dump();
+  EXPECT_EQ(s[0]["state"], "done") << s[0].dump();
+  EXPECT_EQ(s[0]["token"].get<std::string>().size(), 64u);
+  EXPECT_NE(s[0]["result"].get<std::string>().find("Seeker: took place 1 of 1"), std::string::npos) << s[0].dump();
+  EXPECT_EQ(s[1]["state"], "done") << s[1].dump();
+  EXPECT_EQ(s[1]["token"].get<std::string>().size(), 64u);
+  EXPECT_EQ(s[2]["state"], "done") << s[2].dump();
+  EXPECT_TRUE(s[2]["token"].is_null() || s[2]["token"] == "");  // a known author is given none
+  EXPECT_NE(s[3]["error"].get<std::string>().find("wrong token"), std::string::npos) << s[3].dump();
+  EXPECT_NE(s[4]["error"].get<std::string>().find("pasted.tas:2:"), std::string::npos) << s[4].dump();
+  std::multiset<std::string> names(seen["standings"].begin(), seen["standings"].end());
+  EXPECT_EQ(names, (std::multiset<std::string>{"Seeker", "Wall", "Second"})) << seen.dump();
+  std::multiset<std::string> authors(seen["standings_authors"].begin(), seen["standings_authors"].end());
+  EXPECT_EQ(authors, (std::multiset<std::string>{"ada", "bea", "ada"}));
+  EXPECT_EQ(seen["header_background"], "rgba(240, 239, 233, 1)");  // #f0efe9, from /site.css
+  EXPECT_GE(seen["pair_backgrounds"].size(), 2u) << seen.dump();  // shaded by class
+  EXPECT_EQ(seen["program_page"].get<std::string>().empty(), false);
+  for (const Json& line : seen["console"])
+    EXPECT_EQ(line.get<std::string>().find("Content Security Policy"), std::string::npos) << line;
 }
 
 }  // namespace

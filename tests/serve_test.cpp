@@ -549,3 +549,63 @@ TEST_F(ServeTest, BrowserSubmitsThroughTheFormAndSeesTheStandings) {
 
 }  // namespace
 }  // namespace tavik::testing
+
+namespace tavik::testing {
+namespace {
+
+// The block of docs/serving.md that follows the line "```" + kind.
+std::string Block(const std::string& kind) {
+  const std::string doc = ReadWholeFile(SourcePath("docs/serving.md"));
+  const std::size_t start = doc.find("```" + kind + "\n");
+  if (start == std::string::npos) return "";
+  const std::size_t from = start + kind.size() + 4;
+  return doc.substr(from, doc.find("```", from) - from);
+}
+
+// The unit the guide gives is one systemd takes, with the tool where it is
+// built here.
+TEST_F(ServeTest, TheGuidesSystemdUnitVerifies) {
+  if (access("/usr/bin/systemd-analyze", X_OK) != 0) GTEST_SKIP() << "systemd-analyze is not installed (package systemd)";
+  std::string unit = Block("ini");
+  ASSERT_NE(unit.find("ProtectSystem=strict"), std::string::npos);
+  ASSERT_NE(unit.find("StateDirectory="), std::string::npos);
+  const std::string installed = "/usr/local/bin/tavik-cli";
+  ASSERT_NE(unit.find(installed), std::string::npos);
+  unit.replace(unit.find(installed), installed.size(), TAVIK_CLI_PATH);
+  const std::string path = Write("tavik-hill.service", unit);
+  const TCliRun verify = RunProgram({"/usr/bin/systemd-analyze", "verify", path}, Dir.string(), std::nullopt, {}, 60);
+  EXPECT_EQ(verify.Status, 0) << verify.Out << verify.Err;
+  EXPECT_EQ(verify.Err.find("tavik-hill.service"), std::string::npos) << verify.Err;
+}
+
+// The guide's backup, made while a challenge plays: a whole hill, queue and
+// authors included, that the tool reads and serves.
+TEST_F(ServeTest, TheGuidesBackupWhileServingIsAWholeHill) {
+  if (access("/usr/bin/sqlite3", X_OK) != 0) GTEST_SKIP() << "the sqlite3 shell is not installed (package sqlite3)";
+  ASSERT_NE(Block("sh").find("hill new"), std::string::npos);
+  ASSERT_NE(ReadWholeFile(SourcePath("docs/serving.md")).find("sqlite3 /var/lib/tavik/club.hill \".backup "), std::string::npos);
+  const std::string hill = NewHill("h.hill", {"--rounds", "3000"});
+  TServedHills server({hill, "--threads", "2"}, Dir.string());
+  auto client = server.Client();
+  int status = 0;
+  Post(client, {{"author", "ola"}, {"file", "a.prg"}, {"text", Program("A", 1)}}, "h", "", &status);
+  ASSERT_EQ(status, 202);
+  const Json second = Post(client, {{"author", "pia"}, {"file", "b.prg"}, {"text", Program("B", 2)}}, "h", "", &status);
+  ASSERT_EQ(status, 202);
+  ASSERT_TRUE(WaitFor([&] { return QueueRows(hill, "state = 'playing'") == 1 && QueueRows(hill, "state = 'done'") == 1; }));
+  const TCliRun backup = RunProgram({"/usr/bin/sqlite3", hill, ".backup " + PathOf("copy.hill")}, Dir.string(), std::nullopt, {}, 60);
+  ASSERT_EQ(backup.Status, 0) << backup.Err;
+  const TCliRun shown = RunCli({"hill", "show", "copy.hill", "--json"}, Dir.string());
+  ASSERT_EQ(shown.Status, 0) << shown.Err;
+  EXPECT_EQ(Json::parse(shown.Out)["members"].size(), 1u);
+  EXPECT_EQ(QueueRows(PathOf("copy.hill"), "author = 'pia' AND state IN ('queued', 'playing')"), 1);
+  EXPECT_EQ(server.Kill(SIGTERM), 0);
+  // The copy served: the submission it holds is played there.
+  TServedHills restored({PathOf("copy.hill"), "--threads", "2"}, Dir.string());
+  auto again = restored.Client();
+  const std::string id = std::regex_replace(second["id"].get<std::string>(), std::regex("^h-"), "copy-");
+  EXPECT_EQ(Finished(again, id)["state"], "done");
+}
+
+}  // namespace
+}  // namespace tavik::testing

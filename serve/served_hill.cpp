@@ -7,7 +7,8 @@ namespace tavik::serve {
 
 TServedHill::TServedHill(std::string path, std::string name, const TServeHooks& hooks)
     : FilePath(std::move(path)), HillName(std::move(name)), Hooks(hooks),
-      Store(std::make_unique<hill::THillStore>(FilePath, hill::THillStore::TAccess::Read)) {}
+      Store(std::make_unique<hill::THillStore>(FilePath, hill::THillStore::TAccess::Read)),
+      Version(std::make_unique<hill::TStatement>(Store->Db(), FilePath, "PRAGMA data_version")) {}
 
 hill::TSiteLinks TServedHill::Links() const {
   hill::TSiteLinks links;
@@ -18,56 +19,66 @@ hill::TSiteLinks TServedHill::Links() const {
   return links;
 }
 
-const TServedHill::TCache& TServedHill::Current() {
-  hill::TStatement version = Store->Prepare("PRAGMA data_version");
-  version.Step();
-  const std::int64_t now = version.Int(0);
-  if (Cache && Cache->Version == now) return *Cache;
+std::shared_ptr<const TServedHill::TCache> TServedHill::Current() {
+  std::int64_t now = 0;
+  {
+    std::lock_guard lock(Mutex);
+    Version->Step();
+    now = Version->Int(0);
+    Version->Reset();
+    // The pages stay those of the version before while another request
+    // makes them again: no request waits for a page being made, but the
+    // first.
+    if (Cache && (Cache->Version == now || Rendering)) return Cache;
+    Rendering = true;
+  }
+  struct TDone {
+    TServedHill& Hill;
+    ~TDone() {
+      std::lock_guard lock(Hill.Mutex);
+      Hill.Rendering = false;
+    }
+  } done{*this};
   auto cache = std::make_shared<TCache>();
   cache->Version = now;
   const hill::TSiteLinks links = Links();
-  for (auto& [file, html] : hill::RenderSite(*Store, Hooks.Note, links)) {
+  // A connection of its own, so that the shared one stays free meanwhile.
+  const hill::THillStore store(FilePath, hill::THillStore::TAccess::Read);
+  for (auto& [file, html] : hill::RenderSite(store, Hooks.Note, links)) {
     std::string path = links.Page(file).substr(links.Base.size());
     cache->Pages.emplace(std::move(path), std::move(html));
   }
-  Store->BeginRead();
+  store.BeginRead();
   try {
-    cache->Pages.emplace("programs", FamePage(links, HallOfFame(*Store)));
-    cache->Members = static_cast<int>(Store->Members().size());
-    cache->Size = Store->Rules().Size;
-    Store->Commit();
+    cache->Pages.emplace("programs", FamePage(links, HallOfFame(store)));
+    cache->Members = static_cast<int>(store.Members().size());
+    cache->Size = store.Rules().Size;
+    store.Commit();
   } catch (...) {
-    Store->Rollback();
+    store.Rollback();
     throw;
   }
   cache->Show = Hooks.ShowJson(FilePath);
   cache->History = Hooks.HistoryJson(FilePath);
+  std::lock_guard lock(Mutex);
   Cache = std::move(cache);
-  return *Cache;
+  return Cache;
 }
 
 std::optional<std::string> TServedHill::Page(const std::string& page) {
-  std::lock_guard lock(Mutex);
-  const TCache& cache = Current();
-  const auto found = cache.Pages.find(page);
-  if (found == cache.Pages.end()) return std::nullopt;
+  const auto cache = Current();
+  const auto found = cache->Pages.find(page);
+  if (found == cache->Pages.end()) return std::nullopt;
   return found->second;
 }
 
-std::string TServedHill::ShowJson() {
-  std::lock_guard lock(Mutex);
-  return Current().Show;
-}
+std::string TServedHill::ShowJson() { return Current()->Show; }
 
-std::string TServedHill::HistoryJson() {
-  std::lock_guard lock(Mutex);
-  return Current().History;
-}
+std::string TServedHill::HistoryJson() { return Current()->History; }
 
 std::pair<int, int> TServedHill::MembersAndSize() {
-  std::lock_guard lock(Mutex);
-  const TCache& cache = Current();
-  return {cache.Members, cache.Size};
+  const auto cache = Current();
+  return {cache->Members, cache->Size};
 }
 
 }  // namespace tavik::serve

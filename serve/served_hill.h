@@ -68,14 +68,16 @@ class TServedHill {
     std::string Show, History;
     int Members = 0, Size = 0;
   };
-  // The pages as of now, made again when the hill changed; under Mutex.
-  const TCache& Current();
+  // The pages as of now, made again when the hill changed.
+  std::shared_ptr<const TCache> Current();
 
   std::string FilePath, HillName;
   const TServeHooks& Hooks;
   std::mutex Mutex;
   std::unique_ptr<hill::THillStore> Store;
+  std::unique_ptr<hill::TStatement> Version;  // PRAGMA data_version, prepared once
   std::shared_ptr<const TCache> Cache;
+  bool Rendering = false;  // a request is making the pages again
 };
 
 }  // namespace tavik::serve

@@ -426,11 +426,13 @@ void TServer::Run() {
 
   httplib::Server server;
   server.new_task_queue = [this] { return new TBoundedPool(Options.Workers); };
+  // Small answers go out at once, not held back for more to send with.
+  server.set_tcp_nodelay(true);
   server.set_payload_max_length(kMaxBody);
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   server.set_keep_alive_timeout(3);
-  server.set_keep_alive_max_count(100);
+  server.set_keep_alive_max_count(1000);  // as nginx's keepalive_requests
   server.set_default_headers({
       {"Content-Security-Policy",
        "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; base-uri 'none'; "

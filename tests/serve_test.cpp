@@ -80,6 +80,39 @@ class ServeTest : public TempFilesTest {
   }
 };
 
+// Raw bytes to the server: what a browser or curl would never send.
+// The connection stays open both ways until the server closes it, as a
+// client's does: the server does not answer one that has stopped sending.
+// from: the address it comes from (any of 127.0.0.0/8 reaches the server).
+std::string Exchange(int port, const std::string& request, const char* from = nullptr) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (from != nullptr) {
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &source.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) return "cannot bind";
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "no connection";
+  for (std::size_t sent = 0; sent < request.size();) {
+    const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return answer;
+}
+
+int StatusOf(const std::string& answer) {
+  return answer.starts_with("HTTP/1.1 ") ? std::stoi(answer.substr(9, 3)) : 0;
+}
+
 // A source sent with curl as JSON: 202 with a token, played, in the
 // standings; the API answers exactly what hill show and hill history print.
 TEST_F(ServeTest, CurlSubmissionIsPlayedAndTheApiMirrorsTheCommands) {
@@ -226,28 +259,32 @@ TEST_F(ServeTest, TokensGuardSubmissionsAndWithdrawals) {
   for (const std::string& t : {frankToken, ginaToken}) EXPECT_EQ(log.find(t), std::string::npos);
 }
 
-// Twenty authors at once: every one accepted, every one played once.
+// Twenty authors at once, each from an address of its own: every one
+// accepted, every one played once.
 TEST_F(ServeTest, TwentySubmittersAtOnce) {
   const std::string hill = NewHill("h.hill", {"--rounds", "4", "--size", "30"});
   TServedHills server({hill, "--threads", "4"}, Dir.string());
-  std::vector<std::string> ids(20);
-  std::vector<int> statuses(20);
+  std::vector<std::string> answers(20);
   std::vector<std::thread> submitters;
   for (int i = 0; i < 20; ++i)
     submitters.emplace_back([&, i] {
-      auto client = server.Client();
-      const Json answer = Post(client, {{"author", "author" + std::to_string(i)}, {"file", "p.prg"},
-                                        {"text", Program("P" + std::to_string(i), i)}}, "h", "", &statuses[i]);
-      if (answer.contains("id")) ids[i] = answer["id"];
-      else ADD_FAILURE() << i << ": " << answer.dump();
+      const std::string body = Json{{"author", "author" + std::to_string(i)}, {"file", "p.prg"},
+                                    {"text", Program("P" + std::to_string(i), i)}}.dump();
+      const std::string from = "127.0.0." + std::to_string(10 + i);
+      answers[i] = Exchange(server.PortNumber(),
+                            "POST /api/hills/h/challenges HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                            "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\n\r\n" + body,
+                            from.c_str());
     });
   for (std::thread& t : submitters) t.join();
   auto client = server.Client();
   std::set<std::string> distinct;
   for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(statuses[i], 202) << i;
-    distinct.insert(ids[i]);
-    EXPECT_EQ(Finished(client, ids[i])["state"], "done") << ids[i];
+    ASSERT_EQ(StatusOf(answers[i]), 202) << i << ": " << answers[i];
+    const std::string id = Json::parse(answers[i].substr(answers[i].find("\r\n\r\n") + 4))["id"];
+    distinct.insert(id);
+    EXPECT_EQ(Finished(client, id)["state"], "done") << id;
   }
   EXPECT_EQ(distinct.size(), 20u);
   const Json history = Json::parse(client.Get("/api/hills/h/history")->body)["challenges"];
@@ -255,6 +292,8 @@ TEST_F(ServeTest, TwentySubmittersAtOnce) {
   for (const Json& c : history) names.insert(c["name"]);
   EXPECT_EQ(history.size(), 20u);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(names.count("P" + std::to_string(i)), 1u) << i;
+  // Each address is logged as it came.
+  EXPECT_NE(server.AccessLog().find(" 127.0.0.29 POST /api/hills/h/challenges 202 "), std::string::npos);
 }
 
 // The queued limits (3 an author, 10 an address), and a stop while a
@@ -332,32 +371,6 @@ TEST_F(ServeTest, TenKillsLoseNothingAndDoubleNothing) {
   EXPECT_EQ(QueueRows(hill, "state = 'done' AND challenge IS NOT NULL"), 5);
   const TCliRun check = RunCli({"hill", "show", hill}, Dir.string());
   EXPECT_EQ(check.Status, 0) << check.Err;
-}
-
-// Raw bytes to the server: what a browser or curl would never send.
-// The connection stays open both ways until the server closes it, as a
-// client's does: the server does not answer one that has stopped sending.
-std::string Exchange(int port, const std::string& request) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "no connection";
-  for (std::size_t sent = 0; sent < request.size();) {
-    const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
-  }
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
-  close(fd);
-  return answer;
-}
-
-int StatusOf(const std::string& answer) {
-  return answer.starts_with("HTTP/1.1 ") ? std::stoi(answer.substr(9, 3)) : 0;
 }
 
 TEST_F(ServeTest, HostileRequestsAreRefusedWithOneLine) {

@@ -9,6 +9,7 @@
 # Needs wrk and nginx (scripts/setup.sh). Prints a table; nothing is asserted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+repo=$(pwd)
 tool="$(realpath "${1:-build}")/cli/tavik-cli"
 [ -x "$tool" ] || { echo "no $tool: build first (bash scripts/test.sh --quick Serve)"; exit 2; }
 for needed in wrk nginx curl; do
@@ -87,15 +88,14 @@ run "live standings /hills/bench/ (idle)" "$live/hills/bench/"
 run "live /api/hills/bench (idle)" "$live/api/hills/bench"
 run "nginx index.html of hill site (idle)" "http://127.0.0.1:$nginx_port/index.html"
 
-# Challengers enough to keep the hill's worker busy through both runs.
-for i in $(seq 1 3); do
-  for a in a b c; do
-    program "C$a$i" $((40 + i * 3 + ${#a})) >"c$a$i.prg"
-    sed -i "s/^rnd 2,.*/rnd 2,$((30 + i))/" "c$a$i.prg"
-    sed -i "s/^trn #2/trn $i/" "c$a$i.prg"
-    "$tool" hill submit "$live/hills/bench/" "c$a$i.prg" --author "author-$a" --no-wait \
-      --token-file "$work/tokens.json" >/dev/null
-  done
+# Challengers enough to keep the hill's worker busy through the three runs:
+# copies of examples/flood.prg (a few seconds a challenge here), each made a
+# program of its own by entries after its end, which no machine reaches.
+examples=$repo/examples
+for i in $(seq 1 10); do
+  { sed "1s/.*/Flood$i/" "$examples/flood.prg"; for _ in $(seq 1 "$i"); do echo mov; done; } >"flood$i.prg"
+  "$tool" hill submit "$live/hills/bench/" "flood$i.prg" --author "author-$((i % 4))" --no-wait \
+    --token-file "$work/tokens.json" >/dev/null
 done
 until curl -s "$live/metrics" | grep -q 'tavik_rounds_total [1-9]'; do sleep 0.05; done
 rounds_before=$(curl -s "$live/metrics" | awk '/^tavik_rounds_total/ { print $2 }')
@@ -108,8 +108,7 @@ echo "requests to the live server: $requests; its RSS now $(rss) KiB"
 
 # From a submission to its result, the hill's worker otherwise idle.
 until curl -s "$live/api/hills" | grep -q '"queued":0'; do sleep 0.2; done
-program Timed 77 >timed.prg
-sed -i 's/^trn #2/trn 4/' timed.prg
+{ sed "1s/.*/Timed/" "$examples/breeder.prg"; echo trn 2; } >timed.prg
 start=$(date +%s.%N)
 "$tool" hill submit "$live/hills/bench/" timed.prg --author timer --token-file "$work/tokens.json" | head -2
-echo "submission to result (20 pairs, 100 rounds a pair): $(echo "$(date +%s.%N) - $start" | bc) s"
+echo "submission to result (examples/breeder.prg, 20 pairs, 100 rounds a pair): $(echo "$(date +%s.%N) - $start" | bc) s"

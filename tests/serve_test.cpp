@@ -622,3 +622,44 @@ TEST_F(ServeTest, TheGuidesBackupWhileServingIsAWholeHill) {
 
 }  // namespace
 }  // namespace tavik::testing
+
+namespace tavik::testing {
+namespace {
+
+// A program sent again by its author under a member's name replaces that
+// member once it has played; another author's program of the same name
+// does not.
+TEST_F(ServeTest, AResubmissionReplacesTheAuthorsMemberOfThatName) {
+  const std::string hill = NewHill("h.hill");
+  TServedHills server({hill}, Dir.string());
+  auto client = server.Client();
+  int status = 0;
+  const Json first = Post(client, {{"author", "rui"}, {"file", "a.prg"}, {"text", Program("Same", 1)}}, "h", "", &status);
+  ASSERT_EQ(status, 202);
+  const Json firstDone = Finished(client, first["id"]);
+  ASSERT_EQ(firstDone["state"], "done");
+  const Json other = Post(client, {{"author", "sol"}, {"file", "b.prg"}, {"text", Program("Same", 2)}}, "h", "", &status);
+  ASSERT_EQ(status, 202);
+  ASSERT_EQ(Finished(client, other["id"])["state"], "done");
+  const Json again = Post(client, {{"author", "rui"}, {"file", "c.prg"}, {"text", Program("Same", 3)}}, "h",
+                          first["token"], &status);
+  ASSERT_EQ(status, 202);
+  const Json done = Finished(client, again["id"]);
+  ASSERT_EQ(done["state"], "done");
+  const Json members = Json::parse(client.Get("/api/hills/h")->body)["members"];
+  ASSERT_EQ(members.size(), 2u) << members.dump();
+  std::set<std::string> digests, authors;
+  for (const Json& m : members) digests.insert(m["digest"]), authors.insert(m["author"]);
+  EXPECT_EQ(authors, (std::set<std::string>{"rui", "sol"}));
+  EXPECT_TRUE(digests.contains(done["result"]["challenges"][0]["digest"]));
+  EXPECT_FALSE(digests.contains(firstDone["result"]["challenges"][0]["digest"]));
+  // The history says who left: rui's first program, at the third challenge.
+  const Json history = Json::parse(client.Get("/api/hills/h/history")->body)["challenges"];
+  ASSERT_EQ(history.size(), 3u);
+  ASSERT_EQ(history[2]["left"].size(), 1u) << history.dump();
+  EXPECT_EQ(history[2]["left"][0]["name"], "Same");
+  EXPECT_EQ(done["result"]["challenges"][0]["left"].size(), 1u) << done.dump();
+}
+
+}  // namespace
+}  // namespace tavik::testing

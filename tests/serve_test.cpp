@@ -14,7 +14,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <regex>
+#include <sstream>
 #include <set>
 #include <thread>
 
@@ -173,8 +173,16 @@ TEST_F(ServeTest, SubmitCommandPrintsWhatAddPrintsAndKeepsTheToken) {
   ASSERT_EQ(submitted.Status, 0) << submitted.Err;
   const TCliRun added = RunCli({"hill", "add", "copy.hill", "two.prg", "--author", "erin"}, Dir.string(), std::nullopt, environment);
   ASSERT_EQ(added.Status, 0) << added.Err;
+  // The seconds a challenge took, which end its stats line, as "...".
   const auto withoutStats = [](const std::string& text) {
-    return std::regex_replace(text, std::regex("[0-9.]+ s\n"), "... s\n");
+    std::string out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t comma = line.rfind(", ");
+      if (line.ends_with(" s") && comma != std::string::npos) line = line.substr(0, comma) + ", ... s";
+      out += line + "\n";
+    }
+    return out;
   };
   EXPECT_EQ(withoutStats(submitted.Out), withoutStats(added.Out));
 
@@ -616,7 +624,7 @@ TEST_F(ServeTest, TheGuidesBackupWhileServingIsAWholeHill) {
   // The copy served: the submission it holds is played there.
   TServedHills restored({PathOf("copy.hill"), "--threads", "2"}, Dir.string());
   auto again = restored.Client();
-  const std::string id = std::regex_replace(second["id"].get<std::string>(), std::regex("^h-"), "copy-");
+  const std::string id = "copy-" + second["id"].get<std::string>().substr(2);  // h-N, served now as copy
   EXPECT_EQ(Finished(again, id)["state"], "done");
 }
 

@@ -78,29 +78,41 @@ run() {  # LABEL URL
   count=$(awk '/requests in/ { print $1 }' <<<"$out")
   errors=$(awk '/Non-2xx|Socket errors/ { print }' <<<"$out" | tr '\n' ' ')
   [ "$1" != "${1#live}" ] && requests=$((requests + count))
-  printf '%-44s %10s %10s %10s  %s\n' "$1" "$rate" "$p99" "$(rss) KiB" "$errors"
+  waiting=$(curl -s "$live/api/hills" | grep -o '"queued":[0-9]*' | cut -d: -f2)
+  printf '%-44s %10s %10s %10s %8s  %s\n' "$1" "$rate" "$p99" "$(rss) KiB" "$waiting" "$errors"
 }
 
 echo
-printf '%-44s %10s %10s %10s\n' "wrk -c64, ${seconds} s each" "req/s" "p99" "server RSS"
+printf '%-44s %10s %10s %10s %8s\n' "wrk -c64, ${seconds} s each" "req/s" "p99" "server RSS" "waiting"
 echo "server RSS at the start: $(rss) KiB"
 run "live standings /hills/bench/ (idle)" "$live/hills/bench/"
 run "live /api/hills/bench (idle)" "$live/api/hills/bench"
 run "nginx index.html of hill site (idle)" "http://127.0.0.1:$nginx_port/index.html"
 
-# Challengers enough to keep the hill's worker busy through the three runs:
-# copies of examples/flood.prg (a few seconds a challenge here), each made a
-# program of its own by entries after its end, which no machine reaches.
+# Challengers enough to keep the hill's worker busy through each of the three
+# runs, the queue filled up again before each: copies of examples/flood.prg
+# (a few seconds a challenge here), each made a program of its own by entries
+# after its end, which no machine reaches.
 examples=$repo/examples
-for i in $(seq 1 10); do
-  { sed "1s/.*/Flood$i/" "$examples/flood.prg"; for _ in $(seq 1 "$i"); do echo mov; done; } >"flood$i.prg"
-  "$tool" hill submit "$live/hills/bench/" "flood$i.prg" --author "author-$((i % 4))" --no-wait \
-    --token-file "$work/tokens.json" >/dev/null
-done
+made=0
+top_up() {
+  local waiting
+  waiting=$(curl -s "$live/api/hills" | grep -o '"queued":[0-9]*' | cut -d: -f2)
+  while [ "$waiting" -lt 10 ]; do
+    made=$((made + 1))
+    { sed "1s/.*/Flood$made/" "$examples/flood.prg"; for _ in $(seq 1 "$made"); do echo mov; done; } >"flood$made.prg"
+    "$tool" hill submit "$live/hills/bench/" "flood$made.prg" --author "author-$made" --no-wait \
+      --token-file "$work/tokens.json" >/dev/null
+    waiting=$((waiting + 1))
+  done
+}
+top_up
 until curl -s "$live/metrics" | grep -q 'tavik_rounds_total [1-9]'; do sleep 0.05; done
 rounds_before=$(curl -s "$live/metrics" | awk '/^tavik_rounds_total/ { print $2 }')
 run "live standings (challenges playing)" "$live/hills/bench/"
+top_up
 run "live /api/hills/bench (challenges playing)" "$live/api/hills/bench"
+top_up
 run "nginx index.html (challenges playing)" "http://127.0.0.1:$nginx_port/index.html"
 rounds_after=$(curl -s "$live/metrics" | awk '/^tavik_rounds_total/ { print $2 }')
 echo "rounds played during those three runs: $((rounds_after - rounds_before))"

@@ -162,6 +162,9 @@ class TServer {
         // Opened for writing once: a hill of an older version gets its queue.
         { const hill::THillStore upgrade(path, hill::THillStore::TAccess::Write); }
         Hills.push_back(std::make_unique<TServedHill>(path, name, hooks));
+        // The pages made once before the first request: a burst of first
+        // requests would otherwise each make them.
+        Hills.back()->Page("");
       } catch (const hill::THillError& e) {
         throw TServeError(e.what());
       }

@@ -74,7 +74,8 @@ seen["submissions"].append(first)
 seen["submissions"].append(submit("bea", upload=os.path.join(work, "wall.prg"), name="bea"))
 seen["submissions"].append(submit("ada", upload=os.path.join(work, "second.tas"), token=first.get("token"), name="ada-again"))
 seen["submissions"].append(submit("ada", source=source.replace("Seeker", "Thief"), token="0" * 64, name="wrong-token"))
-seen["submissions"].append(submit("cy", source="loop: scn\n  jmp nowhere\n", name="broken"))
+seen["submissions"].append(submit("cy", upload=os.path.join(work, "third.tas"), name="cy"))
+seen["submissions"].append(submit("dan", source="loop: scn\n  jmp nowhere\n", name="broken"))
 
 driver.get(base + "/hills/" + hill + "/")
 seen["standings"] = [row.find_elements(By.TAG_NAME, "td")[1].text

@@ -540,6 +540,7 @@ TEST_F(ServeTest, BrowserSubmitsThroughTheFormAndSeesTheStandings) {
   Write("seeker.tas", kSource);
   Write("wall.prg", Program("Wall", 5));
   Write("second.tas", ".name Second\nscn\nkll\ntrn 1\nmov\njmp -4\n");
+  Write("third.tas", ReadWholeFile(SourcePath("examples/breeder.tas")));
   TServedHills server({hill}, Dir.string());
   std::vector<std::string> args = {"/usr/bin/python3", SourcePath("tests/serve_browser.py"), server.Url(), "h", Dir.string()};
   if (const char* shots = std::getenv("TAVIK_SCREENSHOTS")) args.push_back(shots);
@@ -547,7 +548,7 @@ TEST_F(ServeTest, BrowserSubmitsThroughTheFormAndSeesTheStandings) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   const Json seen = Json::parse(run.Out);
   const Json& s = seen["submissions"];
-  ASSERT_EQ(s.size(), 5u) << seen.dump();
+  ASSERT_EQ(s.size(), 6u) << seen.dump();
   EXPECT_EQ(s[0]["state"], "done") << s[0].dump();
   EXPECT_EQ(s[0]["token"].get<std::string>().size(), 64u);
   EXPECT_NE(s[0]["result"].get<std::string>().find("Seeker: took place 1 of 1"), std::string::npos) << s[0].dump();
@@ -556,11 +557,12 @@ TEST_F(ServeTest, BrowserSubmitsThroughTheFormAndSeesTheStandings) {
   EXPECT_EQ(s[2]["state"], "done") << s[2].dump();
   EXPECT_TRUE(s[2]["token"].is_null() || s[2]["token"] == "");  // a known author is given none
   EXPECT_NE(s[3]["error"].get<std::string>().find("wrong token"), std::string::npos) << s[3].dump();
-  EXPECT_NE(s[4]["error"].get<std::string>().find("pasted.tas:2:"), std::string::npos) << s[4].dump();
+  EXPECT_EQ(s[4]["state"], "done") << s[4].dump();
+  EXPECT_NE(s[5]["error"].get<std::string>().find("pasted.tas:2:"), std::string::npos) << s[5].dump();
   std::multiset<std::string> names(seen["standings"].begin(), seen["standings"].end());
-  EXPECT_EQ(names, (std::multiset<std::string>{"Seeker", "Wall", "Second"})) << seen.dump();
+  EXPECT_EQ(names, (std::multiset<std::string>{"Seeker", "Wall", "Second", "Breeder"})) << seen.dump();
   std::multiset<std::string> authors(seen["standings_authors"].begin(), seen["standings_authors"].end());
-  EXPECT_EQ(authors, (std::multiset<std::string>{"ada", "bea", "ada"}));
+  EXPECT_EQ(authors, (std::multiset<std::string>{"ada", "bea", "ada", "cy"}));
   EXPECT_EQ(seen["header_background"], "rgba(240, 239, 233, 1)");  // #f0efe9, from /site.css
   EXPECT_GE(seen["pair_backgrounds"].size(), 2u) << seen.dump();  // shaded by class
   EXPECT_EQ(seen["program_page"].get<std::string>().empty(), false);

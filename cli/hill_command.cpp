@@ -159,6 +159,38 @@ hill::TChallenger ReadChallenger(const std::string& file, const std::string& aut
   return c;
 }
 
+std::string StatsText(const hill::TChallengeOutcome& o, double seconds) {
+  std::ostringstream stats;
+  stats << "  " << o.LineUpsPlayed << ' ' << o.Unit << " played, " << o.RoundsPlayed << " rounds, " << std::fixed
+        << std::setprecision(3) << seconds << " s\n";
+  return stats.str();
+}
+
+// One challenge in add --json: where it went, and how it did against each.
+Json ChallengeItem(const hill::TChallengeOutcome& o, const hill::TChallenger& c, double seconds) {
+  Json item = {{"file", JsonText(c.File)},
+               {"name", c.Name},
+               {"digest", c.Digest},
+               {"place", o.Place ? Json(*o.Place) : Json(nullptr)},
+               {"field", o.Field},
+               {"left", LeftJson(o.Left)},
+               {"wins", o.Mine.Wins},
+               {"draws", o.Mine.Draws},
+               {"losses", o.Mine.Losses},
+               {"against", AgainstJson(o.Against, o.Rounds, o.Melee)},
+               {"played", o.LineUpsPlayed},
+               {"rounds", o.RoundsPlayed},
+               {"seconds", seconds}};
+  AddScore(item, o.Mine);
+  return item;
+}
+
+// A challenge's report as add prints it, before the standings.
+std::string ReportText(const hill::TChallengeOutcome& o, const hill::TChallenger& c, bool enter, double seconds) {
+  return ResultText(o, c, enter) + AgainstText(o.Against, o.Rounds, o.Melee) + StatsText(o, seconds);
+}
+
+
 template <class Action>
 decltype(auto) HillErrorsAsUsage(Action&& action) {
   try {
@@ -282,26 +314,11 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
     if (enter) ++entered;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (o.Json) {
-      Json item = {{"file", JsonText(c.File)},
-                   {"name", c.Name},
-                   {"digest", c.Digest},
-                   {"place", outcome->Place ? Json(*outcome->Place) : Json(nullptr)},
-                   {"field", outcome->Field},
-                   {"left", LeftJson(outcome->Left)},
-                   {"wins", outcome->Mine.Wins},
-                   {"draws", outcome->Mine.Draws},
-                   {"losses", outcome->Mine.Losses},
-                   {"against", AgainstJson(outcome->Against, outcome->Rounds, outcome->Melee)},
-                   {"played", outcome->LineUpsPlayed},
-                   {"rounds", outcome->RoundsPlayed},
-                   {"seconds", seconds}};
-      AddScore(item, outcome->Mine);
+      Json item = ChallengeItem(*outcome, c, seconds);
       if (!enter) item["members"] = MembersJson(outcome->Standings);
       list.push_back(item);
     } else {
-      std::ostringstream stats;
-      stats << "  " << outcome->LineUpsPlayed << ' ' << outcome->Unit << " played, " << outcome->RoundsPlayed << " rounds, " << std::fixed << std::setprecision(3) << seconds << " s\n";
-      report(ResultText(*outcome, c, enter) + AgainstText(outcome->Against, outcome->Rounds, outcome->Melee) + stats.str());
+      report(ReportText(*outcome, c, enter, seconds));
       if (!enter) emit(StandingsText(outcome->Standings, c.Digest) + "\n");
     }
     last = outcome->Standings;
@@ -470,6 +487,14 @@ void Site(const THillOptions& o, const TEmit& emit) {
 }
 
 }  // namespace
+
+std::pair<std::string, std::string> AddReport(const hill::TChallengeOutcome& o, const hill::TChallenger& c,
+                                              double seconds) {
+  const std::string text = ReportText(o, c, true, seconds) + "\n" + StandingsText(o.Standings);
+  const Json document = {{"challenges", Json::array({ChallengeItem(o, c, seconds)})},
+                         {"members", MembersJson(o.Standings)}};
+  return {text, Dump(document)};
+}
 
 THillResult RunHill(const THillOptions& options, const TEmit& emit) {
   return HillErrorsAsUsage([&]() -> THillResult {

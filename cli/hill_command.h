@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/game_setup.h"
+#include "hill/challenge.h"
 #include "play/records_replay.h"
 
 namespace tavik::cli {
@@ -44,6 +45,10 @@ struct THillResult {
   std::string Output;
   bool Stopped = false;  // Ctrl-C: the challenge under way was not entered
 };
+
+// What hill add prints for one challenge entered, as text and as --json.
+std::pair<std::string, std::string> AddReport(const hill::TChallengeOutcome& outcome, const hill::TChallenger& challenger,
+                                              double seconds);
 
 // Runs a hill command. Every error is a TUsageError: one line, and the hill
 // as it was.

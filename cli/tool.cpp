@@ -17,6 +17,7 @@
 #include "cli/merge_command.h"
 #include "cli/number_option.h"
 #include "cli/output_text.h"
+#include "cli/serve_command.h"
 #include "cli/source_commands.h"
 #include "cli/trace_command.h"
 #include "evolve/evolver.h"
@@ -230,6 +231,24 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
       ->required();
   hillVerb("programs", "Show every program ever entered: the hall of fame");
   for (const auto& [command, verb] : hillVerbs) command->add_flag("--json", hill.Json, "Print JSON");
+  // The hill online: served to browsers and to hill submit.
+  TServeCommandOptions serve;
+  CLI::App* hillServe = hillCommand->add_subcommand("serve", "Serve hills on the web: pages, a JSON API, submissions");
+  hillServe->add_option("HILL", serve.Hills, "Hill files, each served as /hills/NAME/")->required()->expected(1, -1);
+  hillServe->add_option("--listen", serve.Listen, "HOST:PORT to listen on (default 127.0.0.1:8080; port 0: any free one)");
+  AddNumberOption(*hillServe, "--workers", 1, 1024, [&](int n) { serve.Workers = n; },
+                  "Connections served at once (default 32)");
+  AddNumberOption(*hillServe, "--threads", 1, static_cast<int>(MaxThreads()), [&](int n) { serve.Threads = n; },
+                  "Threads of a challenge's rounds (default: all cores; at most 4 per core)");
+  TSubmitOptions submit;
+  CLI::App* hillSubmit = hillCommand->add_subcommand("submit", "Send a program to a served hill and wait for its result");
+  hillSubmit->add_option("URL", submit.Url, "The hill's address: http://HOST:PORT/hills/NAME/")->required();
+  hillSubmit->add_option("FILE", submit.File, "Program file or source (.tas)")->required();
+  hillSubmit->add_option("--author", submit.Author, "Who wrote it (the token for this name is kept)")->required();
+  hillSubmit->add_option("--token-file", submit.TokenFile,
+                         "Where authors' tokens are kept (default $XDG_CONFIG_HOME/tavik/tokens.json)");
+  hillSubmit->add_flag("--no-wait", submit.NoWait, "Print where to follow it, and do not wait");
+  hillSubmit->add_flag("--json", submit.Json, "Print JSON (the result as hill add --json gives it)");
 
   // The evolver: programs bred against a field, a generation at a time.
   TEvolveOptions evolve;
@@ -284,7 +303,7 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   // Everything printed goes through here: text made safe for a terminal,
   // and straight on, or kept, as it comes.
   TToolRun run;
-  const bool json = check.Json || trace.Json || match.Json || merge.Json || hill.Json || evolve.Json;
+  const bool json = check.Json || trace.Json || match.Json || merge.Json || hill.Json || evolve.Json || submit.Json;
   const TEmit emit = [&](std::string_view piece) {
     const std::string shown = json ? std::string(piece) : TerminalText(piece);
     if (io.Write) io.Write(shown);
@@ -306,6 +325,10 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
       else run.Out += result.Program;
     } else if (disasmCommand->parsed()) {
       emit(RunDisasm(disassemble));
+    } else if (hillServe->parsed()) {
+      RunServe(serve);
+    } else if (hillSubmit->parsed()) {
+      emit(RunSubmit(submit));
     } else if (hillCommand->parsed()) {
       run.Status = RunHill(hill, emit).Stopped ? 130 : 0;
     } else if (evolveCommand->parsed()) {

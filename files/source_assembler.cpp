@@ -351,15 +351,20 @@ bool IsSourcePath(std::string_view path) {
   return path.size() >= 4 && Lower(path.substr(path.size() - 4)) == ".tas";
 }
 
-TAssembly AssembleSourceFile(const std::string& path) {
-  std::string_view base = path;
+namespace {
+
+// The name of a program whose source gives none: its file's, without ".tas".
+std::string NameFromPath(std::string_view base) {
   if (const std::size_t slash = base.rfind('/'); slash != std::string_view::npos) base.remove_prefix(slash + 1);
   if (IsSourcePath(base)) base.remove_suffix(4);
   std::string name;
   for (const char ch : base)
     if (FitsInLine(std::string_view(&ch, 1))) name += ch;
-  TSourceAssembler assembler{std::move(name)};
-  TLineReader file(path);
+  return name;
+}
+
+TAssembly Assemble(const std::string& path, TLineReader& file) {
+  TSourceAssembler assembler{NameFromPath(path)};
   std::string line;
   while (!file.AtEnd()) {
     line.clear();
@@ -370,6 +375,18 @@ TAssembly AssembleSourceFile(const std::string& path) {
     assembler.AddLine(line);
   }
   return assembler.Finish();
+}
+
+}  // namespace
+
+TAssembly AssembleSourceFile(const std::string& path) {
+  TLineReader file(path);
+  return Assemble(path, file);
+}
+
+TAssembly AssembleSourceText(const std::string& path, std::string_view bytes) {
+  TLineReader text(bytes);
+  return Assemble(path, text);
 }
 
 }  // namespace tavik

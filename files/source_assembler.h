@@ -121,6 +121,10 @@ class TSourceAssembler {
 // without ".tas"). A file-system failure throws TFileError.
 TAssembly AssembleSourceFile(const std::string& path);
 
+// Assembles a source held in memory (one sent to a hill's server) as if read
+// from a file at path, by the same rules.
+TAssembly AssembleSourceText(const std::string& path, std::string_view bytes);
+
 // A source's errors as compilers print them, "PATH:LINE:COL: error: MESSAGE",
 // one a line.
 std::string SourceErrorText(const std::string& path, const TAssembly& assembly);

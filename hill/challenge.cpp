@@ -191,7 +191,7 @@ void RefuseMembersCode(const std::string& hillPath, const std::vector<TChallenge
 }
 
 std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TChallenger& challenger,
-                                           const TLineUpPlayer& play, bool enter) {
+                                           const TLineUpPlayer& play, bool enter, const TAlsoWrite& alsoWrite) {
   const THillStore store(hillPath, enter ? THillStore::TAccess::Write : THillStore::TAccess::Read);
   const std::unique_ptr<TProgram> newcomer = ParseProgram(challenger.Text);
   TPairResults pairs;  // what the challenger has played, kept while the members change under it
@@ -402,6 +402,7 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
         place.Bind(1, *outcome.Place).Bind(2, challengeId).Step();
       }
       NotePlaces(store, challengeId, outcome.Standings);
+      if (alsoWrite) alsoWrite(store, challengeId, outcome);
       store.Commit();
     } catch (...) {
       store.Rollback();

@@ -75,6 +75,11 @@ struct TChallengeOutcome {
 using TLineUpPlayer =
     std::function<std::optional<std::vector<TLineUpResult>>(const THillRules&, const std::vector<TLineUp>&)>;
 
+// What else a challenge writes in the transaction that enters it (a
+// server's queue row marked done), given the challenge's id; it may change
+// the outcome it is given (a member replaced), before the commit.
+using TAlsoWrite = std::function<void(const THillStore& store, std::int64_t challenge, TChallengeOutcome& outcome)>;
+
 // The challenger plays every member it has not played (a melee hill: the
 // whole new field), the field is ranked and the last leave until the hill
 // holds its size. With enter, the result is written in one transaction,
@@ -83,6 +88,6 @@ using TLineUpPlayer =
 // written. Rounds are played with no lock held, so other commands can read
 // and write the hill meanwhile. None when stopped: the hill is as it was.
 std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TChallenger& challenger,
-                                           const TLineUpPlayer& play, bool enter);
+                                           const TLineUpPlayer& play, bool enter, const TAlsoWrite& alsoWrite = {});
 
 }  // namespace tavik::hill

@@ -32,12 +32,22 @@ std::string Percent(std::int64_t points, std::int64_t most) {
   return most == 0 ? "0.0" : play::FixedText(std::round(1000.0 * static_cast<double>(points) / static_cast<double>(most)) / 10.0, 1);
 }
 
-// The shade of a head-to-head cell: from red (nothing taken) through pale
-// yellow to green (everything taken), light enough for black text.
+// The shade of a head-to-head cell, as a class: from red (nothing taken)
+// through pale yellow to green (everything taken), light enough for black
+// text, in 21 steps. A class and not a style attribute, so that a served page
+// can forbid inline style.
+constexpr int kShades = 20;
 std::string Shade(std::int64_t points, std::int64_t most) {
   const double share = most == 0 ? 0.5 : static_cast<double>(points) / static_cast<double>(most);
-  const int hue = static_cast<int>(std::lround(120 * share));
-  return "hsl(" + std::to_string(hue) + ",70%,80%)";
+  return "shade-" + std::to_string(static_cast<int>(std::lround(kShades * share)));
+}
+
+std::string ShadeRules() {
+  std::string rules;
+  for (int step = 0; step <= kShades; ++step)
+    rules += "table.matrix td.shade-" + std::to_string(step) + " { background: hsl(" +
+             std::to_string(120 * step / kShades) + ",70%,80%); }\n";
+  return rules;
 }
 
 const char* const kStyle = R"css(
@@ -75,14 +85,35 @@ pre.source { background: #f6f5f0; padding: .5rem; overflow-x: auto; }
 }
 )css";
 
-std::string Page(const std::string& title, const std::string& body) {
-  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-         Html(title) + "</title>\n<style>" + kStyle +
-         "</style>\n</head>\n<body>\n<nav><a href=\"index.html\">Standings</a> <a href=\"pairs.html\">Head to "
-         "head</a> <a href=\"history.html\">History</a> <a href=\"fame.html\">Hall of fame</a></nav>\n" +
-         body + "</body>\n</html>\n";
+}  // namespace
+
+std::string SiteStyle() { return kStyle + ShadeRules(); }
+
+std::string TSiteLinks::Page(const std::string& file) const {
+  if (!Served) return file;
+  if (file == "index.html") return Base;
+  if (file == "fame.html") return Base + "programs";  // the hall of fame: every program ever entered
+  if (file.starts_with("program-") && file.ends_with(".html"))
+    return Base + "programs/" + file.substr(8, file.size() - 13);
+  if (file.starts_with("program-") && file.ends_with(".prg")) return Base + "programs/" + file.substr(8);
+  return Base + file.substr(0, file.size() - 5);
 }
+
+std::string SitePage(const TSiteLinks& links, const std::string& title, const std::string& body) {
+  std::string nav = "<nav><a href=\"" + links.Page("index.html") + "\">Standings</a> <a href=\"" +
+                    links.Page("pairs.html") + "\">Head to head</a> <a href=\"" + links.Page("history.html") +
+                    "\">History</a> <a href=\"" + links.Page("fame.html") + "\">Hall of fame</a>";
+  for (const auto& [href, text] : links.More) nav += " <a href=\"" + Html(href) + "\">" + Html(text) + "</a>";
+  nav += "</nav>\n";
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n" + links.Head + "<title>" +
+         Html(title) + "</title>\n" +
+         (links.Stylesheet.empty() ? "<style>" + SiteStyle() + "</style>\n"
+                                   : "<link rel=\"stylesheet\" href=\"" + links.Stylesheet + "\">\n") +
+         "</head>\n<body>\n" + nav + body + "</body>\n</html>\n";
+}
+
+namespace {
 
 std::string RulesLine(const THillRules& r, std::size_t members) {
   std::ostringstream line;
@@ -165,6 +196,23 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
 }
 
 std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir, const TEntryNote& note) {
+  // The files are written together once all are made: what an earlier site
+  // here wrote and this one does not (a page of a program that has left) is
+  // removed then. The hall of fame is to write such pages, each saying
+  // plainly that its program is a former member, for as long as it lists
+  // them.
+  TOutputFolder folder(dir, kSiteList, {store.Path()});
+  std::vector<std::string> written;
+  for (const auto& [name, bytes] : RenderSite(store, note, TSiteLinks{})) {
+    folder.Add(name, bytes);
+    written.push_back(name);
+  }
+  folder.Commit();
+  return written;
+}
+
+std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& store, const TEntryNote& note,
+                                                            const TSiteLinks& links) {
   store.BeginRead();
   const THillRules rules = store.Rules();
   const std::vector<TStanding> standings = CurrentStandings(store, rules);
@@ -187,18 +235,12 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
           if (const auto p = store.Pair(a.Program, b.Program, rules.Rounds)) pairs[{a.Program, b.Program}] = *p;
   store.Commit();
 
-  // The pages are written together at the end, once all are made: what an
-  // earlier site here wrote and this one does not (a page of a program that
-  // has left) is removed then.
-  TOutputFolder folder(dir, kSiteList, {store.Path()});
-  std::vector<std::string> written;
-  const auto write = [&](const std::string& name, const std::string& html) {
-    folder.Add(name, html);
-    written.push_back(name);
-  };
+  std::vector<std::pair<std::string, std::string>> written;
+  const auto Page = [&](const std::string& title, const std::string& body) { return SitePage(links, title, body); };
+  const auto write = [&](const std::string& name, const std::string& html) { written.emplace_back(name, html); };
   const auto link = [&](std::int64_t program, const std::string& text) {
     if (!entrants.contains(program)) return Html(text);
-    return "<a href=\"" + Html(ProgramPage(entrants.at(program).Digest)) + "\">" + Html(text) + "</a>";
+    return "<a href=\"" + links.Page(ProgramPage(entrants.at(program).Digest)) + "\">" + Html(text) + "</a>";
   };
   // A member's wins, draws and losses against another, and its points.
   const auto against = [&](const TStanding& a, const TStanding& b) {
@@ -254,7 +296,7 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
           }
           const auto r = against(a, b);
           const std::int64_t most = 3 * static_cast<std::int64_t>(rules.Rounds);
-          body << "<td style=\"background:" << Shade(r[3], most) << "\" title=\"" << Html(a.Name) << " against "
+          body << "<td class=\"" << Shade(r[3], most) << "\" title=\"" << Html(a.Name) << " against "
                << Html(b.Name) << ": " << Percent(r[3], most) << "%\">" << r[0] << '-' << r[1] << '-' << r[2]
                << "</td>";
         }
@@ -325,7 +367,7 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
     body << "<h1>" << Html(s.Name) << "</h1>\n<p class=\"rules\">Place " << s.Place << ", score <span id=\"score\">"
          << play::FixedText(s.Score(), 1) << " &plusmn; " << play::FixedText(s.Margin(), 1) << "</span>, age " << s.Age
          << ". By " << Author(s.Author) << ", entered " << Html(s.Entered) << ". <code>" << Html(s.Digest)
-         << "</code></p>\n<p><a id=\"prg\" href=\"" << prg << "\" download>The program file (.prg)</a></p>\n";
+         << "</code></p>\n<p><a id=\"prg\" href=\"" << links.Page(prg) << "\" download>The program file (.prg)</a></p>\n";
     if (!e.Source.empty())
       body << "<h2>Source</h2>\n<pre class=\"source\" id=\"source\">" << Html(DecodeSource(e.Source)) << "</pre>\n";
     body << "<h2>Listing</h2>\n<div class=\"scroll\"><table class=\"listing\">\n";
@@ -359,10 +401,6 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
     }
     write(ProgramPage(s.Digest), Page("The hill: " + s.Name, body.str()));
   }
-  // A former member's page is removed here unless written above again; the
-  // hall of fame is to write such pages, each saying plainly that its
-  // program is a former member, for as long as it lists them.
-  folder.Commit();
   return written;
 }
 

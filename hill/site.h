@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/records.h"
 #include "hill/store.h"
@@ -21,6 +23,32 @@ using TEntryNote = std::function<std::string(const TProgram& code, int entry)>;
 // site in dir wrote that this one does not are removed (TOutputFolder, its
 // list kSiteList). Returns the files written.
 std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir, const TEntryNote& note);
+
+// Where a page's links go and how it finds its style: a written site's
+// files beside each other with the style inside each page, or a served
+// site's paths under Base ("/hills/NAME/": "", "pairs", "programs/D") with
+// the style in a file served beside them.
+struct TSiteLinks {
+  bool Served = false;
+  std::string Base;
+  std::string Stylesheet;  // served: its path; "": the style inside the page
+  std::string Head;        // more of the head (already HTML), before the title
+  std::vector<std::pair<std::string, std::string>> More;  // further links in the bar: href, text
+
+  // Where the page written as file (index.html, program-D.html) is found.
+  std::string Page(const std::string& file) const;
+};
+
+// The site's pages as RenderSite makes them, by their file names, in memory:
+// what WriteSite writes and a server serves.
+std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& store, const TEntryNote& note,
+                                                            const TSiteLinks& links);
+
+// A page of the site around body, with the bar of links.
+std::string SitePage(const TSiteLinks& links, const std::string& title, const std::string& body);
+
+// The pages' style sheet.
+std::string SiteStyle();
 
 // Text made safe to stand in HTML, in an element or an attribute.
 std::string Html(std::string_view text);

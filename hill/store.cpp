@@ -103,6 +103,30 @@ CREATE TABLE places (           -- every member's place after each challenge or 
   place INTEGER NOT NULL,
   PRIMARY KEY (challenge, program));
 )sql",
+    // Version 3: the hill online (tavik-cli hill serve). Submissions wait in
+    // the queue in the hill's own file, so one backup holds them with the
+    // hill, and a challenge marks its row done in the transaction that enters
+    // it: a server killed at any moment plays each exactly once. An author is
+    // known by the SHA-256 of a token only its author was shown.
+    R"sql(
+CREATE TABLE queue (
+  id INTEGER PRIMARY KEY,
+  author TEXT NOT NULL,
+  client TEXT NOT NULL,         -- the address it came from, for the queued limit
+  file TEXT NOT NULL,
+  text BLOB NOT NULL,           -- the program file's bytes (a source's: as assembled)
+  submitted TEXT NOT NULL,
+  state TEXT NOT NULL CHECK (state IN ('queued', 'playing', 'done', 'refused')),
+  challenge INTEGER REFERENCES challenges(id),
+  result TEXT,                  -- done: the result as hill add --json gives it
+  result_text TEXT,             -- done: as hill add prints it
+  error TEXT);                  -- refused: why
+CREATE INDEX queue_waiting ON queue (state, id);
+CREATE TABLE authors (
+  name TEXT PRIMARY KEY,
+  token_sha256 TEXT NOT NULL,   -- hex; the token itself is never kept
+  created TEXT NOT NULL);
+)sql",
 };
 
 // The delays as stored, strictly; what is wrong with them, else.

@@ -170,7 +170,7 @@ class THillStore {
 };
 
 // The schema version this build reads and writes (PRAGMA user_version).
-inline constexpr int kHillVersion = 2;
+inline constexpr int kHillVersion = 3;
 
 // What a hill says it is (PRAGMA application_id): "TAVH".
 inline constexpr std::int32_t kHillApplicationId = 0x54415648;

@@ -10,6 +10,9 @@ packages=(
   libssl-dev  # OpenSSL's SHA-256: the digests that tie a match's round records to its program files
   libsqlite3-dev  # SQLite: a hill's store and an evolver run's state
   chromium  # a real browser, headless, for the tests of a hill's web pages and the evolver's report
+  libcpp-httplib-dev  # cpp-httplib: tavik-cli hill serve, and hill submit's client
+  chromium-driver python3-selenium  # the served hill's form, clicked in a real browser by the tests
+  wrk nginx  # bench/serve_bench.sh: the served pages under load, beside nginx serving the same site
   parallel  # GNU parallel: the tested recipe for sharded matches (docs/sharding.md)
   qt6-base-dev fonts-dejavu-core  # the window, and Qt's face for whatever the next one lacks
   fonts-liberation2  # Liberation Sans, the face of the window's texts

@@ -392,7 +392,8 @@ TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
             "tavik-cli: unknown command 'bogus' (the commands are check, trace, match, merge, asm, disasm, hill, evolve)\n");
   EXPECT_EQ(Run({}).Err,
             "tavik-cli: a command is needed (the commands are check, trace, match, merge, asm, disasm, hill, evolve)\n");
-  const std::string verbs = " (the verbs are new, add, score, show, history, export, site, withdraw, programs)\n";
+  const std::string verbs =
+      " (the verbs are new, add, score, show, history, export, site, withdraw, programs, serve, submit)\n";
   EXPECT_EQ(Run({"hill"}).Err, "tavik-cli: hill: a verb is needed" + verbs);
   EXPECT_EQ(Run({"hill", "bogus"}).Err, "tavik-cli: hill: unknown verb 'bogus'" + verbs);
   EXPECT_EQ(Run({"match", "p.prg", "p.prg", "--rounds", "0x10"}).Err,

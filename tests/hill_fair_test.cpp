@@ -299,14 +299,14 @@ TEST_F(HillFairTest, AMeleeChallengeInSharesIsScoredBySurvivalAsHere) {
   EXPECT_EQ(Ok({"hill", "show", "shares.hill", "--json"})["members"], Ok({"hill", "show", "here.hill", "--json"})["members"]);
 }
 
-// A hill made before the fair hill (schema 1) keeps scoring its melee
+// A hill made before the fair hill and the server (schema 1) keeps scoring its melee
 // rounds by wins once brought up to date.
 TEST_F(HillFairTest, AnOlderMeleeHillKeepsTheRuleItWasMadeWith) {
   NewHill("old.hill", {"--melee"}, 4);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(PathOf("old.hill").c_str(), &db), SQLITE_OK);
   const char* back =
-      "DROP TABLE results; DROP TABLE places; ALTER TABLE rules DROP COLUMN scoring; ALTER TABLE rules DROP COLUMN "
+      "DROP TABLE queue; DROP TABLE authors; DROP TABLE results; DROP TABLE places; ALTER TABLE rules DROP COLUMN scoring; ALTER TABLE rules DROP COLUMN "
       "per_author; ALTER TABLE programs DROP COLUMN source; ALTER TABLE challenges DROP COLUMN kind; ALTER TABLE "
       "melee DROP COLUMN survival; ALTER TABLE melee DROP COLUMN survival_squares; PRAGMA user_version = 1;";
   ASSERT_EQ(sqlite3_exec(db, back, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);

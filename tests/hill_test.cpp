@@ -585,7 +585,7 @@ TEST_F(HillTest, BadHillsAreRefusedAndLeftAsTheyWere) {
       {"empty.hill", all, "empty.hill: not a hill (a database of something else)"},
       {"other.hill", all, "other.hill: not a hill (a database of something else)"},
       {"damaged.hill", {"add", "show", "history", "export"}, "damaged.hill: "},
-      {"newer.hill", all, "newer.hill: a hill of a newer version (9; this tavik-cli reads up to 2)"},
+      {"newer.hill", all, "newer.hill: a hill of a newer version (9; this tavik-cli reads up to 3)"},
       {"readonly.hill", {"add"}, "readonly.hill: the hill cannot be written (read-only)", 65534u},
       {"missing.hill", all, "missing.hill: no such hill"},
   };

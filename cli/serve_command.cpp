@@ -1,0 +1,61 @@
+#include "cli/serve_command.h"
+
+#include <charconv>
+
+#include "cli/game_setup.h"
+#include "cli/hill_command.h"
+#include "cli/program_lint.h"
+#include "serve/server.h"
+
+namespace tavik::cli {
+
+namespace {
+
+// What a hill command prints with --json, as a string.
+std::string HillJson(const std::string& verb, const std::string& path) {
+  THillOptions options;
+  options.Verb = verb;
+  options.Hill = path;
+  options.Json = true;
+  std::string out;
+  RunHill(options, [&out](std::string_view piece) { out += piece; });
+  return out;
+}
+
+}  // namespace
+
+void RunServe(const TServeCommandOptions& o) {
+  serve::TServeOptions options;
+  options.Hills = o.Hills;
+  options.Workers = o.Workers;
+  options.Threads = o.Threads;
+  const std::size_t colon = o.Listen.rfind(':');
+  int port = -1;
+  if (colon != std::string::npos && colon > 0) {
+    const char* end = o.Listen.data() + o.Listen.size();
+    if (std::from_chars(o.Listen.data() + colon + 1, end, port).ptr != end) port = -1;
+  }
+  if (port < 0 || port > 65535)
+    throw TUsageError("--listen: must be HOST:PORT (PORT 0 to 65535, 0 for any free one), not '" + o.Listen + "'");
+  options.Host = o.Listen.substr(0, colon);
+  if (options.Host.size() > 2 && options.Host.front() == '[' && options.Host.back() == ']')
+    options.Host = options.Host.substr(1, options.Host.size() - 2);
+  options.Port = port;
+  static const serve::TServeHooks hooks{
+      [](const std::string& path) { return HillJson("show", path); },
+      [](const std::string& path) { return HillJson("history", path); },
+      [](const hill::TChallengeOutcome& outcome, const hill::TChallenger& challenger, double seconds) {
+        auto [text, json] = AddReport(outcome, challenger, seconds);
+        return serve::TResultReport{std::move(text), std::move(json)};
+      },
+      EntryNote};
+  try {
+    serve::Serve(options, hooks);
+  } catch (const serve::TServeError& e) {
+    throw TUsageError(e.what());
+  } catch (const hill::THillError& e) {
+    throw TUsageError(e.what());
+  }
+}
+
+}  // namespace tavik::cli

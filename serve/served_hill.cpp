@@ -1,0 +1,82 @@
+#include "serve/served_hill.h"
+
+#include "serve/pages.h"
+
+namespace tavik::serve {
+
+TServedHill::TServedHill(std::string path, std::string name, const TServeHooks& hooks)
+    : FilePath(std::move(path)), HillName(std::move(name)), Hooks(hooks),
+      Store(std::make_unique<hill::THillStore>(FilePath, hill::THillStore::TAccess::Read)),
+      Version(std::make_unique<hill::TStatement>(Store->Db(), FilePath, "PRAGMA data_version")) {}
+
+hill::TSiteLinks TServedHill::Links() const {
+  hill::TSiteLinks links;
+  links.Served = true;
+  links.Base = Base();
+  links.Stylesheet = "/site.css";
+  links.More = {{Base() + "submit", "Submit"}, {"/", "All hills"}};
+  return links;
+}
+
+std::shared_ptr<const TServedHill::TCache> TServedHill::Current() {
+  std::int64_t now = 0;
+  {
+    std::lock_guard lock(Mutex);
+    Version->Step();
+    now = Version->Int(0);
+    Version->Reset();
+    // The pages stay those of the version before while another request
+    // makes them again: no request waits for a page being made, but the
+    // first.
+    if (Cache && (Cache->Version == now || Rendering)) return Cache;
+    Rendering = true;
+  }
+  struct TDone {
+    TServedHill& Hill;
+    ~TDone() {
+      std::lock_guard lock(Hill.Mutex);
+      Hill.Rendering = false;
+    }
+  } done{*this};
+  auto cache = std::make_shared<TCache>();
+  cache->Version = now;
+  const hill::TSiteLinks links = Links();
+  // A connection of its own, so that the shared one stays free meanwhile.
+  const hill::THillStore store(FilePath, hill::THillStore::TAccess::Read);
+  for (auto& [file, html] : hill::RenderSite(store, Hooks.Note, links)) {
+    std::string path = links.Page(file).substr(links.Base.size());
+    cache->Pages.emplace(std::move(path), std::move(html));
+  }
+  store.BeginRead();
+  try {
+    cache->Members = static_cast<int>(store.Members().size());
+    cache->Size = store.Rules().Size;
+    store.Commit();
+  } catch (...) {
+    store.Rollback();
+    throw;
+  }
+  cache->Show = Hooks.ShowJson(FilePath);
+  cache->History = Hooks.HistoryJson(FilePath);
+  std::lock_guard lock(Mutex);
+  Cache = std::move(cache);
+  return Cache;
+}
+
+std::optional<std::string> TServedHill::Page(const std::string& page) {
+  const auto cache = Current();
+  const auto found = cache->Pages.find(page);
+  if (found == cache->Pages.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string TServedHill::ShowJson() { return Current()->Show; }
+
+std::string TServedHill::HistoryJson() { return Current()->History; }
+
+std::pair<int, int> TServedHill::MembersAndSize() {
+  const auto cache = Current();
+  return {cache->Members, cache->Size};
+}
+
+}  // namespace tavik::serve

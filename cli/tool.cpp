@@ -19,6 +19,7 @@
 #include "cli/output_text.h"
 #include "cli/source_commands.h"
 #include "cli/trace_command.h"
+#include "cli/watch_command.h"
 #include "play/play_error.h"
 
 namespace tavik::cli {
@@ -149,6 +150,14 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   mergeCommand->add_flag("--json", merge.Json, "Print JSON");
   mergeCommand->add_flag("--force", merge.Force, "Merge shards that different versions of tavik-cli wrote");
 
+  TWatchOptions watch;
+  CLI::App* watchCommand =
+      app.add_subcommand("watch", "Print the browser player's link to each round that match --rounds-out recorded");
+  watchCommand->add_option("RECORDS", watch.Records, "Round records written by match --rounds-out")->required();
+  watchCommand->add_option("--round", watch.Round, "Only this round, and only its link");
+  watchCommand->add_option("--player", watch.Player,
+                           "Write the player (watch.html, play.html, ...) into this folder; links are its file:// address");
+
   TAsmOptions assemble;
   CLI::App* asmCommand = app.add_subcommand("asm", "Assemble a source (.tas) into the program file it stands for");
   asmCommand->add_option("SRC", assemble.Source, "Source (.tas): labels, comments, .name")->required();
@@ -266,6 +275,8 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
       RunTrace(trace, emit);
     } else if (mergeCommand->parsed()) {
       emit(RunMerge(merge));
+    } else if (watchCommand->parsed()) {
+      RunWatch(watch, emit);
     } else if (asmCommand->parsed()) {
       const TAsmResult result = RunAsm(assemble);
       run.Err = TerminalText(result.Warnings);

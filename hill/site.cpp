@@ -18,6 +18,8 @@
 #include "files/output_file.h"
 #include "files/program_loader.h"
 #include "hill/challenge.h"
+#include "hill/pair_rounds.h"
+#include "hill/player_assets.h"
 #include "hill/standings.h"
 #include "play/fixed_text.h"
 
@@ -74,7 +76,7 @@ std::string Page(const std::string& title, const std::string& body) {
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
          Html(title) + "</title>\n<style>" + kStyle +
          "</style>\n</head>\n<body>\n<nav><a href=\"index.html\">Standings</a> <a href=\"pairs.html\">Head to "
-         "head</a> <a href=\"history.html\">History</a></nav>\n" +
+         "head</a> <a href=\"history.html\">History</a> <a href=\"play.html\">Play</a></nav>\n" +
          body + "</body>\n</html>\n";
 }
 
@@ -100,6 +102,28 @@ std::string DateCell(const std::string& date) {
 std::string Heading(const char* text, const char* shortText, bool number = true) {
   return std::string(number ? "<th class=\"n\">" : "<th>") + "<span class=\"long\">" + text +
          "</span><span class=\"short\" aria-hidden=\"true\">" + shortText + "</span></th>";
+}
+
+// The page of a pair's rounds, named by both digests, the first sorting first.
+std::string PairPage(const TStanding& a, const TStanding& b) {
+  const bool first = a.Digest < b.Digest;
+  return "pair-" + ShortDigest(first ? a.Digest : b.Digest) + "-" + ShortDigest(first ? b.Digest : a.Digest) + ".html";
+}
+
+std::string PairBody(const THillRules& rules, const TEntrant& a, const TEntrant& b) {
+  std::ostringstream body;
+  body << "<h1>" << Html(a.Name) << " against " << Html(b.Name) << "</h1>\n<p class=\"rules\">" << rules.Rounds
+       << " rounds; " << Html(a.Name) << " plays in game slot 1. Each round's link plays it in the browser.</p>\n"
+       << "<div class=\"scroll\"><table id=\"rounds\">\n<thead><tr><th class=\"n\">Round</th><th class=\"n\">Seed</th>"
+          "<th>Winner</th><th class=\"n\">Cycles</th><th></th></tr></thead>\n<tbody>\n";
+  for (const TPairRound& r : PairRounds(rules, a, b))
+    body << "<tr data-winner=\"" << r.Winner << "\" data-cycles=\"" << r.Cycles << "\"><td class=\"n\">" << r.Number
+         << "</td><td class=\"n\">" << r.Seed << "</td><td>"
+         << (r.Winner == 0 ? std::string("draw") : Html(r.Winner == 1 ? a.Name : b.Name)) << "</td><td class=\"n\">"
+         << r.Cycles << "</td><td><a class=\"watch\" href=\"" << Html(WatchLink(rules, r.Seed, {&a, &b}))
+         << "\">watch</a></td></tr>\n";
+  body << "</tbody></table></div>\n";
+  return body.str();
 }
 
 std::string Operand(int value, bool isReg) { return (isReg ? "#" : "") + std::to_string(value); }
@@ -213,8 +237,8 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
           const auto r = against(a, b);
           const std::int64_t most = 3 * static_cast<std::int64_t>(rules.Rounds);
           body << "<td style=\"background:" << Shade(r[3], most) << "\" title=\"" << Html(a.Name) << " against "
-               << Html(b.Name) << ": " << Percent(r[3], most) << "%\">" << r[0] << '-' << r[1] << '-' << r[2]
-               << "</td>";
+               << Html(b.Name) << ": " << Percent(r[3], most) << "%\"><a href=\"" << PairPage(a, b) << "\">" << r[0]
+               << '-' << r[1] << '-' << r[2] << "</a></td>";
         }
         body << "</tr>\n";
       }
@@ -222,6 +246,16 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
     }
     write("pairs.html", Page("The hill: head to head", body.str()));
   }
+  // Each pair's rounds, played again from their seeds, each linked to the
+  // player; the player's files and the programs it resolves lie beside.
+  std::vector<const TEntrant*> members;
+  for (const auto& [id, e] : entrants) members.push_back(&e);
+  for (const TStanding& a : standings)
+    for (const TStanding& b : standings)
+      if (!rules.Melee && a.Digest < b.Digest) write(PairPage(a, b), Page("The hill: " + a.Name + " against " + b.Name,
+                                                                          PairBody(rules, entrants.at(a.Program), entrants.at(b.Program))));
+  write("programs.js", ProgramsScript(members));
+  for (std::string& name : WritePlayerAssets(dir)) written.push_back(std::move(name));
   {
     std::ostringstream body;
     body << "<h1>History</h1>\n<div class=\"scroll\"><table id=\"history\">\n<thead><tr><th class=\"n\">#</th>"

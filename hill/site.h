@@ -15,9 +15,12 @@ using TEntryNote = std::function<std::string(const TProgram& code, int entry)>;
 
 // Writes the hill's static site into dir (made if missing): index.html (the
 // standings), pairs.html (head to head), history.html and a page per
-// member. Plain HTML with its style inside: no script, nothing fetched from
-// elsewhere, readable on a phone and on a desktop. Each page is written
-// under a temporary name and renamed when whole. Returns the pages written.
+// member, and on a hill of pairs a page per pair listing its rounds (played
+// again from their seeds), each linked to the browser player, whose files
+// (PlayerAssets) and programs.js are written beside. The hill's pages are
+// plain HTML with their style inside: no script, nothing fetched from
+// elsewhere, readable on a phone and on a desktop. Each file is written
+// under a temporary name and renamed when whole. Returns the files written.
 std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir, const TEntryNote& note);
 
 // Text made safe to stand in HTML, in an element or an attribute.

@@ -16,6 +16,8 @@ packages=(
   qt6-tools-dev qt6-l10n-tools  # qt_add_translations: the window's English, built in by lrelease
   libxkbcommon-dev  # Qt6Gui's CMake files look for it; without it every configure warns
   clang libclang-rt-14-dev  # scripts/fuzz.sh: clang++ and libFuzzer's runtime
+  emscripten  # the browser player: core/ and files/ built to WebAssembly (build-web/)
+  python3-selenium chromium-driver  # the player's tests click through its pages in headless Chromium
 )
 
 # One dpkg-query for the whole list: this runs before every build.

@@ -46,6 +46,7 @@ source scripts/lib.sh
 lock_builds
 start_log "$release_tree/test.log"
 
+build_web
 configure "$release_tree" "${release_flags[@]}"
 if [ "$quick" = 1 ] && [ -n "$filter" ]; then
   # Only the test programs that hold the chosen tests (and what they depend

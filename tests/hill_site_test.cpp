@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include "cli_runner.h"
 #include "headless_browser.h"
+#include "hill/player_assets.h"
 #include "temp_files.h"
 
 namespace tavik {
@@ -80,11 +84,22 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
   // it; no script and nothing from elsewhere.
   std::set<std::string> pages;
   const nlohmann::json written = site.Parsed();
-  for (const auto& p : written["pages"]) pages.insert(p.get<std::string>());
-  EXPECT_EQ(pages.size(), 3 + members.size()) << "index, pairs, history and a page per member";
+  std::set<std::string> player;  // the browser player's files and the programs it resolves
+  for (const auto& p : written["pages"]) {
+    const std::string name = p.get<std::string>();
+    (hill::FindPlayerAsset(name) || name == "programs.js" ? player : pages).insert(name);
+  }
+  EXPECT_EQ(pages.size(), 3 + members.size() + members.size() * (members.size() - 1) / 2)
+      << "index, pairs, history, a page per member and a page per pair";
+  EXPECT_EQ(player.size(), hill::PlayerAssets().size() + 1);
+  std::string programsScript;
+  {
+    std::ifstream in(Dir / "site" / "programs.js");
+    programsScript.assign(std::istreambuf_iterator<char>(in), {});
+  }
   std::map<std::string, std::string> doms;
   for (const std::string& page : pages) doms[page] = RenderedDom(page);
-  int links = 0;
+  int links = 0, watchLinks = 0;
   for (const auto& [page, dom] : doms) {
     SCOPED_TRACE(page);
     EXPECT_NE(dom.find("<table"), std::string::npos);
@@ -97,6 +112,22 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
       const std::size_t hash = target.find('#');
       const std::string file = hash == std::string::npos ? target : target.substr(0, hash);
       const std::string to = file.empty() ? page : file;
+      if (to == "watch.html" || to == "play.html") {
+        // The player, beside the pages; the programs of a round by digest,
+        // each of them in programs.js.
+        EXPECT_TRUE(player.contains(to)) << target;
+        if (to == "play.html") continue;
+        ++watchLinks;
+        std::istringstream parts(TextOf(target.substr(hash + 1)));
+        int programs = 0;
+        for (std::string part; std::getline(parts, part, '&');)
+          if (part.starts_with("d=")) {
+            ++programs;
+            EXPECT_NE(programsScript.find("\"" + part.substr(2) + "\": \""), std::string::npos) << target;
+          }
+        EXPECT_EQ(programs, 2) << target;
+        continue;
+      }
       ASSERT_TRUE(doms.contains(to)) << target;
       if (hash != std::string::npos) {
         EXPECT_NE(doms[to].find("id=\"" + target.substr(hash + 1) + "\""), std::string::npos) << target;
@@ -104,6 +135,7 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
     }
   }
   EXPECT_GT(links, 30);
+  EXPECT_EQ(watchLinks, 4 * 6) << "a link to each of the 4 rounds of the 6 pairs";
   // Each member's page names it and lists its code.
   for (const auto& m : members) {
     std::string page;

@@ -143,7 +143,10 @@ test_programs() {
   {
     ctest --test-dir "$tree" -N | sed -nE 's/^ *Test +#[0-9]+: (.*)_NOT_BUILT$/\1/p'
     ctest --test-dir "$tree" -N -V -R "$filter" | sed -nE 's|^[0-9]+: Test command: ([^ ]*/)?([^ /]+)( .*)?$|\2|p'
-  } | sort -u
+  } | sort -u | while read -r program; do
+    # Tests run by a program of the system (node, python3) need tavik-cli.
+    if grep -q "^build $program: phony" "$tree/build.ninja"; then echo "$program"; else echo tavik-cli; fi
+  done | sort -u
 }
 
 # run_tests TREE LABEL [CTEST OPTIONS...]: runs the tests of TREE and says in

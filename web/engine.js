@@ -15,6 +15,7 @@
         start: c('tv_start', 'number', ['string']),
         step: c('tv_step', 'number', ['number']),
         cycle: c('tv_cycle', 'number', []),
+        logCurrent: c('tv_log_current', 'number', []),
         ended: c('tv_ended', 'number', []),
         winner: c('tv_winner', 'number', []),
         turns: c('tv_turns', 'number', []),
@@ -29,9 +30,24 @@
       this.match = null;
     }
 
-    // The module made by factory (TavikModule), ready.
+    // The module made by factory (TavikModule), ready. Its WebAssembly is
+    // embedded as a data: address, which this Emscripten's loader would
+    // first fetch(), a request that a page's connect-src 'none' forbids (and
+    // reports); without fetch it decodes the bytes itself. The loader looks
+    // for fetch as the factory starts, so it is hidden for that moment only.
     static async create(factory) {
-      return new Engine(await factory());
+      const scope = typeof globalThis !== 'undefined' ? globalThis : root;
+      const had = Object.prototype.hasOwnProperty.call(scope, 'fetch');
+      const fetch = scope.fetch;
+      let made;
+      scope.fetch = undefined;
+      try {
+        made = factory();
+      } finally {
+        if (had) scope.fetch = fetch;
+        else delete scope.fetch;
+      }
+      return new Engine(await made);
     }
 
     // Calls fn(pointer, length) with bytes copied into the module's memory.
@@ -57,7 +73,12 @@
 
     // Runs up to n cycles; true once the match has ended.
     step(n) {
-      return n > 0 ? this.api.step(n) === 1 : this.ended();
+      if (n <= 0) return this.ended();
+      const ended = this.api.step(n) === 1;
+      // Ended before the cycle that was to be noted for the inspector: the
+      // same match again to its last cycle, noted.
+      if (ended && !this.api.logCurrent()) this.seek(this.cycle());
+      return ended;
     }
 
     // The match again from its start, run to cycle target (or its end).

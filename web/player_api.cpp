@@ -30,6 +30,9 @@ struct TPlayer {
   THeadlessHost Host;
   std::int32_t Limit = kTournamentCycleLimit;
   bool Ended = false;
+  // Whether Log holds the last cycle played: not when a match ended inside a
+  // run of cycles before its last, which was to be noted.
+  bool LogCurrent = true;
   // The board for drawing, a word a cell of the active square, row by row:
   // owner | dir << 8 (0 for a free cell), and its colour beside it.
   std::uint32_t Board[2 * TArena::Side * TArena::Side];
@@ -159,6 +162,7 @@ EMSCRIPTEN_KEEPALIVE int tv_start(const char* seedText) {
   if (error != std::errc() || end != text.data() + text.size() || p.Game->ProgramCount == 0) return 0;
   p.Host = THeadlessHost(seed);
   p.Ended = false;
+  p.LogCurrent = true;
   p.Log->Clear();
   StartMatch(*p.Game, p.Host);
   NoteEnd();
@@ -171,7 +175,8 @@ EMSCRIPTEN_KEEPALIVE int tv_start(const char* seedText) {
 EMSCRIPTEN_KEEPALIVE int tv_step(int n) {
   TPlayer& p = Player();
   for (int k = 1; k <= n && !p.Ended; ++k) {
-    if (k == n) {
+    p.LogCurrent = k == n;
+    if (p.LogCurrent) {
       StepCycleLogged(*p.Game, p.Host, *p.Log);
     } else {
       StepCycle(*p.Game, p.Host);
@@ -181,6 +186,7 @@ EMSCRIPTEN_KEEPALIVE int tv_step(int n) {
   return p.Ended ? 1 : 0;
 }
 
+EMSCRIPTEN_KEEPALIVE int tv_log_current() { return Player().LogCurrent ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int tv_cycle() { return Player().Game->CycleCount; }
 EMSCRIPTEN_KEEPALIVE int tv_ended() { return Player().Ended ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int tv_winner() { return Player().Game->Winner; }

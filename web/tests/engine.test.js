@@ -101,6 +101,21 @@ test('the machines at a few cycles are those of tavik-cli trace --json', { skip 
   }
 });
 
+test('a match run to its end in long runs of cycles shows its last cycle as trace does', { skip }, async () => {
+  const e = await theEngine();
+  const files = ['hunter.prg', 'rover.prg'].map(example);
+  const bytes = [...programFiles(files).values()];
+  e.load({ grid: 20, seed: '31', limit: 50000, delays: new Array(10).fill(0), programs: bytes.map((b) => ({ bytes: b })) });
+  while (!e.step(4096)) {}
+  assert.notStrictEqual(e.winner(), 0);
+  const args = ['trace', '--grid', '20', '--seed', '31', '--cycles', String(e.cycle()), '--json'];
+  for (const f of files) args.push('--program', f);
+  const traced = JSON.parse(execFileSync(cli, args, { cwd: dir }));
+  assert.strictEqual(e.winner(), traced.winner);
+  // What each machine did in the deciding cycle, too.
+  assert.deepStrictEqual(e.machines(), traced.machines);
+});
+
 test('the assembler and the checker in the module say what tavik-cli says, at their lines', { skip }, async () => {
   const e = await theEngine();
   const bad = new TextEncoder().encode('.name Bad\nloop: scn\n  jmp nowhere\n  mov\n');

@@ -1,6 +1,5 @@
 #include "cli/watch_command.h"
 
-#include <cctype>
 #include <filesystem>
 #include <memory>
 
@@ -30,19 +29,7 @@ std::string ProgramBytes(const std::string& path) {
 }
 
 std::string AbsoluteUrl(const std::filesystem::path& file) {
-  std::string url = "file://";
-  for (const unsigned char ch : std::filesystem::absolute(file).lexically_normal().string()) {
-    const bool plain = std::isalnum(ch) || ch == '/' || ch == '-' || ch == '_' || ch == '.' || ch == '~';
-    if (plain) {
-      url += static_cast<char>(ch);
-    } else {
-      static const char kHex[] = "0123456789ABCDEF";
-      url += '%';
-      url += kHex[ch >> 4];
-      url += kHex[ch & 15];
-    }
-  }
-  return url;
+  return "file://" + hill::UrlPath(std::filesystem::absolute(file).lexically_normal().string());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "hill/pair_rounds.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
 
@@ -25,6 +26,22 @@ std::string Base64Url(std::string_view bytes) {
     for (std::size_t k = 0; k < chars; ++k) out += kBase64Url[(n >> (18 - 6 * k)) & 63];
   }
   return out;
+}
+
+std::string UrlPath(std::string_view path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url;
+  for (const char ch : path) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (std::isalnum(byte) || ch == '/' || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
+      url += ch;
+    } else {
+      url += '%';
+      url += kHex[byte >> 4];
+      url += kHex[byte & 15];
+    }
+  }
+  return url;
 }
 
 std::string ShortDigest(const std::string& digest) {

@@ -38,6 +38,11 @@ std::string WatchFragment(int grid, std::uint64_t seed, std::int32_t cycleLimit,
 // Bytes in base64url without padding, as p= takes a program file.
 std::string Base64Url(std::string_view bytes);
 
+// A path as it stands in an address: every byte but letters, digits and
+// / - _ . ~ percent-encoded, so that a '#', '?' or space in a file name is
+// part of the name.
+std::string UrlPath(std::string_view path);
+
 // programs.js: every entrant's program file, base64url, by the first 16 hex
 // digits of its digest, for watch.html to resolve d= from.
 std::string ProgramsScript(const std::vector<const TEntrant*>& entrants);

@@ -24,6 +24,7 @@ TAVIK_EMBED(tavik_arena_js, TAVIK_WEB_DIR "/arena.js");
 TAVIK_EMBED(tavik_engine_js, TAVIK_WEB_DIR "/engine.js");
 TAVIK_EMBED(tavik_watch_js, TAVIK_WEB_DIR "/watch.js");
 TAVIK_EMBED(tavik_programs_list_js, TAVIK_WEB_DIR "/programs_list.js");
+TAVIK_EMBED(tavik_records_js, TAVIK_WEB_DIR "/records.js");
 TAVIK_EMBED(tavik_play_js, TAVIK_WEB_DIR "/play.js");
 TAVIK_EMBED(tavik_player_module_js, TAVIK_PLAYER_MODULE);
 
@@ -43,7 +44,7 @@ constexpr std::string_view kJs = "text/javascript; charset=utf-8";
 
 std::span<const TPlayerAsset> PlayerAssets() {
 #define TAVIK_ASSET(name, type, symbol) TPlayerAsset{name, type, Between(symbol##_begin, symbol##_end)}
-  static const std::array<TPlayerAsset, 12> assets{
+  static const std::array<TPlayerAsset, 13> assets{
       TAVIK_ASSET("watch.html", kHtml, tavik_watch_html),
       TAVIK_ASSET("play.html", kHtml, tavik_play_html),
       TAVIK_ASSET("player.css", kCss, tavik_player_css),
@@ -54,6 +55,7 @@ std::span<const TPlayerAsset> PlayerAssets() {
       TAVIK_ASSET("engine.js", kJs, tavik_engine_js),
       TAVIK_ASSET("watch.js", kJs, tavik_watch_js),
       TAVIK_ASSET("programs_list.js", kJs, tavik_programs_list_js),
+      TAVIK_ASSET("records.js", kJs, tavik_records_js),
       TAVIK_ASSET("play.js", kJs, tavik_play_js),
       TAVIK_ASSET("tavik-player.js", kJs, tavik_player_module_js),
   };

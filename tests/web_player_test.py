@@ -235,6 +235,35 @@ class PlayerTest(unittest.TestCase):
         self.assertIn("grid=20", self.browser.current_url)
         self.assertEqual(self.browser.execute_script("return window.tavikPlayer.machines()"), traced["machines"])
 
+    def test_play_page_takes_round_records_and_their_programs(self):
+        rounds = self.recorded("for-page", ["--rounds", "3", "--seed", "6"], ["hunter.tas", "turret.prg"])
+        self.play_page()
+        self.browser.find_element(By.ID, "files").send_keys(
+            self.example("hunter.tas") + "\n" + self.example("turret.prg"))
+        self.wait_for("return window.tavikPlay.list.length === 2")
+        self.browser.find_element(By.ID, "records").send_keys(os.path.join(self.dir, "for-page.jsonl"))
+        links = self.wait_for("const a = document.querySelectorAll('#rounds a.watch');"
+                              "return a.length === 3 ? Array.from(a, (x) => x.href) : null")
+        for r, link in zip(rounds, links):
+            with self.subTest(round=r["round"]):
+                self.open(link + "&at=end")
+                self.assertEqual(self.result(), [str(r["game_winner"]), str(r["cycles"])])
+
+    def test_the_evolvers_report_links_its_best_program_to_the_player(self):
+        run = os.path.join(self.dir, "run.db")
+        cli("evolve", "--against", self.example("rover.prg"), "--out", os.path.join(self.dir, "bred"),
+            "--state", run, "--population", "3", "--rounds", "2", "--seed", "4", "--generations", "2", cwd=self.dir)
+        page = os.path.join(self.dir, "report", "best #1.html")  # a name that must be escaped in an address
+        os.makedirs(os.path.dirname(page))
+        cli("evolve", "--report", page, "--state", run, cwd=self.dir)
+        self.open("file://" + quote(page))
+        best = self.browser.find_element(By.CSS_SELECTOR, "#generations tbody tr:last-child td:last-child").text
+        self.browser.find_element(By.CSS_SELECTOR, "#player a").click()
+        self.wait_for("return window.tavikPlayer !== undefined && Number(document.getElementById('cycle').textContent) > 0")
+        self.assertIn("/best%20%231-player/watch.html#", self.browser.current_url)
+        names = self.browser.execute_script("return window.tavikPlayer.programs().map((p) => p.name)")
+        self.assertEqual(names, [best])
+
     def test_a_hill_sites_pair_page_links_rounds_that_play(self):
         hill = os.path.join(self.dir, "club.hill")
         cli("hill", "new", hill, "--size", "3", "--rounds", "3", "--cycle-limit", "3000", "--seed", "8")

@@ -4,7 +4,7 @@
   'use strict';
 
   const $ = (id) => document.getElementById(id);
-  const P = window.TavikPrograms_;
+  const P = window.TavikProgramList;
   let engine = null;
   const list = [];
 
@@ -78,6 +78,54 @@
     location.href = link.href;
   }
 
+  // The programs opened, by their digest as round records name them: the
+  // SHA-256 of the program file (of the one a source assembles to).
+  async function byDigest() {
+    const map = new Map();
+    for (const p of list) {
+      if (!p.ok) continue;
+      const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', p.bytes));
+      map.set('sha256:' + Array.from(hash, (b) => b.toString(16).padStart(2, '0')).join(''), p.bytes);
+    }
+    return map;
+  }
+
+  async function showRounds(text) {
+    const table = $('rounds');
+    const body = table.tBodies[0];
+    body.replaceChildren();
+    table.hidden = true;
+    let run;
+    try {
+      run = TavikRecords.parseRecords(text);
+    } catch (e) {
+      say(`The round records cannot be read: ${e.message}.`);
+      return;
+    }
+    const programs = await byDigest();
+    for (const r of run.rounds) {
+      const tr = body.insertRow(-1);
+      const winner = r.winner === 0 ? 'draw' : `${r.winner}: ${run.header.programs[r.winner - 1].name}`;
+      for (const [text, number] of [[String(r.round), true], [r.seed, true], [winner, false], [String(r.cycles), true]]) {
+        const td = tr.insertCell(-1);
+        td.textContent = text;
+        if (number) td.className = 'n';
+      }
+      const td = tr.insertCell(-1);
+      try {
+        const a = document.createElement('a');
+        a.className = 'watch';
+        a.href = `watch.html#${TavikFragment.formatFragment(TavikRecords.roundMatch(run, r, programs))}`;
+        a.textContent = 'watch';
+        td.append(a);
+      } catch (e) {
+        if (!(e instanceof TavikRecords.RecordsError)) throw e;
+        td.textContent = e.message;
+      }
+    }
+    table.hidden = false;
+  }
+
   async function main() {
     engine = await TavikEngine.create(TavikModule);
     $('files').addEventListener('change', async (e) => {
@@ -90,6 +138,11 @@
       say('');
       add($('paste-name').value.trim() || 'pasted.tas', new TextEncoder().encode($('paste').value));
       render();
+    });
+    $('records').addEventListener('change', async (e) => {
+      say('');
+      const file = e.target.files[0];
+      if (file) await showRounds(await file.text());
     });
     $('clear').addEventListener('click', () => { list.length = 0; render(); });
     $('play-match').addEventListener('click', () => go(false));

@@ -40,5 +40,5 @@
 
   const api = { readProgram, messageLine, matchOf, isSource, kMaxPrograms };
   if (typeof module !== 'undefined' && module.exports) module.exports = api;
-  else root.TavikPrograms_ = api;
+  else root.TavikProgramList = api;
 })(this);

@@ -15,6 +15,7 @@
         start: c('tv_start', 'number', ['string']),
         step: c('tv_step', 'number', ['number']),
         cycle: c('tv_cycle', 'number', []),
+        turnWay: c('tv_turn_way', 'number', ['number']),
         logCurrent: c('tv_log_current', 'number', []),
         ended: c('tv_ended', 'number', []),
         winner: c('tv_winner', 'number', []),
@@ -87,6 +88,11 @@
       if (target > 0) this.step(target);
     }
 
+    // Forces the way turns are given from the next load on: 'auto', 'order'
+    // or 'grouped' (the same game each way; for measuring).
+    turnWay(way) {
+      if (!this.api.turnWay(['auto', 'order', 'grouped'].indexOf(way))) throw new Error(`no turn way "${way}"`);
+    }
     cycle() { return this.api.cycle(); }
     ended() { return this.api.ended() === 1; }
     // The game slot that won, 0 for none (yet) or a draw.

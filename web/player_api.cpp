@@ -30,6 +30,12 @@ struct TPlayer {
   THeadlessHost Host;
   std::int32_t Limit = kTournamentCycleLimit;
   bool Ended = false;
+  // How turns are given (tv_turn_way): grouped by kind unless told. The
+  // game times a cycle each way now and then to choose, but a browser's
+  // clock is coarsened to 0.1 ms, longer than a cycle, so it would choose
+  // by noise; and built to WebAssembly the grouped turns are the quicker
+  // way on the arenas measured (bench/web_speed.sh), the full ones most.
+  int Way = 2;
   // Whether Log holds the last cycle played: not when a match ended inside a
   // run of cycles before its last, which was to be noted.
   bool LogCurrent = true;
@@ -153,6 +159,15 @@ EMSCRIPTEN_KEEPALIVE int tv_add(const char* bytes, int length) {
   return S.ProgramCount;
 }
 
+// The way turns are given from the next start on (0 as the game chooses by
+// timing, 1 in visiting order, 2 grouped by kind, the default): the same
+// game each way.
+EMSCRIPTEN_KEEPALIVE int tv_turn_way(int way) {
+  if (way < 0 || way > 2) return 0;
+  Player().Way = way;
+  return 1;
+}
+
 // Starts the match with the seed written in decimal, as tavik-cli trace --seed takes it.
 EMSCRIPTEN_KEEPALIVE int tv_start(const char* seedText) {
   TPlayer& p = Player();
@@ -165,6 +180,7 @@ EMSCRIPTEN_KEEPALIVE int tv_start(const char* seedText) {
   p.LogCurrent = true;
   p.Log->Clear();
   StartMatch(*p.Game, p.Host);
+  if (p.Way != 0) p.Game->TurnOrder = TTurnOrder::PinnedTo(p.Way == 1 ? ETurnWay::InOrder : ETurnWay::Grouped);
   NoteEnd();
   return 1;
 }

@@ -283,6 +283,12 @@
     $('seek').max = String(match.limit);
     wire();
     window.tavikPlayer = engine;  // for tools and tests: the page's own game
+    // One frame as the page draws it while it plays: a cycle and the
+    // drawing (bench/web_speed.py times it).
+    window.tavikPlayerFrame = () => {
+      stepCycles(1);
+      show();
+    };
     if (match.at === 'end') {
       toEnd();
     } else if (typeof match.at === 'number') {

@@ -79,12 +79,14 @@ test('the machines at a few cycles are those of tavik-cli trace --json', { skip 
   const e = await theEngine();
   const cases = [
     [40, '77', ['hunter.prg', 'breeder.prg', 'rover.prg'], [1, 40, 333]],
+    [40, '3', Array(30).fill('flood.prg'), [5, 120]],
     [20, '18446744073709551615', ['flood.tas', 'turret.prg'], [2, 150]],
   ];
-  for (const [grid, seed, programs, cycles] of cases) {
-    await t.test(`grid ${grid}, seed ${seed}`, () => {
+  for (const [[grid, seed, programs, cycles], way] of cases.flatMap((c) => ['grouped', 'order', 'auto'].map((w) => [c, w]))) {
+    await t.test(`grid ${grid}, seed ${seed}, turns given ${way}`, () => {
+      e.turnWay(way);
       const files = programs.map(example);
-      const bytes = [...programFiles(files).values()];
+      const bytes = files.map((f) => [...programFiles([f]).values()][0]);  // a copy a slot
       for (const n of cycles) {
         const args = ['trace', '--grid', String(grid), '--seed', seed, '--cycles', String(n), '--json'];
         for (const f of files) args.push('--program', f);
@@ -97,6 +99,7 @@ test('the machines at a few cycles are those of tavik-cli trace --json', { skip 
         assert.deepStrictEqual(e.programs().map((p) => [p.live, p.generation]),
                                traced.programs.map((p) => [p.live, p.max_generation]));
       }
+      e.turnWay('grouped');
     });
   }
 });

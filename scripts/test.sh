@@ -14,7 +14,8 @@
 #   --verbose                             show everything CMake, Ninja and CTest
 #                                         print, not just the summary lines
 #
-# The release build is build/, the one play.sh uses, with the same flags; the
+# The browser player's module is built first in build-web/ (Emscripten). The
+# release build is build/, the one play.sh uses, with the same flags; the
 # sanitizer build is build-sanitize/. Everything printed goes to build/test.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,11 +38,12 @@ TEST_F(WatchCliTest, EachRoundsLinkHoldsTheRunsArenaTheRoundsSeedAndTheProgramFi
   const TCliRun all = Cli({"watch", "rounds.jsonl"});
   ASSERT_EQ(all.Status, 0) << all.Err;
   const std::string records = ReadWholeFile(PathOf("rounds.jsonl"));
-  std::smatch m;
-  const std::regex seedOf("\"round\":(\\d+),\"seed\":(\\d+)");
-  std::vector<std::string> seeds;
-  for (auto at = records.cbegin(); std::regex_search(at, records.cend(), m, seedOf); at = m.suffix().first)
-    seeds.push_back(m[2]);
+  std::vector<std::string> seeds;  // of each round's record, in order
+  for (std::size_t at = records.find(",\"seed\":", records.find('\n')); at != std::string::npos;
+       at = records.find(",\"seed\":", at + 1)) {
+    const std::size_t from = at + 8;
+    seeds.push_back(records.substr(from, records.find(',', from) - from));
+  }
   ASSERT_EQ(seeds.size(), 3u);
   // The program file a source stands for, as asm writes it.
   const TCliRun assembled = Cli({"asm", "mine.tas"});

@@ -38,13 +38,16 @@ TEST_F(WatchCliTest, EachRoundsLinkHoldsTheRunsArenaTheRoundsSeedAndTheProgramFi
   const TCliRun all = Cli({"watch", "rounds.jsonl"});
   ASSERT_EQ(all.Status, 0) << all.Err;
   const std::string records = ReadWholeFile(PathOf("rounds.jsonl"));
-  std::vector<std::string> seeds;  // of each round's record, in order
-  for (std::size_t at = records.find(",\"seed\":", records.find('\n')); at != std::string::npos;
-       at = records.find(",\"seed\":", at + 1)) {
-    const std::size_t from = at + 8;
-    seeds.push_back(records.substr(from, records.find(',', from) - from));
+  // The seed of each round by its number: threads write the records in the
+  // order the rounds end.
+  std::vector<std::string> seeds(3);
+  for (std::size_t at = records.find("{\"round\":"); at != std::string::npos; at = records.find("{\"round\":", at + 1)) {
+    const std::size_t number = at + 9, seed = records.find(",\"seed\":", at) + 8;
+    const std::size_t round = std::stoul(records.substr(number, records.find(',', number) - number));
+    ASSERT_TRUE(round >= 1 && round <= seeds.size()) << records;
+    seeds[round - 1] = records.substr(seed, records.find(',', seed) - seed);
   }
-  ASSERT_EQ(seeds.size(), 3u);
+  for (const std::string& seed : seeds) ASSERT_FALSE(seed.empty()) << records;
   // The program file a source stands for, as asm writes it.
   const TCliRun assembled = Cli({"asm", "mine.tas"});
   ASSERT_EQ(assembled.Status, 0);

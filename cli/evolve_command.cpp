@@ -18,6 +18,7 @@
 #include "files/program_loader.h"
 #include "files/source_disassembler.h"
 #include "hill/challenge.h"
+#include "hill/player_assets.h"
 #include "hill/site.h"
 #include "hill/store.h"
 #include "play/digest.h"
@@ -221,6 +222,7 @@ void WriteReport(const TEvolveOptions& o, const std::string& statePath, const TE
   if (::stat(statePath.c_str(), &info) != 0) throw TUsageError(statePath + ": no such state (a run makes it)");
   std::vector<evolve::TGenerationRecord> history;
   std::string title = "Evolved programs";
+  evolve::TReportPlayer reportPlayer;
   {
     const evolve::TEvolveState state(statePath, evolve::TEvolveState::TUse::Read);
     history = state.History();
@@ -228,18 +230,31 @@ void WriteReport(const TEvolveOptions& o, const std::string& statePath, const TE
       state.Survivors(*options);  // read only to know the state whole
       std::string names;
       for (const std::string& name : options->OpponentNames) names += (names.empty() ? "" : ", ") + name;
-      title += " against " + names;
+      if (!names.empty()) title += " against " + names;
+      reportPlayer.Grid = options->Setup.Grid;
+      reportPlayer.CycleLimit = options->Setup.CycleLimit;
+      reportPlayer.Delays = options->Setup.Delays;
     }
   }
   try {
     RefuseInputAsOutput(*o.Report, {statePath});
     if (!MayReplace(*o.Report, evolve::kReportStart))
       throw TFileError(*o.Report, "holds no evolver's report, so it is kept; nothing was written");
+    // The browser player in a folder of its own beside the page, named after it.
+    const std::filesystem::path page(*o.Report);
+    reportPlayer.Folder = page.stem().string() + "-player";
+    const std::filesystem::path playerDir = page.parent_path() / reportPlayer.Folder;
+    std::error_code made;
+    std::filesystem::create_directories(playerDir, made);
+    if (made) throw TFileError(playerDir.string(), made.message());
+    hill::WritePlayerAssets(playerDir.string());
     TOutputFile file(*o.Report);
-    file.Write(evolve::ReportPage(title, history));
+    file.Write(evolve::ReportPage(title, history, &reportPlayer));
     file.Commit();
   } catch (const TFileError& e) {
     throw TUsageError(e.Path() + ": " + e.what());
+  } catch (const hill::THillError& e) {
+    throw TUsageError(e.what());
   }
   emit(o.Json ? DumpLine({{"report", JsonText(*o.Report)}, {"generations", history.size()}})
               : "report of " + std::to_string(history.size()) + " generations written to " + InlineText(*o.Report) + "\n");

@@ -20,6 +20,7 @@
 #include "cli/serve_command.h"
 #include "cli/source_commands.h"
 #include "cli/trace_command.h"
+#include "cli/watch_command.h"
 #include "evolve/evolver.h"
 #include "hill/rules.h"
 #include "play/play_error.h"
@@ -175,6 +176,14 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   mergeCommand->add_flag("--force", merge.Force, "Merge shards that different versions of tavik-cli wrote");
   AddVerifyOption(*mergeCommand, merge.Verify, "Rounds of each shard played again to check it");
 
+  TWatchOptions watch;
+  CLI::App* watchCommand =
+      app.add_subcommand("watch", "Print the browser player's link to each round that match --rounds-out recorded");
+  watchCommand->add_option("RECORDS", watch.Records, "Round records written by match --rounds-out")->required();
+  watchCommand->add_option("--round", watch.Round, "Only this round, and only its link");
+  watchCommand->add_option("--player", watch.Player,
+                           "Write the player (watch.html, play.html, ...) into this folder; links are its file:// address");
+
   TAsmOptions assemble;
   CLI::App* asmCommand = app.add_subcommand("asm", "Assemble a source (.tas) into the program file it stands for");
   asmCommand->add_option("SRC", assemble.Source, "Source (.tas): labels, comments, .name")->required();
@@ -317,6 +326,8 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
       RunTrace(trace, emit);
     } else if (mergeCommand->parsed()) {
       emit(RunMerge(merge));
+    } else if (watchCommand->parsed()) {
+      RunWatch(watch, emit);
     } else if (asmCommand->parsed()) {
       const TAsmResult result = RunAsm(assemble);
       run.Err = TerminalText(result.Warnings);

@@ -12,6 +12,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "core/turn.h"
 
@@ -79,6 +82,23 @@ inline void BitsOfBytesPlain(const std::uint8_t* bytes, std::uint8_t first, std:
     bits[v] = m;
   }
 }
+
+#if defined(__wasm_simd128__)
+// The same with WebAssembly's 16-byte lanes (the browser player): a compare
+// and a bit mask a quarter of the bytes at a time.
+template <int Count>
+inline void BitsOfBytesWasm(const std::uint8_t* bytes, std::uint8_t first, std::uint64_t (&bits)[Count]) {
+  v128_t quarters[4];
+  for (int q = 0; q < 4; ++q) quarters[q] = wasm_v128_load(bytes + 16 * q);
+  for (int v = 0; v < Count; ++v) {
+    const v128_t wanted = wasm_i8x16_splat(static_cast<std::int8_t>(first + v));
+    std::uint64_t m = 0;
+    for (int q = 0; q < 4; ++q)
+      m |= std::uint64_t{static_cast<std::uint16_t>(wasm_i8x16_bitmask(wasm_i8x16_eq(quarters[q], wanted)))} << (16 * q);
+    bits[v] = m;
+  }
+}
+#endif
 
 #if defined(__x86_64__)
 template <int Count>

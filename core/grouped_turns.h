@@ -167,8 +167,13 @@ inline void GatherSets(TCycleWork& w, int words) {
 #endif
   for (int k = 0; k < words; ++k) {
     std::uint64_t lists[kLists], dirs[4];
+#if defined(__wasm_simd128__)
+    BitsOfBytesWasm(w.Lists + 64 * k, 0, lists);
+    BitsOfBytesWasm(w.Dirs + 64 * k, 1, dirs);
+#else
     BitsOfBytesPlain(w.Lists + 64 * k, 0, lists);
     BitsOfBytesPlain(w.Dirs + 64 * k, 1, dirs);
+#endif
     PutSets(w, k, lists, dirs);
   }
 }

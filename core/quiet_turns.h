@@ -177,7 +177,7 @@ __attribute__((target("avx2"))) std::uint64_t GiveQuietTurnsWide(TGameState& S) 
 // number, when it is quiet, without delays, on a processor that can; returns
 // whether it did.
 template <int N>
-bool TryGiveWide(TGameState& S, std::uint64_t& turns) {
+bool TryGiveWide([[maybe_unused]] TGameState& S, [[maybe_unused]] std::uint64_t& turns) {
 #if defined(__x86_64__)
   if (S.Arena.TakenCount == N * N && !S.Arena.Pool.AnyStriker() && !AnyDelay(S) && CanGiveWide()) {
     turns = GiveQuietTurnsWide<N>(S);

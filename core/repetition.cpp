@@ -55,8 +55,10 @@ TRepetitionWatch::~TRepetitionWatch() = default;
 
 void TRepetitionWatch::Remember(const TGameState& S, bool withCode) {
   // The tables of numbers are filled below; the vector and the pointer
-  // begin empty all the same.
-  if (!Last) Last = std::make_unique_for_overwrite<TSnapshot>();
+  // begin empty all the same. (new without braces leaves the tables
+  // unfilled, as make_unique_for_overwrite does, which the C++ library of
+  // the browser build lacks.)
+  if (!Last) Last = std::unique_ptr<TSnapshot>(new TSnapshot);
   TSnapshot& s = *Last;
   s.Rng = S.Rng;
   s.LiveCount = S.LiveCount;
@@ -70,7 +72,7 @@ void TRepetitionWatch::Remember(const TGameState& S, bool withCode) {
   s.CodeWrites = S.Arena.CodeWrites;
   s.HasCode = withCode;
   if (!withCode) return;
-  if (!s.Code) s.Code = std::make_unique_for_overwrite<TTable<TInstruction, 100>[]>(kCells);
+  if (!s.Code) s.Code = std::unique_ptr<TTable<TInstruction, 100>[]>(new TTable<TInstruction, 100>[kCells]);
   ForEachActiveCell(S, [&](int i) { s.Code[i] = S.Arena.Code(i); });
 }
 

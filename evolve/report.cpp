@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hill/pair_rounds.h"
 #include "hill/site.h"
 #include "play/fixed_text.h"
 
@@ -83,7 +84,8 @@ pre { font-family: ui-monospace, "DejaVu Sans Mono", monospace; background: #f4f
 
 }  // namespace
 
-std::string ReportPage(const std::string& title, const std::vector<TGenerationRecord>& history) {
+std::string ReportPage(const std::string& title, const std::vector<TGenerationRecord>& history,
+                       const TReportPlayer* player) {
   std::string rows;
   for (const TGenerationRecord& r : history)
     rows += "<tr><td class=\"n\">" + std::to_string(r.Number) + "</td><td class=\"n\">" + FixedText(r.Best, 1) +
@@ -104,6 +106,14 @@ std::string ReportPage(const std::string& title, const std::vector<TGenerationRe
   if (!history.empty())
     body += "<h2>The best of generation " + std::to_string(history.back().Number) + "</h2>\n<pre id=\"best\">" +
             Html(history.back().BestText) + "</pre>\n";
+  if (!history.empty() && player != nullptr) {
+    const std::string folder = hill::UrlPath(player->Folder);
+    const std::string watch = folder + "/watch.html#" +
+                              hill::WatchFragment(player->Grid, 1, player->CycleLimit, player->Delays,
+                                                  {"p=" + hill::Base64Url(history.back().BestText)});
+    body += "<p id=\"player\"><a href=\"" + Html(watch) + "\">Watch it in the browser</a> (alone on the run's arena), or <a href=\"" +
+            Html(folder + "/play.html") + "\">play it against others</a>.</p>\n";
+  }
   return std::string(kReportStart) +
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
          Html(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n" + body + "</body>\n</html>\n";

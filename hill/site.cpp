@@ -21,6 +21,8 @@
 #include "hill/challenge.h"
 #include "hill/hall_of_fame.h"
 #include "hill/output_folder.h"
+#include "hill/pair_rounds.h"
+#include "hill/player_assets.h"
 #include "hill/standings.h"
 #include "play/fixed_text.h"
 
@@ -96,13 +98,17 @@ std::string TSiteLinks::Page(const std::string& file) const {
   if (file.starts_with("program-") && file.ends_with(".html"))
     return Base + "programs/" + file.substr(8, file.size() - 13);
   if (file.starts_with("program-") && file.ends_with(".prg")) return Base + "programs/" + file.substr(8);
+  // The player's files and scripts keep their names; the hill's other pages
+  // are served without ".html" (pairs, history, pair-A-B).
+  if (!file.ends_with(".html") || FindPlayerAsset(file) != nullptr) return Base + file;
   return Base + file.substr(0, file.size() - 5);
 }
 
 std::string SitePage(const TSiteLinks& links, const std::string& title, const std::string& body) {
   std::string nav = "<nav><a href=\"" + links.Page("index.html") + "\">Standings</a> <a href=\"" +
                     links.Page("pairs.html") + "\">Head to head</a> <a href=\"" + links.Page("history.html") +
-                    "\">History</a> <a href=\"" + links.Page("fame.html") + "\">Hall of fame</a>";
+                    "\">History</a> <a href=\"" + links.Page("fame.html") + "\">Hall of fame</a> <a href=\"" +
+                    links.Page("play.html") + "\">Play</a>";
   for (const auto& [href, text] : links.More) nav += " <a href=\"" + Html(href) + "\">" + Html(text) + "</a>";
   nav += "</nav>\n";
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -152,6 +158,28 @@ std::string DecodeSource(const std::string& text) {
     start = end + 1;
   }
   return out;
+}
+
+// The page of a pair's rounds, named by both digests, the first sorting first.
+std::string PairPage(const TStanding& a, const TStanding& b) {
+  const bool first = a.Digest < b.Digest;
+  return "pair-" + ShortDigest(first ? a.Digest : b.Digest) + "-" + ShortDigest(first ? b.Digest : a.Digest) + ".html";
+}
+
+std::string PairBody(const THillRules& rules, const TEntrant& a, const TEntrant& b) {
+  std::ostringstream body;
+  body << "<h1>" << Html(a.Name) << " against " << Html(b.Name) << "</h1>\n<p class=\"rules\">" << rules.Rounds
+       << " rounds; " << Html(a.Name) << " plays in game slot 1. Each round's link plays it in the browser.</p>\n"
+       << "<div class=\"scroll\"><table id=\"rounds\">\n<thead><tr><th class=\"n\">Round</th><th class=\"n\">Seed</th>"
+          "<th>Winner</th><th class=\"n\">Cycles</th><th></th></tr></thead>\n<tbody>\n";
+  for (const TPairRound& r : PairRounds(rules, a, b))
+    body << "<tr data-winner=\"" << r.Winner << "\" data-cycles=\"" << r.Cycles << "\"><td class=\"n\">" << r.Number
+         << "</td><td class=\"n\">" << r.Seed << "</td><td>"
+         << (r.Winner == 0 ? std::string("draw") : Html(r.Winner == 1 ? a.Name : b.Name)) << "</td><td class=\"n\">"
+         << r.Cycles << "</td><td><a class=\"watch\" href=\"" << Html(WatchLink(rules, r.Seed, {&a, &b}))
+         << "\">watch</a></td></tr>\n";
+  body << "</tbody></table></div>\n";
+  return body.str();
 }
 
 std::string Operand(int value, bool isReg) { return (isReg ? "#" : "") + std::to_string(value); }
@@ -206,6 +234,12 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
   for (const auto& [name, bytes] : RenderSite(store, note, TSiteLinks{})) {
     folder.Add(name, bytes);
     written.push_back(name);
+  }
+  // The browser player beside the pages, so that the site plays its rounds
+  // offline from file:// as well.
+  for (const TPlayerAsset& asset : PlayerAssets()) {
+    folder.Add(std::string(asset.Name), std::string(asset.Bytes));
+    written.emplace_back(asset.Name);
   }
   folder.Commit();
   return written;
@@ -297,8 +331,8 @@ std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& st
           const auto r = against(a, b);
           const std::int64_t most = 3 * static_cast<std::int64_t>(rules.Rounds);
           body << "<td class=\"" << Shade(r[3], most) << "\" title=\"" << Html(a.Name) << " against "
-               << Html(b.Name) << ": " << Percent(r[3], most) << "%\">" << r[0] << '-' << r[1] << '-' << r[2]
-               << "</td>";
+               << Html(b.Name) << ": " << Percent(r[3], most) << "%\"><a href=\"" << links.Page(PairPage(a, b)) << "\">"
+               << r[0] << '-' << r[1] << '-' << r[2] << "</a></td>";
         }
         body << "</tr>\n";
       }
@@ -306,6 +340,17 @@ std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& st
     }
     write("pairs.html", Page("The hill: head to head", body.str()));
   }
+  // Each pair's rounds, played again from their seeds, each linked to the
+  // player; the player's files and the programs it resolves lie beside.
+  std::vector<const TEntrant*> members;
+  for (const auto& [id, e] : entrants) members.push_back(&e);
+  if (!links.Served)
+    for (const TStanding& a : standings)
+      for (const TStanding& b : standings)
+        if (!rules.Melee && a.Digest < b.Digest)
+          write(PairPage(a, b), Page("The hill: " + a.Name + " against " + b.Name,
+                                     PairBody(rules, entrants.at(a.Program), entrants.at(b.Program))));
+  write("programs.js", ProgramsScript(members));
   {
     std::ostringstream body;
     body << "<h1>History</h1>\n<div class=\"scroll\"><table id=\"history\">\n<thead><tr><th class=\"n\">#</th>"
@@ -402,6 +447,21 @@ std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& st
     write(ProgramPage(s.Digest), Page("The hill: " + s.Name, body.str()));
   }
   return written;
+}
+
+std::optional<std::string> PairSitePage(const THillStore& store, const TSiteLinks& links, std::string_view a,
+                                        std::string_view b) {
+  store.BeginRead();
+  const THillRules rules = store.Rules();
+  std::optional<TEntrant> first, second;
+  for (const TMember& m : store.Members()) {
+    TEntrant e = store.Entrant(m.Program);
+    if (ShortDigest(e.Digest) == a) first = e;
+    else if (ShortDigest(e.Digest) == b) second = std::move(e);
+  }
+  store.Commit();
+  if (rules.Melee || !first || !second || !(first->Digest < second->Digest)) return std::nullopt;
+  return SitePage(links, "The hill: " + first->Name + " against " + second->Name, PairBody(rules, *first, *second));
 }
 
 }  // namespace tavik::hill

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,11 +18,15 @@ using TEntryNote = std::function<std::string(const TProgram& code, int entry)>;
 
 // Writes the hill's static site into dir (made if missing): index.html (the
 // standings), pairs.html (head to head), history.html, fame.html (everyone
-// ever entered) and a page per member, with its .prg file beside it. Plain HTML with its style inside: no script, nothing fetched from
-// elsewhere, readable on a phone and on a desktop. Each page is written
-// under a temporary name and renamed when whole, and the files an earlier
-// site in dir wrote that this one does not are removed (TOutputFolder, its
-// list kSiteList). Returns the files written.
+// ever entered), a page per member with its .prg file beside it, and on a
+// hill of pairs a page per pair listing its rounds (played again from their
+// seeds), each linked to the browser player, whose files (PlayerAssets) and
+// programs.js are written beside. The hill's pages are plain HTML with their
+// style inside: no script, nothing fetched from elsewhere, readable on a
+// phone and on a desktop. Each file is written under a temporary name and
+// renamed when whole, and the files an earlier site in dir wrote that this
+// one does not are removed (TOutputFolder, its list kSiteList). Returns the
+// files written.
 std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir, const TEntryNote& note);
 
 // Where a page's links go and how it finds its style: a written site's
@@ -40,9 +45,17 @@ struct TSiteLinks {
 };
 
 // The site's pages as RenderSite makes them, by their file names, in memory:
-// what WriteSite writes and a server serves.
+// what WriteSite writes and a server serves. A served site leaves out the
+// pages of pairs, each of which plays its rounds again: a server makes one
+// when it is asked for (PairSitePage).
 std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& store, const TEntryNote& note,
                                                             const TSiteLinks& links);
+
+// The page of the pair of members whose digests begin with the 16 hex
+// digits a and b (pair-A-B.html, A sorting first); none when they are no
+// two members of a hill of pairs.
+std::optional<std::string> PairSitePage(const THillStore& store, const TSiteLinks& links, std::string_view a,
+                                        std::string_view b);
 
 // A page of the site around body, with the bar of links.
 std::string SitePage(const TSiteLinks& links, const std::string& title, const std::string& body);

@@ -14,6 +14,12 @@ release_flags=(-DCMAKE_BUILD_TYPE=Release -DTAVIK_WERROR=ON)
 sanitize_tree=build-sanitize
 sanitize_flags=(-DCMAKE_BUILD_TYPE=Debug -DTAVIK_WERROR=ON -DTAVIK_SANITIZE=ON)
 
+# The browser player's module: core/ and files/ built to WebAssembly with
+# Emscripten, a CMake project of its own (web/), so that the release tree
+# configures without Emscripten; the release tree embeds what it built.
+web_tree=build-web
+web_flags=(-DCMAKE_BUILD_TYPE=Release)
+
 jobs=$(nproc)
 verbose=${verbose:-0}
 log=
@@ -137,7 +143,10 @@ test_programs() {
   {
     ctest --test-dir "$tree" -N | sed -nE 's/^ *Test +#[0-9]+: (.*)_NOT_BUILT$/\1/p'
     ctest --test-dir "$tree" -N -V -R "$filter" | sed -nE 's|^[0-9]+: Test command: ([^ ]*/)?([^ /]+)( .*)?$|\2|p'
-  } | sort -u
+  } | sort -u | while read -r program; do
+    # Tests run by a program of the system (node, python3) need tavik-cli.
+    if grep -q "^build $program: phony" "$tree/build.ninja"; then echo "$program"; else echo tavik-cli; fi
+  done | sort -u
 }
 
 # run_tests TREE LABEL [CTEST OPTIONS...]: runs the tests of TREE and says in
@@ -185,4 +194,28 @@ run_tests() {
     echo "$label: FAILED, $(since "$start") (the whole log: $log)"
   fi
   return 1
+}
+
+# build_web: configures (once) and builds the player's module in build-web/.
+# Without Emscripten it says so in one line and the pages say the module is
+# missing; setup.sh installs it, so this is only a machine set up by hand.
+build_web() {
+  if ! command -v emcmake >/dev/null 2>&1; then
+    echo "browser player: emcmake not found (scripts/setup.sh installs emscripten); its module is not built"
+    return 0
+  fi
+  # Emscripten's tools look for their Node.js modules there when the Node.js
+  # on the path is not Debian's own.
+  export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+  if [ ! -f "$web_tree/build.ninja" ]; then
+    local out="$web_tree/last-configure.txt"
+    mkdir -p "$web_tree"
+    echo "== emcmake cmake -S web -B $web_tree -G Ninja ${web_flags[*]}" >>"$log"
+    if ! run_logged "$out" emcmake cmake -S web -B "$web_tree" -G Ninja "${web_flags[@]}"; then
+      [ "$verbose" = 1 ] || cat "$out"
+      echo "Configuring $web_tree/ FAILED (the whole log: $log)"
+      return 1
+    fi
+  fi
+  build "$web_tree" "browser player ($web_tree/)"
 }

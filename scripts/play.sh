@@ -20,6 +20,7 @@ source scripts/lib.sh
 lock_builds
 start_log "$release_tree/play.log"
 
+build_web
 configure "$release_tree" "${release_flags[@]}"
 build "$release_tree" "release build ($release_tree/)" tavik tavik-cli
 exec 9>&-  # the build lock stays here; the game does not hold it

@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev  # SQLite: a hill's store and an evolver run's state
   chromium  # a real browser, headless, for the tests of a hill's web pages and the evolver's report
   libcpp-httplib-dev  # cpp-httplib: tavik-cli hill serve, and hill submit's client
-  chromium-driver python3-selenium  # the served hill's form, clicked in a real browser by the tests
+  chromium-driver python3-selenium  # the served hill's form and the browser player, clicked in a real browser by the tests
   wrk nginx  # bench/serve_bench.sh: the served pages under load, beside nginx serving the same site
   parallel  # GNU parallel: the tested recipe for sharded matches (docs/sharding.md)
   qt6-base-dev fonts-dejavu-core  # the window, and Qt's face for whatever the next one lacks
@@ -21,6 +21,7 @@ packages=(
   clang libclang-rt-14-dev  # scripts/fuzz.sh: clang++ and libFuzzer's runtime
   slurmctld slurmd slurm-client munge  # scripts/slurm.sh: a real single-node Slurm for the cluster recipes' tests
   xvfb xauth x11-utils imagemagick time  # bench/records_window.sh: the window on a virtual display, seen and timed
+  emscripten  # the browser player: core/ and files/ built to WebAssembly (build-web/)
 )
 
 # One dpkg-query for the whole list: this runs before every build.

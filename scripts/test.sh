@@ -14,7 +14,8 @@
 #   --verbose                             show everything CMake, Ninja and CTest
 #                                         print, not just the summary lines
 #
-# The release build is build/, the one play.sh uses, with the same flags; the
+# The browser player's module is built first in build-web/ (Emscripten). The
+# release build is build/, the one play.sh uses, with the same flags; the
 # sanitizer build is build-sanitize/. Everything printed goes to build/test.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,6 +47,7 @@ source scripts/lib.sh
 lock_builds
 start_log "$release_tree/test.log"
 
+build_web
 configure "$release_tree" "${release_flags[@]}"
 if [ "$quick" = 1 ] && [ -n "$filter" ]; then
   # Only the test programs that hold the chosen tests (and what they depend

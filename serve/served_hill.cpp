@@ -70,6 +70,19 @@ std::optional<std::string> TServedHill::Page(const std::string& page) {
   return found->second;
 }
 
+std::optional<std::string> TServedHill::PairPage(const std::string& a, const std::string& b) {
+  const std::int64_t version = Current()->Version;
+  std::lock_guard lock(PairMutex);
+  if (version != PairVersion) {
+    PairPages.clear();
+    PairVersion = version;
+  }
+  const std::string key = a + "-" + b;
+  if (const auto found = PairPages.find(key); found != PairPages.end()) return found->second;
+  const hill::THillStore store(FilePath, hill::THillStore::TAccess::Read);
+  return PairPages[key] = hill::PairSitePage(store, Links(), a, b);
+}
+
 std::string TServedHill::ShowJson() { return Current()->Show; }
 
 std::string TServedHill::HistoryJson() { return Current()->History; }

@@ -46,6 +46,10 @@ class TServedHill {
   // A page of the site by its path under Base ("", "pairs", "history",
   // "programs", "programs/D"), or none.
   std::optional<std::string> Page(const std::string& page);
+  // The page of a pair's rounds (its members' digests' first 16 hex digits,
+  // the first sorting first), made when first asked for since the hill
+  // changed: it plays the pair's rounds again.
+  std::optional<std::string> PairPage(const std::string& a, const std::string& b);
   std::string ShowJson();
   std::string HistoryJson();
   // Members and size, for the list of hills.
@@ -78,6 +82,9 @@ class TServedHill {
   std::unique_ptr<hill::TStatement> Version;  // PRAGMA data_version, prepared once
   std::shared_ptr<const TCache> Cache;
   bool Rendering = false;  // a request is making the pages again
+  std::mutex PairMutex;    // one pair page made at a time
+  std::int64_t PairVersion = -1;
+  std::map<std::string, std::optional<std::string>> PairPages;  // of PairVersion, by "A-B"
 };
 
 }  // namespace tavik::serve

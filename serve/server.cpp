@@ -18,6 +18,7 @@
 
 #include "files/source_assembler.h"
 #include "hill/challenge.h"
+#include "hill/player_assets.h"
 #include "hill/withdraw.h"
 #include "serve/authors.h"
 #include "serve/member_lookup.h"
@@ -110,6 +111,12 @@ bool WantsJson(const httplib::Request& req) {
   }
   return false;
 }
+
+// The browser player's pages run their own scripts and the game's
+// WebAssembly, and nothing from elsewhere; every other page runs none.
+constexpr const char* kPlayerPolicy =
+    "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self'; connect-src 'none'; "
+    "base-uri 'none'; frame-ancestors 'none'";
 
 std::string OneLine(std::string text) {
   for (char& ch : text)
@@ -376,6 +383,36 @@ void TServer::Routes(httplib::Server& server) {
   server.Get(std::string("/hills/") + name + "/programs/([0-9a-f]{16})",
              [page](const httplib::Request& req, httplib::Response& res) {
                page(req, res, req.matches[1], "programs/" + std::string(req.matches[2]));
+             });
+  // A pair's rounds, each linked to the player.
+  server.Get(std::string("/hills/") + name + "/pair-([0-9a-f]{16})-([0-9a-f]{16})",
+             [this, html](const httplib::Request& req, httplib::Response& res) {
+               TServedHill* hill = Find(req.matches[1]);
+               if (hill == nullptr) return Refuse(req, res, 404, "no hill is served as " + std::string(req.matches[1]));
+               const auto found = hill->PairPage(req.matches[2], req.matches[3]);
+               if (!found) return Refuse(req, res, 404, "no such pair: " + req.path);
+               html(res, *found);
+             });
+  // The browser player's pages and scripts, and the programs its links name
+  // by digest: the one place scripts run, the game built to WebAssembly.
+  server.Get(std::string("/hills/") + name + "/([A-Za-z0-9_-]+\\.(html|js|css))",
+             [this](const httplib::Request& req, httplib::Response& res) {
+               TServedHill* hill = Find(req.matches[1]);
+               if (hill == nullptr) return Refuse(req, res, 404, "no hill is served as " + std::string(req.matches[1]));
+               const std::string file = req.matches[2];
+               std::string bytes, type;
+               if (const hill::TPlayerAsset* asset = hill::FindPlayerAsset(file)) {
+                 bytes = asset->Bytes;
+                 type = asset->Type;
+               } else if (const auto programs = file == "programs.js" ? hill->Page(file) : std::nullopt) {
+                 bytes = *programs;
+                 type = "text/javascript; charset=utf-8";
+               } else {
+                 return Refuse(req, res, 404, "no such page: " + req.path);
+               }
+               res.headers.erase("Content-Security-Policy");
+               res.set_header("Content-Security-Policy", kPlayerPolicy);
+               res.set_content(bytes, type);
              });
   // A member's program file, as its page links it.
   server.Get(std::string("/hills/") + name + "/programs/([0-9a-f]{16}\\.prg)",

@@ -389,9 +389,9 @@ TEST_F(CliTest, BadInputIsOneLineOnStandardErrorAndStatusTwo) {
   EXPECT_NE(Run({"check", "missing.prg"}).Err.find("missing.prg: File not found"), std::string::npos);
   EXPECT_NE(Run({"check", "folder.prg"}).Err.find("Is a directory"), std::string::npos);
   EXPECT_EQ(Run({"bogus"}).Err,
-            "tavik-cli: unknown command 'bogus' (the commands are check, trace, match, merge, asm, disasm, hill, evolve)\n");
+            "tavik-cli: unknown command 'bogus' (the commands are check, trace, match, merge, watch, asm, disasm, hill, evolve)\n");
   EXPECT_EQ(Run({}).Err,
-            "tavik-cli: a command is needed (the commands are check, trace, match, merge, asm, disasm, hill, evolve)\n");
+            "tavik-cli: a command is needed (the commands are check, trace, match, merge, watch, asm, disasm, hill, evolve)\n");
   const std::string verbs =
       " (the verbs are new, add, score, show, history, export, site, withdraw, programs, serve, submit)\n";
   EXPECT_EQ(Run({"hill"}).Err, "tavik-cli: hill: a verb is needed" + verbs);

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "cli_runner.h"
 #include "headless_browser.h"
+#include "hill/player_assets.h"
 #include "temp_files.h"
 
 namespace tavik {
@@ -81,14 +85,24 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
   // it; no script and nothing from elsewhere.
   std::set<std::string> pages;
   const nlohmann::json written = site.Parsed();
-  std::set<std::string> files;  // the members' program files, linked from their pages
-  for (const auto& p : written["pages"])
-    (p.get<std::string>().ends_with(".prg") ? files : pages).insert(p.get<std::string>());
-  EXPECT_EQ(pages.size(), 4 + members.size()) << "index, pairs, history, the hall of fame and a page per member";
+  std::set<std::string> files;   // the members' program files, linked from their pages
+  std::set<std::string> player;  // the browser player's files and the programs it resolves
+  for (const auto& p : written["pages"]) {
+    const std::string name = p.get<std::string>();
+    (name.ends_with(".prg") ? files : hill::FindPlayerAsset(name) || name == "programs.js" ? player : pages).insert(name);
+  }
+  EXPECT_EQ(pages.size(), 4 + members.size() + members.size() * (members.size() - 1) / 2)
+      << "index, pairs, history, the hall of fame, a page per member and a page per pair";
   EXPECT_EQ(files.size(), members.size()) << "a program file per member";
+  EXPECT_EQ(player.size(), hill::PlayerAssets().size() + 1);
+  std::string programsScript;
+  {
+    std::ifstream in(Dir / "site" / "programs.js");
+    programsScript.assign(std::istreambuf_iterator<char>(in), {});
+  }
   std::map<std::string, std::string> doms;
   for (const std::string& page : pages) doms[page] = RenderedDom(page);
-  int links = 0;
+  int links = 0, watchLinks = 0;
   for (const auto& [page, dom] : doms) {
     SCOPED_TRACE(page);
     EXPECT_NE(dom.find("<table"), std::string::npos);
@@ -102,6 +116,22 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
       const std::string file = hash == std::string::npos ? target : target.substr(0, hash);
       const std::string to = file.empty() ? page : file;
       if (files.contains(to)) continue;
+      if (to == "watch.html" || to == "play.html") {
+        // The player, beside the pages; the programs of a round by digest,
+        // each of them in programs.js.
+        EXPECT_TRUE(player.contains(to)) << target;
+        if (to == "play.html") continue;
+        ++watchLinks;
+        std::istringstream parts(TextOf(target.substr(hash + 1)));
+        int programs = 0;
+        for (std::string part; std::getline(parts, part, '&');)
+          if (part.starts_with("d=")) {
+            ++programs;
+            EXPECT_NE(programsScript.find("\"" + part.substr(2) + "\": \""), std::string::npos) << target;
+          }
+        EXPECT_EQ(programs, 2) << target;
+        continue;
+      }
       ASSERT_TRUE(doms.contains(to)) << target;
       if (hash != std::string::npos) {
         EXPECT_NE(doms[to].find("id=\"" + target.substr(hash + 1) + "\""), std::string::npos) << target;
@@ -109,6 +139,7 @@ TEST_F(HillSiteTest, RenderedStandingsAreThoseOfShowAndEveryLinkResolves) {
     }
   }
   EXPECT_GT(links, 30);
+  EXPECT_EQ(watchLinks, 4 * 6) << "a link to each of the 4 rounds of the 6 pairs";
   // Each member's page names it and lists its code.
   for (const auto& m : members) {
     std::string page;
@@ -234,11 +265,14 @@ TEST_F(HillSiteTest, MarkupFromTheHillNeverRunsAndATamperedDigestIsRefused) {
   ASSERT_EQ(site.Status, 0) << site.Err;
   std::map<std::string, std::string> pages;  // each page's bytes as written
   const nlohmann::json written = site.Parsed();
-  ASSERT_EQ(written["pages"].size(), 10u);  // four pages, and a page and a .prg file a member
+  // Four pages, a page and a .prg file a member, a page a pair, and the
+  // player beside them.
+  ASSERT_EQ(written["pages"].size(), 4 + 3 * 2 + 3 + 1 + hill::PlayerAssets().size());
   for (const auto& page : written["pages"]) {
     const std::string file = page.get<std::string>();
     pages[file] = testing::ReadWholeFile(PathOf("site/" + file));
-    if (!file.ends_with(".html")) continue;
+    // The hill's own pages run no script; the player's pages are its script.
+    if (!file.ends_with(".html") || hill::FindPlayerAsset(file)) continue;
     const std::string dom = RenderedDom(file);
     SCOPED_TRACE(file);
     EXPECT_EQ(dom.find("<script"), std::string::npos);

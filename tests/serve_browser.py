@@ -91,6 +91,18 @@ for page in ("pairs", "history", "programs"):
 driver.get(base + "/hills/" + hill + "/pairs")
 cells = driver.find_elements(By.CSS_SELECTOR, "#pairs td:not(.self)")
 seen["pair_backgrounds"] = sorted({c.value_of_css_property("background-color") for c in cells})
+# A pair's page, and one of its rounds watched in the served player, played
+# to its end at once: the page says who won, as the pair's page does.
+driver.find_element(By.CSS_SELECTOR, "#pairs td:not(.self) a").click()
+WebDriverWait(driver, 60).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#rounds tbody tr"))
+first = driver.find_element(By.CSS_SELECTOR, "#rounds tbody tr")
+seen["pair_round"] = {"winner": first.get_attribute("data-winner"), "cycles": first.get_attribute("data-cycles")}
+watch = first.find_element(By.CSS_SELECTOR, "a.watch").get_attribute("href")
+driver.get(watch + "&at=end")
+WebDriverWait(driver, 60).until(lambda d: d.find_element(By.ID, "result").get_attribute("data-cycles"))
+result = driver.find_element(By.ID, "result")
+seen["watched_round"] = {"winner": result.get_attribute("data-winner"), "cycles": result.get_attribute("data-cycles")}
+shot("watch")
 driver.get(base + "/hills/" + hill + "/")
 driver.find_element(By.CSS_SELECTOR, "#standings tbody tr td a").click()
 seen["program_page"] = driver.find_element(By.TAG_NAME, "h1").text

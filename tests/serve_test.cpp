@@ -532,6 +532,43 @@ namespace {
 // results and seen in the standings, a wrong token and a broken source
 // refused with their one line, and no page the browser refused to show as
 // its policy says (no inline script or style).
+// The site's pair pages, the player beside them and a member's program
+// file, as the server gives them: the player alone may run scripts.
+TEST_F(ServeTest, PairPagesAndThePlayerAreServed) {
+  const std::string hill = NewHill("h.hill");
+  ASSERT_EQ(RunCli({"hill", "add", hill, SourcePath("examples/rover.prg"), SourcePath("examples/turret.prg")}, Dir.string())
+                .Status,
+            0);
+  TServedHills server({hill}, Dir.string());
+  auto client = server.Client();
+  const std::string pairs = client.Get("/hills/h/pairs")->body;
+  const std::size_t at = pairs.find("href=\"/hills/h/pair-");
+  ASSERT_NE(at, std::string::npos) << pairs;
+  const std::string pairPath = pairs.substr(at + 6, pairs.find('"', at + 6) - at - 6);
+  const auto pair = client.Get(pairPath.c_str());
+  ASSERT_EQ(pair->status, 200) << pairPath;
+  EXPECT_NE(pair->body.find("<table id=\"rounds\">"), std::string::npos);
+  EXPECT_NE(pair->body.find("href=\"watch.html#"), std::string::npos);
+  EXPECT_EQ(pair->get_header_value("Content-Security-Policy").find("script-src"), std::string::npos);
+  EXPECT_EQ(client.Get("/hills/h/pair-0123456789abcdef-fedcba9876543210")->status, 404);
+  for (const char* file : {"/hills/h/watch.html", "/hills/h/play.html", "/hills/h/programs.js", "/hills/h/tavik-player.js"}) {
+    SCOPED_TRACE(file);
+    const auto res = client.Get(file);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_NE(res->get_header_value("Content-Security-Policy").find("script-src 'self' 'wasm-unsafe-eval'"),
+              std::string::npos);
+    EXPECT_EQ(res->get_header_value_count("Content-Security-Policy"), 1u);
+  }
+  EXPECT_EQ(client.Get("/hills/h/nothing.js")->status, 404);
+  const Json members = Json::parse(client.Get("/api/hills/h")->body)["members"];
+  for (const Json& m : members) {
+    const std::string digest = m["digest"];
+    const auto prg = client.Get(("/hills/h/programs/" + digest.substr(7, 16) + ".prg").c_str());
+    ASSERT_EQ(prg->status, 200);
+    EXPECT_EQ(prg->body, ReadWholeFile(SourcePath("examples/" + std::string(m["name"] == "Rover" ? "rover" : "turret") + ".prg")));
+  }
+}
+
 TEST_F(ServeTest, BrowserSubmitsThroughTheFormAndSeesTheStandings) {
   if (access("/usr/bin/chromedriver", X_OK) != 0 ||
       RunProgram({"/usr/bin/python3", "-c", "import selenium"}, Dir.string()).Status != 0)
@@ -566,6 +603,11 @@ TEST_F(ServeTest, BrowserSubmitsThroughTheFormAndSeesTheStandings) {
   EXPECT_EQ(seen["header_background"], "rgba(240, 239, 233, 1)");  // #f0efe9, from /site.css
   EXPECT_GE(seen["pair_backgrounds"].size(), 2u) << seen.dump();  // shaded by class
   EXPECT_EQ(seen["program_page"].get<std::string>().empty(), false);
+  // A pair's round, watched in the player the server serves (under its own
+  // policy: scripts and WebAssembly of the site, nothing else), ends as the
+  // pair's page says.
+  EXPECT_EQ(seen["watched_round"], seen["pair_round"]) << seen.dump();
+  EXPECT_FALSE(seen["pair_round"]["cycles"].get<std::string>().empty()) << seen.dump();
   for (const Json& line : seen["console"])
     EXPECT_EQ(line.get<std::string>().find("Content Security Policy"), std::string::npos) << line;
 }

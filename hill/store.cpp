@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "hill/challenge.h"
+#include "hill/pair_rounds.h"
 #include "hill/schema_guard.h"
 #include "play/digest.h"
 #include "play/round_records.h"
@@ -192,23 +193,6 @@ std::string Problem(int code, sqlite3* db, std::string_view what = kTheHill) {
   if (code == SQLITE_IOERR_WRITE || error == ENOSPC || error == EFBIG || error == EDQUOT)
     return "cannot write " + it + ": " + NoRoom(error);
   return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-}
-
-// A path as a URI's path: every byte but the unreserved ones escaped.
-std::string UriPath(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string uri;
-  for (const char ch : path) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (std::isalnum(byte) || ch == '/' || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
-      uri += ch;
-    } else {
-      uri += '%';
-      uri += kHex[byte >> 4];
-      uri += kHex[byte & 15];
-    }
-  }
-  return uri;
 }
 
 }  // namespace
@@ -456,7 +440,7 @@ void THillStore::OpenToRead() {
   const std::string log = FilePath + "-wal";
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (HasBytes(log)) {
-      Open("file:" + UriPath(FilePath) + "?mode=ro&readonly_shm=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+      Open("file:" + UrlPath(FilePath) + "?mode=ro&readonly_shm=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
       const int code = sqlite3_exec(Handle, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
       if ((code & 0xff) == SQLITE_CANTOPEN) {
         struct stat index {};

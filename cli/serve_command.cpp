@@ -1,6 +1,12 @@
 #include "cli/serve_command.h"
 
+#include <algorithm>
 #include <charconv>
+#include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "cli/game_setup.h"
 #include "cli/hill_command.h"
@@ -25,6 +31,12 @@ std::string HillJson(const std::string& verb, const std::string& path) {
 }  // namespace
 
 void RunServe(const TServeCommandOptions& o) {
+#if defined(__GLIBC__)
+  // The tool keeps the C library to two heaps (main.cpp); a server's many
+  // connection threads allocate with every request, and would queue for
+  // them: as many heaps as the library gives by itself.
+  mallopt(M_ARENA_MAX, static_cast<int>(8 * std::max(1u, std::thread::hardware_concurrency())));
+#endif
   serve::TServeOptions options;
   options.Hills = o.Hills;
   options.Workers = o.Workers;

@@ -1,22 +1,25 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace tavik::serve {
 
 // What /metrics counts, since the server started.
 struct TMetrics {
+  // Counted without a lock: every request of a busy server passes here.
   void Answered(int status) {
-    std::lock_guard lock(Mutex);
-    ++ByStatus[status];
+    if (status >= kLeast && status <= kMost) ++ByStatus[static_cast<std::size_t>(status - kLeast)];
   }
   std::map<int, std::uint64_t> Statuses() const {
-    std::lock_guard lock(Mutex);
-    return ByStatus;
+    std::map<int, std::uint64_t> counts;
+    for (std::size_t i = 0; i < ByStatus.size(); ++i)
+      if (const std::uint64_t n = ByStatus[i].load()) counts[static_cast<int>(i) + kLeast] = n;
+    return counts;
   }
 
   std::atomic<std::uint64_t> Submissions{0};  // accepted (202)
@@ -25,8 +28,8 @@ struct TMetrics {
   std::atomic<std::uint64_t> Rounds{0};
 
  private:
-  mutable std::mutex Mutex;
-  std::map<int, std::uint64_t> ByStatus;
+  static constexpr int kLeast = 100, kMost = 599;  // the statuses HTTP has
+  std::array<std::atomic<std::uint64_t>, kMost - kLeast + 1> ByStatus{};
 };
 
 }  // namespace tavik::serve

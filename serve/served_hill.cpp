@@ -21,14 +21,21 @@ hill::TSiteLinks TServedHill::Links() const {
 std::shared_ptr<const TServedHill::TCache> TServedHill::Current() {
   std::int64_t now = 0;
   {
-    std::lock_guard lock(Mutex);
+    std::unique_lock lock(Mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      // Another request is reading the file's version this very moment:
+      // the pages it finds are as current as these would be, and a busy
+      // server's requests do not queue for one lock.
+      if (auto cache = Cache.load()) return cache;
+      lock.lock();
+    }
     Version->Step();
     now = Version->Int(0);
     Version->Reset();
     // The pages stay those of the version before while another request
     // makes them again: no request waits for a page being made, but the
     // first.
-    if (Cache && (Cache->Version == now || Rendering)) return Cache;
+    if (auto cache = Cache.load(); cache && (cache->Version == now || Rendering)) return cache;
     Rendering = true;
   }
   struct TDone {
@@ -59,8 +66,8 @@ std::shared_ptr<const TServedHill::TCache> TServedHill::Current() {
   cache->Show = Hooks.ShowJson(FilePath);
   cache->History = Hooks.HistoryJson(FilePath);
   std::lock_guard lock(Mutex);
-  Cache = std::move(cache);
-  return Cache;
+  Cache.store(cache);
+  return cache;
 }
 
 std::optional<std::string> TServedHill::Page(const std::string& page) {

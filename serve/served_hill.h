@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -80,7 +81,9 @@ class TServedHill {
   std::mutex Mutex;
   std::unique_ptr<hill::THillStore> Store;
   std::unique_ptr<hill::TStatement> Version;  // PRAGMA data_version, prepared once
-  std::shared_ptr<const TCache> Cache;
+  // Read without the lock by requests that find another looking at the
+  // file's version (Current).
+  std::atomic<std::shared_ptr<const TCache>> Cache;
   bool Rendering = false;  // a request is making the pages again
   std::mutex PairMutex;    // one pair page made at a time
   std::int64_t PairVersion = -1;

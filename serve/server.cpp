@@ -1,9 +1,11 @@
 #include "serve/server.h"
 
 #include <pthread.h>
+#include <unistd.h>
 #include <sys/socket.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -536,9 +538,19 @@ void TServer::Run() {
             ? 0.0
             : std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - RequestStarted).count();
     // Never the query, the headers or the body: a token travels only there.
-    std::lock_guard lock(LogMutex);
-    std::fprintf(stderr, "%s %s %s %s %d %zu %.1f\n", UtcNow().c_str(), req.remote_addr.c_str(),
-                 Sanitized(req.method).c_str(), Sanitized(req.path).c_str(), res.status, res.body.size(), ms);
+    // One write of the whole line, so that lines of requests answered at
+    // once neither mix nor wait on a lock of their own.
+    char line[1024];
+    const int n = std::snprintf(line, sizeof line, "%s %s %s %s %d %zu %.1f\n", UtcNow().c_str(),
+                                req.remote_addr.c_str(), Sanitized(req.method).c_str(), Sanitized(req.path).c_str(),
+                                res.status, res.body.size(), ms);
+    const std::size_t length = n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1);
+    if (length > 0 && line[length - 1] != '\n') line[length - 1] = '\n';  // cut short: still one line
+    for (std::size_t done = 0; done < length;) {
+      const ssize_t written = ::write(STDERR_FILENO, line + done, length - done);
+      if (written <= 0) break;
+      done += static_cast<std::size_t>(written);
+    }
   });
   // The library listens with a backlog of 5: a burst of players' browsers
   // opening connections at once would wait for the kernel's retries. The

@@ -50,7 +50,7 @@ void TfrmMain::StartMatch() {
   Population.Start(*S);
   // An open inspector stays on its cell, and follows the machine placed there.
   if (Inspector && Inspector->isVisible()) Inspector->ShowCell(Inspector->CellX(), Inspector->CellY());
-  UpdateTitle();  // the picture waits for the first cycle, as it always has
+  DrawScene();  // the new placement shows at once, also when paused before the first cycle
 }
 
 void TfrmMain::StartPlaced(std::span<const TPlacement> Machines) {

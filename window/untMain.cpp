@@ -226,7 +226,7 @@ void TfrmMain::Guard(const std::function<void()>& Handler) {
   }
 }
 
-// The machine the inspector follows is ringed while the inspector is open.
+// The cell the inspector shows is ringed while the inspector is open.
 void TfrmMain::RenderScene() {
   Renderer->Draw(*S, W, Height(), Inspector ? Inspector->Marked() : std::nullopt);
 }

@@ -53,6 +53,7 @@ void TfrmMain::InspectCell(int X, int Y) {
     Inspector->OnPopulation = [this] { ShowPopulation(); };
     Inspector->OnGameKey = [this](int Key) { Guard([this, Key] { FormKeyDown(Key); }); };
     Inspector->OnHidden = [this] { DrawScene(); };  // the ring goes
+    Inspector->OnMoved = [this] { DrawScene(); };   // the ring follows
   }
   Inspector->ShowCell(X, Y);
   // Beside the arena, on the side of the standings.

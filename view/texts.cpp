@@ -2,6 +2,8 @@
 
 #include "core/name_text.h"
 
+#include <utility>
+
 namespace tavik {
 
 const char* const TWindowTexts::kOpenCaption = QT_TRANSLATE_NOOP("TWindowTexts", "открыть");
@@ -146,6 +148,41 @@ QString TWindowTexts::StopReading() { return tr("Прервать"); }
 
 QString TWindowTexts::NoEditor(const QString& Path) {
   return tr("Нет приложения, чтобы открыть файл программы:\n%1").arg(Path);
+}
+
+QString TWindowTexts::OkButton() { return tr("ОК"); }
+QString TWindowTexts::CancelButton() { return tr("Отмена"); }
+
+QString TWindowTexts::DidText(std::string_view Did) {
+  if (Did == "wait") return tr("ожидание");
+  if (Did == "stall") return tr("простой");
+  if (Did == "none") return tr("ничего");
+  return QString::fromLatin1(Did.data(), static_cast<qsizetype>(Did.size()));  // an opcode, as written
+}
+
+QString TWindowTexts::SystemMessage(const QString& What) {
+  // The words of the file readers and of the system, as they end a message
+  // ("records.jsonl: File not found"); a message of any other words stays.
+  const std::pair<const char*, QString> known[] = {
+      {"File not found", tr("Файл не найден")},
+      {"not a regular file", tr("не обычный файл")},
+      {"Permission denied", tr("Нет доступа")},
+      {"Is a directory", tr("Это папка")},
+      {"Not a directory", tr("Не папка")},
+      {"Too many levels of symbolic links", tr("Слишком много ссылок подряд")},
+      {"File name too long", tr("Слишком длинное имя файла")},
+      {"larger than 16 MiB; a program has at most 100 instructions",
+       tr("больше 16 МиБ, а в программе не больше 100 команд")},
+      {"no header: not a file of round records", tr("нет заголовка: это не файл записей раундов")},
+      {"not a JSON line", tr("строка не JSON")},
+      {"cannot be read", tr("не читается")},
+  };
+  for (const auto& [english, shown] : known) {
+    const QString words = QString::fromLatin1(english);
+    if (What == words) return shown;
+    if (What.endsWith(QStringLiteral(": ") + words)) return What.chopped(words.size()) + shown;
+  }
+  return What;
 }
 
 QString TWindowTexts::PopulationTitle() { return tr("Популяция"); }

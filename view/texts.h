@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTranslator>
 #include <memory>
+#include <string_view>
 
 #include "core/game_state.h"
 
@@ -116,6 +117,18 @@ class TWindowTexts {
   static QString RecordsTitle();
   static QString ReadingRecords(const QString& File, std::uint64_t Rounds);  // the bar shows how much
   static QString StopReading();
+
+  // The buttons of the dialogs the window opens (Qt's own words otherwise).
+  static QString OkButton();
+  static QString CancelButton();
+
+  // What a machine did in a cycle, as tavik-cli trace names it: an opcode
+  // stays as written, wait, stall and none are words of the language shown.
+  static QString DidText(std::string_view Did);
+
+  // An error of a file reader or of the system, in the language shown: its
+  // known words translated where they end the message, any other kept.
+  static QString SystemMessage(const QString& What);
 
   // The editor button with no application for program files.
   static QString NoEditor(const QString& Path);

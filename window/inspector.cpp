@@ -300,7 +300,7 @@ void TInspector::ShowFields(const TTurnLog* Log) {
   lblGeneration->setText(QString::number(cell.Generation));
   // What the machine did; a free cell has no machine to have done anything.
   const bool machine = !cell.Free || Destroyed;
-  lblDid->setText(Log && machine ? QString::fromLatin1(DidName(Log->At(X, Y))) : QStringLiteral("-"));
+  lblDid->setText(Log && machine ? TWindowTexts::DidText(DidName(Log->At(X, Y))) : QStringLiteral("-"));
   if (const std::optional<QPoint> ahead = FrontOf(X, Y, cell.Dir, Game.GridSize)) {
     const TCell& there = Game.Arena(ahead->x(), ahead->y());
     const QString what = there.Free ? TWindowTexts::FreeCell()

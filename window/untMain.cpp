@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 
@@ -102,7 +103,9 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::StandardErrorBox(QWidget* Parent, const QString& Message) {
-  QMessageBox::critical(Parent, QStringLiteral("Tavik"), Message);
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Tavik"), Message, QMessageBox::Ok, Parent);
+  box.button(QMessageBox::Ok)->setText(TWindowTexts::OkButton());  // in the language shown
+  box.exec();
 }
 
 // The desktop's own application for the file, started without a shell: the
@@ -219,10 +222,10 @@ void TfrmMain::Guard(const std::function<void()>& Handler) {
   } catch (const TFileError& error) {
     // A path that is no UTF-8 is shown with its odd bytes as \xHH, as
     // tavik-cli shows it, not as replacement characters.
-    ShowError(this, QStringLiteral("%1\n%2").arg(QString::fromLocal8Bit(error.what()),
+    ShowError(this, QStringLiteral("%1\n%2").arg(TWindowTexts::SystemMessage(QString::fromLocal8Bit(error.what())),
                                                  QString::fromStdString(EscapeNonUtf8(error.Path()))));
   } catch (const std::exception& error) {
-    ShowError(this, QString::fromLocal8Bit(error.what()));
+    ShowError(this, TWindowTexts::SystemMessage(QString::fromLocal8Bit(error.what())));
   }
 }
 

@@ -73,6 +73,8 @@ void TfrmMain::StartSession() {
 void TfrmMain::DismissResult() {
   W.ResultShown = 0;
   W.ResultAcknowledged = 1;
+  // A tournament's result gone, the window is idle, and its title says so.
+  if (!W.Running) TournamentCycles.reset();
   DrawScene();
   if (W.Running) SetCycleTimer(true);
 }

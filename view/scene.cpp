@@ -80,7 +80,7 @@ void TSceneRenderer::DrawToolbar(const TSession& W) {
   } else {
     draw(Layout.TournamentButtonRect, Pics.BtnTurnam);
     DrawCaption(159, 464, TWindowTexts::kTournamentCaption, TWindowTexts::TournamentCaption());
-    Canvas.TextOut(218, 428, TWindowTexts::ArenaSizeLabel());
+    DrawCaption(218, 428, TWindowTexts::kArenaSizeLabel, TWindowTexts::ArenaSizeLabel());
   }
 }
 

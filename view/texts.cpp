@@ -14,7 +14,8 @@ QString TWindowTexts::OpenCaption() { return tr(kOpenCaption); }
 QString TWindowTexts::ClearCaption() { return tr(kClearCaption); }
 QString TWindowTexts::StartCaption() { return tr(kStartCaption); }
 QString TWindowTexts::TournamentCaption() { return tr(kTournamentCaption); }
-QString TWindowTexts::ArenaSizeLabel() { return tr("размер поля:"); }
+const char* const TWindowTexts::kArenaSizeLabel = QT_TRANSLATE_NOOP("TWindowTexts", "размер поля:");
+QString TWindowTexts::ArenaSizeLabel() { return tr(kArenaSizeLabel); }
 
 QString TWindowTexts::SmallArena() { return tr("Маленький"); }
 QString TWindowTexts::LargeArena() { return tr("Большой"); }

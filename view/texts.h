@@ -31,6 +31,7 @@ class TWindowTexts {
   static const char* const kClearCaption;
   static const char* const kStartCaption;
   static const char* const kTournamentCaption;
+  static const char* const kArenaSizeLabel;
   static QString OpenCaption();
   static QString ClearCaption();
   static QString StartCaption();

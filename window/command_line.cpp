@@ -17,7 +17,11 @@ TCommandLine::TCommandLine() {
       "Or give only the file, `--records FILE [--round N]`: round N, or one\n"
       "chosen from the list (a file of more than 1000 rounds asks for its\n"
       "number), starts once the file is read with the run's programs (found\n"
-      "as the run named them, or beside the file), its arena and its delays.\n\n"
+      "as the run named them, or beside the file), its arena and its delays.\n"
+      "The share of a hill's challenge that `tavik-cli hill add --shard I/N\n"
+      "--rounds-out FILE` wrote is opened the same way; its programs are found\n"
+      "by their digests among the program files beside it or here (`hill\n"
+      "export` writes a hill's members).\n\n"
       "Keys (F1 in the window lists them too):\n"
       "  O open the picker      S start a match     T tournament    C clear\n"
       "  1, 2 slow, fast        Space pause         Right or . one cycle, paused\n"
@@ -31,7 +35,8 @@ TCommandLine::TCommandLine() {
                                    "18446744073709551615); later matches are seeded from the clock."),
                     QStringLiteral("S")});
   Parser.addOption({QStringLiteral("records"),
-                    QStringLiteral("Round records that `tavik-cli match --rounds-out` wrote: a round of them "
+                    QStringLiteral("Round records that `tavik-cli match --rounds-out` or `hill add --shard I/N "
+                                   "--rounds-out` wrote: a round of them "
                                    "is played again, with the run's programs, arena, delays and the round's "
                                    "seed; without --round, the rounds are listed to choose from (more than 1000: "
                                    "the number is asked for)."),

@@ -54,7 +54,7 @@ void TfrmMain::OpenRecords(const QByteArray& Path, std::optional<std::uint64_t> 
     auto load = std::make_unique<TRecordsLoad>(Path.toStdString());  // a file that is no records says so here
     // Rounds too many to list are asked for by number now, so that only
     // the one wanted is kept and the file is read once.
-    if (const std::uint64_t expected = RoundsExpected(load->Header()); !Round && expected > TRecordedRun::kListed) {
+    if (const std::uint64_t expected = load->RoundsExpected(); !Round && expected > TRecordedRun::kListed) {
       Round = AskRound(this, expected);
       if (!Round) return;
     }

@@ -26,6 +26,7 @@ TCommandLine::TCommandLine() {
       "  O open the picker      S start a match     T tournament    C clear\n"
       "  1, 2 slow, fast        Space pause         Right or . one cycle, paused\n"
       "  G population window    F1 help             Escape close the picker or a window\n"
+      "  Ctrl+plus, Ctrl+minus  zoom 1x to 4x       Ctrl+0 back to 1x\n"
       "  In the picker: Enter add, Delete remove, F4 edit, Ctrl+Enter accept,\n"
       "  Ctrl+Delete clear all. A click on a machine opens the inspector."));
   Parser.addHelpOption();

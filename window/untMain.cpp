@@ -214,6 +214,11 @@ void TfrmMain::FormCreate(TScenePictures Pictures) {
   SetPickerDirectory(QDir::currentPath());
 
   Guard([this] { LoadSettings(*S); });
+
+  for (QWidget* control : std::initializer_list<QWidget*>{cboGameType, drvBox, dirList, fileBox, lstProgs, imgBtnAdd,
+                                                          imgBtnDel, imgBtnEdit, imgBtnOk, imgBtnDelAll})
+    Zoomer.Track(control);
+  SetZoom(TZoom::ForScreen(this));
 }
 
 void TfrmMain::Guard(const std::function<void()>& Handler) {
@@ -263,13 +268,17 @@ void TfrmMain::UpdateTitle() {
   if (windowTitle() != title) setWindowTitle(title);
 }
 
+// At a zoom, each pixel of the picture is a square of pixels: scaled
+// without smoothing.
 void TfrmMain::paintEvent(QPaintEvent*) {
   if (!CopyingBuffer) RenderScene();
-  QPainter(this).drawImage(0, 0, BackBuffer);
+  QPainter painter(this);
+  painter.scale(Zoom(), Zoom());
+  painter.drawImage(0, 0, BackBuffer);
 }
 
 void TfrmMain::mousePressEvent(QMouseEvent* Event) {
-  const QPoint at = Event->position().toPoint();
+  const QPoint at = Zoomer.ToPicture(Event->position().toPoint());
   Guard([&] {
     // A press that dismisses a result box does nothing else.
     if (!W.ResultShown) ArenaMouseDown(at.x(), at.y());

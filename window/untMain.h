@@ -22,6 +22,7 @@
 #include "window/picture_button.h"
 #include "window/population_history.h"
 #include "window/tool_placement.h"
+#include "window/zoom.h"
 
 namespace tavik {
 
@@ -144,6 +145,10 @@ class TfrmMain : public QWidget {
   void InspectCell(int X, int Y);
   void ShowPopulation();
   void ShowHelp();
+  // The zoom, 1x to 4x (Ctrl+plus, Ctrl+minus, Ctrl+0 for 1x): the window
+  // and everything in it scaled by a whole factor.
+  void SetZoom(int Factor);
+  int Zoom() const { return Zoomer.Factor(); }
   TInspector* Inspector = nullptr;
   TPopulationWindow* PopulationWindow = nullptr;
   TToolWindow* HelpWindow = nullptr;
@@ -266,6 +271,7 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TGameState> S;
   TSession W;
   std::unique_ptr<TSceneRenderer> Renderer;
+  TZoom Zoomer;
   TErrorBox ShowError;
   QString CurrentDirectory;
   bool CopyingBuffer = false;  // a paint asked for by DrawScene, which has just drawn

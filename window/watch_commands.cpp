@@ -36,7 +36,8 @@ void TfrmMain::ArenaMouseDown(int X, int Y) {
 }
 
 QRect TfrmMain::ToolbarOnScreen() const {
-  return {mapToGlobal(QPoint(0, kToolbarTop)), QSize(kToolbarRight, kClientHeight - kToolbarTop)};
+  const int zoom = Zoom();
+  return {mapToGlobal(QPoint(0, kToolbarTop * zoom)), QSize(kToolbarRight * zoom, (kClientHeight - kToolbarTop) * zoom)};
 }
 
 void TfrmMain::ShowTool(TToolWindow* Tool, const QList<ESide>& Sides) {

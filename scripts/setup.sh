@@ -18,6 +18,7 @@ packages=(
   clang libclang-rt-14-dev  # scripts/fuzz.sh: clang++ and libFuzzer's runtime
   slurmctld slurmd slurm-client munge  # scripts/slurm.sh: a real single-node Slurm for the cluster recipes' tests
   xvfb xauth x11-utils imagemagick time  # bench/records_window.sh: the window on a virtual display, seen and timed
+  xdotool  # scripts/window_shots.sh: keys pressed on the window on a virtual display
 )
 
 # One dpkg-query for the whole list: this runs before every build.

@@ -43,9 +43,20 @@ int TZoom::ForScreen(const QWidget* Window) {
 }
 
 // The window at a new factor: its size, its controls, the picture.
+// The window at a new factor: its size, its controls, the picture. It grows
+// and shrinks about its middle, kept on its screen where it fits.
 void TfrmMain::SetZoom(int Factor) {
+  const QSize before = size();
   const int factor = Zoomer.Apply(Factor);
   setFixedSize(kClientWidth * factor, kClientHeight * factor);
+  QPoint at = pos() + QPoint(before.width() - width(), before.height() - height()) / 2;
+  if (const QScreen* shown = screen()) {
+    const QRect room = shown->availableGeometry();
+    const QSize frame = frameGeometry().size();
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frame.width())));
+    at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - frame.height())));
+  }
+  move(at);
   update();
 }
 

@@ -300,8 +300,8 @@
     </message>
     <message>
         <location filename="texts.cpp" line="116"/>
-        <source>1, 2	медленно, быстро</source>
-        <translation>1, 2	slow, fast</translation>
+        <source>1, 2, 3	медленно, быстро, быстрее всего</source>
+        <translation>1, 2, 3	slow, fast, fastest</translation>
     </message>
     <message>
         <location filename="texts.cpp" line="117"/>
@@ -310,8 +310,8 @@
     </message>
     <message>
         <location filename="texts.cpp" line="118"/>
-        <source>→ или .	один цикл, на паузе</source>
-        <translation>→ or .	one cycle, while paused</translation>
+        <source>→ или .; J	один цикл, на паузе; к циклу N</source>
+        <translation>→ or .; J	one cycle, paused; on to cycle N</translation>
     </message>
     <message>
         <location filename="texts.cpp" line="119"/>
@@ -403,116 +403,126 @@ rounds read: %2</translation>
     </message>
     <message>
         <location filename="texts.cpp" line="154"/>
+        <source>К циклу</source>
+        <translation>Run to cycle</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="156"/>
+        <source>Сейчас цикл %1. До какого цикла идти (без показа)?</source>
+        <translation>Now at cycle %1. Run on to which cycle (not shown)?</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="159"/>
         <source>ОК</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="155"/>
+        <location filename="texts.cpp" line="160"/>
         <source>Отмена</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="158"/>
+        <location filename="texts.cpp" line="163"/>
         <source>ожидание</source>
         <translation>wait</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="159"/>
+        <location filename="texts.cpp" line="164"/>
         <source>простой</source>
         <translation>stall</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="160"/>
+        <location filename="texts.cpp" line="165"/>
         <source>ничего</source>
         <translation>none</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="168"/>
+        <location filename="texts.cpp" line="173"/>
         <source>Файл не найден</source>
         <translation>File not found</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="169"/>
+        <location filename="texts.cpp" line="174"/>
         <source>не обычный файл</source>
         <translation>not a regular file</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="170"/>
+        <location filename="texts.cpp" line="175"/>
         <source>Нет доступа</source>
         <translation>Permission denied</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="171"/>
+        <location filename="texts.cpp" line="176"/>
         <source>Это папка</source>
         <translation>Is a directory</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="172"/>
+        <location filename="texts.cpp" line="177"/>
         <source>Не папка</source>
         <translation>Not a directory</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="173"/>
+        <location filename="texts.cpp" line="178"/>
         <source>Слишком много ссылок подряд</source>
         <translation>Too many levels of symbolic links</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="174"/>
+        <location filename="texts.cpp" line="179"/>
         <source>Слишком длинное имя файла</source>
         <translation>File name too long</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="176"/>
+        <location filename="texts.cpp" line="181"/>
         <source>больше 16 МиБ, а в программе не больше 100 команд</source>
         <translation>larger than 16 MiB; a program has at most 100 instructions</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="177"/>
+        <location filename="texts.cpp" line="182"/>
         <source>нет заголовка: это не файл записей раундов</source>
         <translation>no header: not a file of round records</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="178"/>
+        <location filename="texts.cpp" line="183"/>
         <source>строка не JSON</source>
         <translation>not a JSON line</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="179"/>
+        <location filename="texts.cpp" line="184"/>
         <source>не читается</source>
         <translation>cannot be read</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="189"/>
+        <location filename="texts.cpp" line="194"/>
         <source>Популяция</source>
         <translation>Population</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="190"/>
+        <location filename="texts.cpp" line="195"/>
         <source>Матча ещё не было</source>
         <translation>No match yet</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="191"/>
+        <location filename="texts.cpp" line="196"/>
         <source>циклы</source>
         <translation>cycles</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="192"/>
+        <location filename="texts.cpp" line="197"/>
         <source>машины</source>
         <translation>machines</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="193"/>
+        <location filename="texts.cpp" line="198"/>
         <source>Логарифмическая шкала</source>
         <translation>Log scale</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="194"/>
+        <location filename="texts.cpp" line="199"/>
         <source>цикл %1</source>
         <translation>cycle %1</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="195"/>
+        <location filename="texts.cpp" line="200"/>
         <source>Щелчок по программе показывает только её</source>
         <translation>Click a program to show it alone</translation>
     </message>

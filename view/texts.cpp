@@ -113,9 +113,9 @@ QStringList TWindowTexts::HelpLines() {
           tr("S	начать новый матч"),
           tr("T	турнир: весь матч сразу"),
           tr("C	убрать программы и матч"),
-          tr("1, 2	медленно, быстро"),
+          tr("1, 2, 3	медленно, быстро, быстрее всего"),
           tr("Пробел	пауза и продолжение"),
-          tr("→ или .	один цикл, на паузе"),
+          tr("→ или .; J	один цикл, на паузе; к циклу N"),
           tr("G	показать или скрыть популяцию"),
           tr("Щелчок по машине	инспектор; стрелки в нём: соседние клетки"),
           tr("Escape	закрыть панель выбора, инспектор, популяцию"),
@@ -149,6 +149,11 @@ QString TWindowTexts::StopReading() { return tr("Прервать"); }
 
 QString TWindowTexts::NoEditor(const QString& Path) {
   return tr("Нет приложения, чтобы открыть файл программы:\n%1").arg(Path);
+}
+
+QString TWindowTexts::SeekTitle() { return tr("К циклу"); }
+QString TWindowTexts::SeekQuestion(std::int32_t From) {
+  return tr("Сейчас цикл %1. До какого цикла идти (без показа)?").arg(QString::number(From));
 }
 
 QString TWindowTexts::OkButton() { return tr("ОК"); }

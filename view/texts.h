@@ -119,6 +119,10 @@ class TWindowTexts {
   static QString ReadingRecords(const QString& File, std::uint64_t Rounds);  // the bar shows how much
   static QString StopReading();
 
+  // Running a match on to a cycle: the dialog that asks for it.
+  static QString SeekTitle();
+  static QString SeekQuestion(std::int32_t From);
+
   // The buttons of the dialogs the window opens (Qt's own words otherwise).
   static QString OkButton();
   static QString CancelButton();

@@ -24,7 +24,8 @@ TCommandLine::TCommandLine() {
       "export` writes a hill's members).\n\n"
       "Keys (F1 in the window lists them too):\n"
       "  O open the picker      S start a match     T tournament    C clear\n"
-      "  1, 2 slow, fast        Space pause         Right or . one cycle, paused\n"
+      "  1, 2, 3 slow, fast, fastest  Space pause   Right or . one cycle, paused\n"
+      "  J run to cycle N (the cycles between not shown)\n"
       "  G population window    F1 help             Escape close the picker or a window\n"
       "  Ctrl+plus, Ctrl+minus  zoom 1x to 4x       Ctrl+0 back to 1x\n"
       "  In the picker: Enter add, Delete remove, F4 edit, Ctrl+Enter accept,\n"
@@ -44,6 +45,10 @@ TCommandLine::TCommandLine() {
                     QStringLiteral("FILE")});
   Parser.addOption({QStringLiteral("round"), QStringLiteral("The round of --records to play (from 1)."),
                     QStringLiteral("N")});
+  Parser.addOption({QStringLiteral("cycle"),
+                    QStringLiteral("The cycle of the round of --records to open it at, paused (the cycles "
+                                   "before are run without being shown)."),
+                    QStringLiteral("C")});
   Parser.addPositionalArgument(
       QStringLiteral("FILE.prg"),
       QStringLiteral("Programs to choose and load at once, in this order, as the picker's accept "
@@ -82,6 +87,17 @@ bool TCommandLine::Read(const QStringList& Arguments, const QList<QByteArray>& R
       return false;
     }
     Round = round;
+  }
+  Cycle.reset();
+  if (Parser.isSet(QStringLiteral("cycle"))) {
+    bool ok = false;
+    const int cycle = Parser.value(QStringLiteral("cycle")).toInt(&ok);
+    if (!ok || cycle < 0 || !Records) {
+      Problem = Records ? QStringLiteral("--cycle: not a cycle number: %1").arg(Parser.value(QStringLiteral("cycle")))
+                        : QStringLiteral("--cycle goes with --records");
+      return false;
+    }
+    Cycle = cycle;
   }
   const QStringList paths = Parser.positionalArguments();
   if (paths.size() > kMaxPrograms) {

@@ -107,6 +107,12 @@ bool TfrmMain::FormKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
     case Qt::Key_Period:
       if (!tmrMain.isActive()) StepOnce();  // paused
       return true;
+    case Qt::Key_3:
+      SetFastest();
+      return true;
+    case Qt::Key_J:
+      AskAndRunToCycle();
+      return true;
     default:
       return false;
   }

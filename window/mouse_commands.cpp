@@ -34,6 +34,7 @@ void TfrmMain::FormMouseDown(Qt::MouseButton /*Button*/, int X, int Y) {
 // A new interval restarts a running timer's period; the one it already has
 // changes nothing; while paused it is only kept for the next resume.
 void TfrmMain::SetCycleInterval(int Milliseconds) {
+  FastestSpeed = false;
   if (tmrMain.interval() != Milliseconds) tmrMain.setInterval(Milliseconds);
 }
 

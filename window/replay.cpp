@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "core/match.h"
 #include "files/file_error.h"
@@ -155,6 +156,11 @@ void TfrmMain::PlayRecordedRound(const QByteArray& Path, const play::TRunHeader&
   ReplaySeed = Round.Seed;
   ReplayCycleLimit = Header.CycleLimit;
   StartMatch();
+  // Opened at a later cycle: run there, and paused there to look.
+  if (const std::optional<std::int32_t> cycle = std::exchange(ReplayStartCycle, std::nullopt); cycle && *cycle > 0) {
+    TogglePause();
+    RunToCycle(*cycle);
+  }
 }
 
 }  // namespace tavik

@@ -324,6 +324,10 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
 // Each cycle notes what every machine did, for the inspector; the game is
 // the same, turn for turn, as without the notes.
 void TfrmMain::tmrMainTimer() {
+  if (FastestSpeed) {
+    RunFastestFrame();
+    return;
+  }
   if (Inspector && Inspector->isVisible()) Inspector->BeforeStep();
   StepCycle();
   // A recorded round that ended in a draw at its run's limit ends so here.

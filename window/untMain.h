@@ -139,6 +139,20 @@ class TfrmMain : public QWidget {
   void SetCycleInterval(int Milliseconds);
   // One cycle of a paused match, as a tick of tmrMain runs it.
   void StepOnce();
+  // Seeking (window/seek.cpp): the visible match run on to Cycle, the
+  // cycles between not drawn, stopping at a result on the way (J asks for
+  // the cycle); the fastest speed (3), about 60 frames a second with as
+  // many cycles between them as run in 12 ms.
+  void RunToCycle(std::int32_t Cycle);
+  void AskAndRunToCycle();
+  void SetFastest();
+  bool FastestSpeed = false;
+  // Asks the player for a cycle after From to run to; nothing when none is given.
+  using TCycleAsker = std::function<std::optional<std::int32_t>(QWidget* Parent, std::int32_t From)>;
+  static std::optional<std::int32_t> StandardCycleAsker(QWidget* Parent, std::int32_t From);
+  TCycleAsker AskCycle = StandardCycleAsker;
+  // The cycle a recorded round opened from the command line is run to.
+  std::optional<std::int32_t> ReplayStartCycle;
 
   // Watching a match: the inspector on cell (X, Y), and the population
   // window. Each is one window, made when it is first asked for and reused.
@@ -239,6 +253,8 @@ class TfrmMain : public QWidget {
   void CreateControls(const TScenePictures& Pictures);
   void FormCreate(TScenePictures Pictures);
   void RenderScene();
+  void CycleUndrawn();
+  void RunFastestFrame();
   // The game's name, and during a match its state, cycle and seed.
   void UpdateTitle();
   // Shows a watching window beside the main one, clear of the others.

@@ -22,6 +22,7 @@ packages=(
   slurmctld slurmd slurm-client munge  # scripts/slurm.sh: a real single-node Slurm for the cluster recipes' tests
   xvfb xauth x11-utils imagemagick time  # bench/records_window.sh: the window on a virtual display, seen and timed
   emscripten  # the browser player: core/ and files/ built to WebAssembly (build-web/)
+  xdotool  # scripts/window_shots.sh: keys pressed on the window on a virtual display
 )
 
 # One dpkg-query for the whole list: this runs before every build.

@@ -32,7 +32,7 @@ class THostileFilesTest : public QObject {
 
     TWindowFixture w(dir.path());  // the window opens there: it would hang on a blocking read
     QCOMPARE(w.Errors.size(), 1);
-    QVERIFY2(w.Errors[0].contains("not a regular file"), qPrintable(w.Errors[0]));
+    QVERIFY2(w.Errors[0].contains(QStringLiteral("не обычный файл")), qPrintable(w.Errors[0]));
     QVERIFY2(w.Errors[0].contains("tavik.ini"), qPrintable(w.Errors[0]));
     for (const TOpcode op : kAllOpcodes) QCOMPARE(int{w.game().OpcodeDelay[op]}, 0);
     QVERIFY(w.frm().isVisible());
@@ -57,7 +57,7 @@ class THostileFilesTest : public QObject {
 
     ClickButton(frm.imgBtnOk);
     QCOMPARE(w.Errors.size(), 1);
-    QVERIFY2(w.Errors[0].contains("not a regular file"), qPrintable(w.Errors[0]));
+    QVERIFY2(w.Errors[0].contains(QStringLiteral("не обычный файл")), qPrintable(w.Errors[0]));
     QCOMPARE(LoadedNames(S), QStringList{"Alpha"});
     QCOMPARE(SW.PickerShown, 1);
     QCOMPARE(Texts(frm.lstProgs), (QStringList{"a.prg", "b.prg"}));
@@ -75,7 +75,7 @@ class THostileFilesTest : public QObject {
     QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg"}));
     ClickButton(frm.imgBtnOk);
     QCOMPARE(w.Errors.size(), 1);
-    QVERIFY2(w.Errors[0].startsWith("larger than 16 MiB; a program has at most 100 instructions\n"),
+    QVERIFY2(w.Errors[0].startsWith(QStringLiteral("больше 16 МиБ, а в программе не больше 100 команд\n")),
              qPrintable(w.Errors[0]));
     QVERIFY2(w.Errors[0].endsWith("/b.prg"), qPrintable(w.Errors[0]));
     QCOMPARE(LoadedNames(S), QStringList{"Alpha"});

@@ -230,13 +230,28 @@ class TInspectorTest : public QObject {
     QVERIFY(Row(inspector, 2)->text().contains("trn 1"));
     QVERIFY2(!Highlighted(inspector, 2), "a destroyed machine has no entry to run");
     QCOMPARE(QPoint(inspector.CellX(), inspector.CellY()), QPoint(5, 4));
-    QCOMPARE(inspector.Marked(), std::nullopt);  // no ring
+    // The ring stays on the cell where it went.
+    QCOMPARE(inspector.Marked(), std::optional<QPoint>(QPoint(5, 4)));
+    QVERIFY(RingPixels(frm.BackBuffer, RingBoxOf(w.session(), {5, 4})) > 0);
+    QCOMPARE(RingPixels(frm.BackBuffer, frm.BackBuffer.rect()),
+             RingPixels(frm.BackBuffer, RingBoxOf(w.session(), {5, 4})));
 
     frm.tmrMainTimer();  // the news stays
     QCOMPARE(inspector.lblLost->text(), TWindowTexts::DestroyedBy(1, QStringLiteral("1: Killer")));
     ClickButton(inspector.btnShowCell);
     QVERIFY(!inspector.lblLost->isVisible());
+    // Free now, and shown as free: nothing of the machine that was there.
     QCOMPARE(inspector.lblFree->text(), TWindowTexts::FreeCell());
+    for (const QLabel* value : {inspector.lblProgram, inspector.lblDir, inspector.lblIP, inspector.lblWait,
+                                inspector.lblGeneration, inspector.lblDid, inspector.lblFront})
+      QCOMPARE(value->text(), QStringLiteral("-"));
+    for (const QLabel* reg : inspector.lblRegs) QCOMPARE(reg->text(), QStringLiteral("-"));
+    for (int entry = 1; entry <= 100; ++entry) {
+      QVERIFY2(Row(inspector, entry)->text().trimmed() == QString::number(entry), qPrintable(Row(inspector, entry)->text()));
+      QVERIFY(!Highlighted(inspector, entry));
+    }
+    QCOMPARE(inspector.Marked(), std::optional<QPoint>(QPoint(5, 4)));
+    QVERIFY(RingPixels(frm.BackBuffer, RingBoxOf(w.session(), {5, 4})) > 0);
 
     // Cleared, or after a tournament, nothing is said destroyed.
     frm.InspectCell(5, 5);
@@ -250,7 +265,37 @@ class TInspectorTest : public QObject {
     Press(frm, frm.TournamentButtonRect);
     QVERIFY(w.session().ResultShown);
     QVERIFY(!inspector.lblLost->isVisible());
-    QCOMPARE(inspector.Marked(), std::nullopt);
+    QCOMPARE(inspector.Marked(), std::optional<QPoint>(QPoint(5, 5)));
+  }
+
+  // While paused, each arrow moves the ring at once, on a machine or on a
+  // free cell, with no cycle run.
+  void ringFollowsTheArrowsWhilePaused() {
+    TWindowFixture w;
+    TfrmMain& frm = w.frm();
+    LoadLines(w.game(), "Sitter", kSitterCode);
+    LoadLines(w.game(), "Sitter", kSitterCode);
+    StartWithMachines(w, {{1, 5, 5, 1}, {2, 20, 20, 1}});
+    Press(frm, frm.PauseButtonRect);
+    frm.InspectCell(5, 5);
+    const struct {
+      Qt::Key Key;
+      QPoint To;
+    } moves[] = {{Qt::Key_Right, {6, 5}}, {Qt::Key_Down, {6, 6}}, {Qt::Key_Left, {5, 6}}, {Qt::Key_Up, {5, 5}}};
+    for (const auto& move : moves) {
+      QTest::keyClick(frm.Inspector, move.Key);
+      const QString where = QStringLiteral("(%1, %2)").arg(move.To.x()).arg(move.To.y());
+      QCOMPARE(frm.Inspector->Marked(), std::optional<QPoint>(move.To));
+      QVERIFY2(RingPixels(frm.BackBuffer, RingBoxOf(w.session(), move.To)) > 0, qPrintable(where));
+      QVERIFY2(RingPixels(frm.BackBuffer, frm.BackBuffer.rect()) ==
+                   RingPixels(frm.BackBuffer, RingBoxOf(w.session(), move.To)),
+               qPrintable(where));
+      // A free cell shows as free, the machine's cell as the machine.
+      QCOMPARE(frm.Inspector->lblProgram->text(),
+               move.To == QPoint(5, 5) ? QStringLiteral("1: Sitter") : QStringLiteral("-"));
+    }
+    QCOMPARE(w.game().CycleCount, 0);
+    QVERIFY(!frm.CycleTimerEnabled());
   }
 
   // The inspector follows its machine as it moves, cycle by cycle where

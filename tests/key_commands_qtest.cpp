@@ -204,7 +204,7 @@ class TKeyCommandsTest : public QObject {
     QVERIFY(game.waitForFinished(10000));
     QCOMPARE(game.exitCode(), 0);
     const QString out = QString::fromUtf8(game.readAllStandardOutput());
-    for (const char* key : {"F1", "Escape", "Space", "G ", "O ", "S ", "T ", "C ", "1, 2", "Ctrl+Enter"}) {
+    for (const char* key : {"F1", "Escape", "Space", "G ", "O ", "S ", "T ", "C ", "1, 2", "Ctrl+Enter", "Ctrl+plus", "Ctrl+0"}) {
       QVERIFY2(out.contains(QLatin1String(key)), key);
     }
   }

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QStyleOptionComboBox>
 #include <QtTest>
+#include <limits>
 #include <memory>
 
 #include "shown_game.h"
@@ -106,14 +107,15 @@ QList<TPlace> ResultPlaces(int Programs, int Lines) {
 // UTF-8 line, ten letters of any alphabet.
 const char* const kNames[] = {"Terminator", "Breeder v2", "Hunter-Kil", "Phalanx 10",
                               "FloodFill!", "\xD0\x9F\xD0\xA0\xD0\x9E\xD0\x91\xD0\x90",
-                              "ЖУЖЖАЩИЕ Ш", "Ежик-побед"};
+                              "ЖУЖЖАЩИЕ Ш", "Ежик-побед", "WWWWWWWWWW", "ШШШШШШШШШШ",
+                              "@@@@@@@@@@"};
 
 std::unique_ptr<testing::TShownGame> BusyGame(int Programs) {
   auto S = testing::NewShownGame();
   for (int k = 1; k <= Programs; ++k) {
     testing::AddProgram(*S, {"mov"}, kNames[(k - 1) % std::size(kNames)]);
     S->LiveCount[k] = k % 2 ? 1600 : 0;
-    S->Programs[k].MaxGeneration = k % 3 ? 99999 : 7;
+    S->Programs[k].MaxGeneration = k % 7 == 0 ? std::numeric_limits<std::int32_t>::max() : k % 3 ? 99999 : 7;
   }
   S->ElapsedSeconds = 99999;  // more than a day
   S->CycleCount = 9999999;
@@ -304,7 +306,8 @@ class TTextsTest : public QObject {
   }
 
   // The toolbar's captions are centred under their buttons in English as
-  // the Russian ones are: the middle of the ink is where the Russian's is.
+  // the Russian ones are, and the arena-size label over its list: the
+  // middle of the ink is where the Russian's is.
   void captionsCentredInBothLanguages() {
     auto middles = [](const QString& language) {
       const std::unique_ptr<QTranslator> translator = Language(language);
@@ -314,9 +317,13 @@ class TTextsTest : public QObject {
       TSceneRenderer renderer(image, BlackPictures(), Layout());
       renderer.Draw(*S, *S, kHeight);
       QList<int> found;
-      for (const auto& [left, right] : {std::pair{0, 56}, {57, 111}, {112, 156}, {157, 206}}) {
+      const QRect places[] = {QRect(QPoint(0, 464), QPoint(56, 478)), QRect(QPoint(57, 464), QPoint(111, 478)),
+                              QRect(QPoint(112, 464), QPoint(156, 478)), QRect(QPoint(157, 464), QPoint(206, 478)),
+                              QRect(QPoint(200, 426), QPoint(307, 443))};
+      for (const QRect& place : places) {
+        const int left = place.left(), right = place.right();
         int first = right, last = left;
-        for (int y = 464; y <= 478; ++y) {
+        for (int y = place.top(); y <= place.bottom(); ++y) {
           for (int x = left; x <= right; ++x) {
             if (image.pixel(x, y) == qRgb(0, 0, 0)) continue;
             first = std::min(first, x);

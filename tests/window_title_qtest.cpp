@@ -51,7 +51,8 @@ class TWindowTitleTest : public QObject {
   }
 
   // A tournament names its seed and the cycles it counted (its population's
-  // last), until the next start or clear; a replay seed is spent by it too.
+  // last) while its result shows; dismissed, the window is idle and its
+  // title says no more. A replay seed is spent by it too.
   void tournamentKeepsItsSeed() {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
@@ -66,7 +67,10 @@ class TWindowTitleTest : public QObject {
     QCOMPARE(frm.windowTitle(), TWindowTexts::TitleTournament(counted, 9));
     frm.FixedSeed = 10;
     Press(frm, QPoint(300, 300));
-    QCOMPARE(frm.windowTitle(), TWindowTexts::TitleTournament(counted, 9));
+    QVERIFY(!w.session().ResultShown);
+    QCOMPARE(frm.windowTitle(), QStringLiteral("Tavik"));
+    frm.DrawScene();  // and stays so through later redraws
+    QCOMPARE(frm.windowTitle(), QStringLiteral("Tavik"));
     Press(frm, frm.StartButtonRect);
     QCOMPARE(frm.windowTitle(), TWindowTexts::TitleRunning(0, 10));
   }

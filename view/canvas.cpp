@@ -130,6 +130,11 @@ void TCanvas::TextOut(int X, int Y, const QString& Text) {
   Painter.drawStaticText(X, Y, *it);
 }
 
+void TCanvas::TextOutWithin(int X, int Y, int Width, const QString& Text) {
+  const QFontMetrics metrics(Font);
+  TextOut(X, Y, metrics.horizontalAdvance(Text) <= Width ? Text : metrics.elidedText(Text, Qt::ElideRight, Width));
+}
+
 int TCanvas::TextWidth(const QString& Text) const { return QFontMetrics(Font).horizontalAdvance(Text); }
 
 // QPainter rasterises the shape once, pen and brush in two marker colours;

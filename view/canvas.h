@@ -49,6 +49,9 @@ class TCanvas {
   void Draw(int X, int Y, const QImage& Picture);
   void StretchDraw(int X1, int Y1, int X2, int Y2, const QImage& Picture);
   void TextOut(int X, int Y, const QString& Text);
+  // A text within Width pixels from X: one too wide is cut short with an
+  // ellipsis, so it never runs into what lies beyond.
+  void TextOutWithin(int X, int Y, int Width, const QString& Text);
   // The width in pixels a text takes in the canvas's font.
   int TextWidth(const QString& Text) const;
 

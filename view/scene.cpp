@@ -47,10 +47,10 @@ void TSceneRenderer::Draw(const TGameState& S, const TSession& W, int WindowHeig
   DrawArena(S, W);
   if (W.Running) {
     DrawMachines(S, W);
-    if (Ring) DrawRing(S, W, *Ring);
   } else {
     DrawIdleDiscs(S, W);
   }
+  if (Ring) DrawRing(S, W, *Ring);
   DrawStandings(Canvas, S, W, Pics);
   DrawBottomLines(S, W, WindowHeight);
   if (!W.ResultShown) ShownResult.reset();
@@ -80,7 +80,7 @@ void TSceneRenderer::DrawToolbar(const TSession& W) {
   } else {
     draw(Layout.TournamentButtonRect, Pics.BtnTurnam);
     DrawCaption(159, 464, TWindowTexts::kTournamentCaption, TWindowTexts::TournamentCaption());
-    Canvas.TextOut(218, 428, TWindowTexts::ArenaSizeLabel());
+    DrawCaption(218, 428, TWindowTexts::kArenaSizeLabel, TWindowTexts::ArenaSizeLabel());
   }
 }
 

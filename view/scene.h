@@ -27,7 +27,7 @@ class TSceneRenderer {
   // renderer and keep its size.
   TSceneRenderer(QImage& Buffer, TScenePictures Pictures, const TSceneLayout& Layout);
 
-  // Ring: a cell whose machine is ringed (the one the inspector follows).
+  // Ring: the cell ringed (the one the inspector shows).
   void Draw(const TGameState& S, const TSession& W, int WindowHeight, std::optional<QPoint> Ring = std::nullopt);
 
  private:

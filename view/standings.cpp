@@ -6,6 +6,10 @@
 
 namespace tavik {
 
+namespace {
+constexpr int kStandingsRight = 710;  // the client area's width
+}  // namespace
+
 TStandingsOrder StandingsOrder(const TGameState& S, const TSession& W) {
   TStandingsOrder order;
   order.Rows = S.ProgramCount;
@@ -50,9 +54,10 @@ void DrawStandings(TCanvas& Canvas, const TGameState& S, const TSession& W, cons
     Canvas.SetPenColor(kWhite);
     Canvas.TextOut(437, top, QString::number(n));
     Canvas.TextOut(490, top, QString::number(k) + u':');
-    Canvas.TextOut(510, top, ProgramNameText(program));
-    Canvas.TextOut(600, top, QString::number(S.LiveCount[k]));
-    Canvas.TextOut(662, top, QString::number(program.MaxGeneration));
+    // Each text within its column, two pixels short of the next one.
+    Canvas.TextOutWithin(510, top, 600 - 2 - 510, ProgramNameText(program));
+    Canvas.TextOutWithin(600, top, 662 - 2 - 600, QString::number(S.LiveCount[k]));
+    Canvas.TextOutWithin(662, top, kStandingsRight - 662, QString::number(program.MaxGeneration));
     Canvas.SetBrushColor(program.Color);
     Canvas.Rectangle(478, top + 2, 488, top + 12);
   }

@@ -2,6 +2,8 @@
 
 #include "core/name_text.h"
 
+#include <utility>
+
 namespace tavik {
 
 const char* const TWindowTexts::kOpenCaption = QT_TRANSLATE_NOOP("TWindowTexts", "открыть");
@@ -12,7 +14,8 @@ QString TWindowTexts::OpenCaption() { return tr(kOpenCaption); }
 QString TWindowTexts::ClearCaption() { return tr(kClearCaption); }
 QString TWindowTexts::StartCaption() { return tr(kStartCaption); }
 QString TWindowTexts::TournamentCaption() { return tr(kTournamentCaption); }
-QString TWindowTexts::ArenaSizeLabel() { return tr("размер поля:"); }
+const char* const TWindowTexts::kArenaSizeLabel = QT_TRANSLATE_NOOP("TWindowTexts", "размер поля:");
+QString TWindowTexts::ArenaSizeLabel() { return tr(kArenaSizeLabel); }
 
 QString TWindowTexts::SmallArena() { return tr("Маленький"); }
 QString TWindowTexts::LargeArena() { return tr("Большой"); }
@@ -110,13 +113,13 @@ QStringList TWindowTexts::HelpLines() {
           tr("S	начать новый матч"),
           tr("T	турнир: весь матч сразу"),
           tr("C	убрать программы и матч"),
-          tr("1, 2	медленно, быстро"),
+          tr("1, 2, 3	медленно, быстро, быстрее всего"),
           tr("Пробел	пауза и продолжение"),
-          tr("→ или .	один цикл, на паузе"),
+          tr("→ или .; J	один цикл, на паузе; к циклу N"),
           tr("G	показать или скрыть популяцию"),
           tr("Щелчок по машине	инспектор; стрелки в нём: соседние клетки"),
           tr("Escape	закрыть панель выбора, инспектор, популяцию"),
-          tr("F1	эта справка")};
+          tr("F1; Ctrl+плюс/минус/0	эта справка; крупнее, мельче, 1x")};
 }
 
 QString TWindowTexts::RoundsTitle() { return tr("Раунды"); }
@@ -146,6 +149,46 @@ QString TWindowTexts::StopReading() { return tr("Прервать"); }
 
 QString TWindowTexts::NoEditor(const QString& Path) {
   return tr("Нет приложения, чтобы открыть файл программы:\n%1").arg(Path);
+}
+
+QString TWindowTexts::SeekTitle() { return tr("К циклу"); }
+QString TWindowTexts::SeekQuestion(std::int32_t From) {
+  return tr("Сейчас цикл %1. До какого цикла идти (без показа)?").arg(QString::number(From));
+}
+
+QString TWindowTexts::OkButton() { return tr("ОК"); }
+QString TWindowTexts::CancelButton() { return tr("Отмена"); }
+
+QString TWindowTexts::DidText(std::string_view Did) {
+  if (Did == "wait") return tr("ожидание");
+  if (Did == "stall") return tr("простой");
+  if (Did == "none") return tr("ничего");
+  return QString::fromLatin1(Did.data(), static_cast<qsizetype>(Did.size()));  // an opcode, as written
+}
+
+QString TWindowTexts::SystemMessage(const QString& What) {
+  // The words of the file readers and of the system, as they end a message
+  // ("records.jsonl: File not found"); a message of any other words stays.
+  const std::pair<const char*, QString> known[] = {
+      {"File not found", tr("Файл не найден")},
+      {"not a regular file", tr("не обычный файл")},
+      {"Permission denied", tr("Нет доступа")},
+      {"Is a directory", tr("Это папка")},
+      {"Not a directory", tr("Не папка")},
+      {"Too many levels of symbolic links", tr("Слишком много ссылок подряд")},
+      {"File name too long", tr("Слишком длинное имя файла")},
+      {"larger than 16 MiB; a program has at most 100 instructions",
+       tr("больше 16 МиБ, а в программе не больше 100 команд")},
+      {"no header: not a file of round records", tr("нет заголовка: это не файл записей раундов")},
+      {"not a JSON line", tr("строка не JSON")},
+      {"cannot be read", tr("не читается")},
+  };
+  for (const auto& [english, shown] : known) {
+    const QString words = QString::fromLatin1(english);
+    if (What == words) return shown;
+    if (What.endsWith(QStringLiteral(": ") + words)) return What.chopped(words.size()) + shown;
+  }
+  return What;
 }
 
 QString TWindowTexts::PopulationTitle() { return tr("Популяция"); }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTranslator>
 #include <memory>
+#include <string_view>
 
 #include "core/game_state.h"
 
@@ -30,6 +31,7 @@ class TWindowTexts {
   static const char* const kClearCaption;
   static const char* const kStartCaption;
   static const char* const kTournamentCaption;
+  static const char* const kArenaSizeLabel;
   static QString OpenCaption();
   static QString ClearCaption();
   static QString StartCaption();
@@ -116,6 +118,22 @@ class TWindowTexts {
   static QString RecordsTitle();
   static QString ReadingRecords(const QString& File, std::uint64_t Rounds);  // the bar shows how much
   static QString StopReading();
+
+  // Running a match on to a cycle: the dialog that asks for it.
+  static QString SeekTitle();
+  static QString SeekQuestion(std::int32_t From);
+
+  // The buttons of the dialogs the window opens (Qt's own words otherwise).
+  static QString OkButton();
+  static QString CancelButton();
+
+  // What a machine did in a cycle, as tavik-cli trace names it: an opcode
+  // stays as written, wait, stall and none are words of the language shown.
+  static QString DidText(std::string_view Did);
+
+  // An error of a file reader or of the system, in the language shown: its
+  // known words translated where they end the message, any other kept.
+  static QString SystemMessage(const QString& What);
 
   // The editor button with no application for program files.
   static QString NoEditor(const QString& Path);

@@ -17,11 +17,17 @@ TCommandLine::TCommandLine() {
       "Or give only the file, `--records FILE [--round N]`: round N, or one\n"
       "chosen from the list (a file of more than 1000 rounds asks for its\n"
       "number), starts once the file is read with the run's programs (found\n"
-      "as the run named them, or beside the file), its arena and its delays.\n\n"
+      "as the run named them, or beside the file), its arena and its delays.\n"
+      "The share of a hill's challenge that `tavik-cli hill add --shard I/N\n"
+      "--rounds-out FILE` wrote is opened the same way; its programs are found\n"
+      "by their digests among the program files beside it or here (`hill\n"
+      "export` writes a hill's members).\n\n"
       "Keys (F1 in the window lists them too):\n"
       "  O open the picker      S start a match     T tournament    C clear\n"
-      "  1, 2 slow, fast        Space pause         Right or . one cycle, paused\n"
+      "  1, 2, 3 slow, fast, fastest  Space pause   Right or . one cycle, paused\n"
+      "  J run to cycle N (the cycles between not shown)\n"
       "  G population window    F1 help             Escape close the picker or a window\n"
+      "  Ctrl+plus, Ctrl+minus  zoom 1x to 4x       Ctrl+0 back to 1x\n"
       "  In the picker: Enter add, Delete remove, F4 edit, Ctrl+Enter accept,\n"
       "  Ctrl+Delete clear all. A click on a machine opens the inspector."));
   Parser.addHelpOption();
@@ -31,13 +37,18 @@ TCommandLine::TCommandLine() {
                                    "18446744073709551615); later matches are seeded from the clock."),
                     QStringLiteral("S")});
   Parser.addOption({QStringLiteral("records"),
-                    QStringLiteral("Round records that `tavik-cli match --rounds-out` wrote: a round of them "
+                    QStringLiteral("Round records that `tavik-cli match --rounds-out` or `hill add --shard I/N "
+                                   "--rounds-out` wrote: a round of them "
                                    "is played again, with the run's programs, arena, delays and the round's "
                                    "seed; without --round, the rounds are listed to choose from (more than 1000: "
                                    "the number is asked for)."),
                     QStringLiteral("FILE")});
   Parser.addOption({QStringLiteral("round"), QStringLiteral("The round of --records to play (from 1)."),
                     QStringLiteral("N")});
+  Parser.addOption({QStringLiteral("cycle"),
+                    QStringLiteral("The cycle of the round of --records to open it at, paused (the cycles "
+                                   "before are run without being shown)."),
+                    QStringLiteral("C")});
   Parser.addPositionalArgument(
       QStringLiteral("FILE.prg"),
       QStringLiteral("Programs to choose and load at once, in this order, as the picker's accept "
@@ -76,6 +87,17 @@ bool TCommandLine::Read(const QStringList& Arguments, const QList<QByteArray>& R
       return false;
     }
     Round = round;
+  }
+  Cycle.reset();
+  if (Parser.isSet(QStringLiteral("cycle"))) {
+    bool ok = false;
+    const int cycle = Parser.value(QStringLiteral("cycle")).toInt(&ok);
+    if (!ok || cycle < 0 || !Records) {
+      Problem = Records ? QStringLiteral("--cycle: not a cycle number: %1").arg(Parser.value(QStringLiteral("cycle")))
+                        : QStringLiteral("--cycle goes with --records");
+      return false;
+    }
+    Cycle = cycle;
   }
   const QStringList paths = Parser.positionalArguments();
   if (paths.size() > kMaxPrograms) {

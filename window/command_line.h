@@ -36,6 +36,7 @@ class TCommandLine {
   // --records FILE [--round N]: a round of a run's records to watch again.
   std::optional<QByteArray> Records;
   std::optional<std::uint64_t> Round;
+  std::optional<std::int32_t> Cycle;  // --cycle, with --records
   QList<QByteArray> Files;  // the bytes of each path, in the order given
 
  private:

@@ -81,7 +81,7 @@ TInspector::TInspector(const TGameState& State, const TSession& Shown, QWidget* 
   btnShowCell = new QPushButton(TWindowTexts::ShowItsCell());
   btnShowCell->setFocusPolicy(Qt::NoFocus);
   btnShowCell->hide();
-  connect(btnShowCell, &QPushButton::clicked, this, [this] { ShowCell(X, Y); });
+  connect(btnShowCell, &QPushButton::clicked, this, [this] { MoveTo(X, Y); });
 
   Fields = new QWidget;
   auto* form = new QFormLayout(Fields);
@@ -162,6 +162,12 @@ void TInspector::ShowCell(int CellX, int CellY) {
   Follow();
 }
 
+// The player's own moves: the ring moves with them, also while paused.
+void TInspector::MoveTo(int CellX, int CellY) {
+  ShowCell(CellX, CellY);
+  if (OnMoved) OnMoved();
+}
+
 void TInspector::BeforeStep() {
   if (Followed) {
     RegsBefore = Game.Arena.Regs(X, Y);
@@ -171,7 +177,7 @@ void TInspector::BeforeStep() {
 }
 
 std::optional<QPoint> TInspector::Marked() const {
-  if (!isVisible() || !Followed || !Session.Running) return std::nullopt;
+  if (!isVisible()) return std::nullopt;
   return QPoint(X, Y);
 }
 
@@ -264,6 +270,13 @@ void TInspector::ShowFields(const TTurnLog* Log) {
   lblCell->setText(QStringLiteral("%1, %2").arg(X).arg(Y));
   lblFree->setText(cell.Free ? TWindowTexts::FreeCell() : QString());
   Fields->setEnabled(!cell.Free);
+  // A free cell holds no machine: what the last one there left behind is
+  // no one's program, direction, registers or code. A machine destroyed
+  // keeps its last state under the news instead.
+  if (cell.Free && !Destroyed) {
+    ShowNoMachine();
+    return;
+  }
   if (cell.Owner == 0) {
     lblProgram->setText(QStringLiteral("-"));  // no machine was ever here
     lblColor->setBackgroundRole(QPalette::Window);
@@ -287,7 +300,7 @@ void TInspector::ShowFields(const TTurnLog* Log) {
   lblGeneration->setText(QString::number(cell.Generation));
   // What the machine did; a free cell has no machine to have done anything.
   const bool machine = !cell.Free || Destroyed;
-  lblDid->setText(Log && machine ? QString::fromLatin1(DidName(Log->At(X, Y))) : QStringLiteral("-"));
+  lblDid->setText(Log && machine ? TWindowTexts::DidText(DidName(Log->At(X, Y))) : QStringLiteral("-"));
   if (const std::optional<QPoint> ahead = FrontOf(X, Y, cell.Dir, Game.GridSize)) {
     const TCell& there = Game.Arena(ahead->x(), ahead->y());
     const QString what = there.Free ? TWindowTexts::FreeCell()
@@ -303,6 +316,19 @@ void TInspector::ShowFields(const TTurnLog* Log) {
     MarkChanged(lblRegs[r - 1], Followed && RegsBefore && (*RegsBefore)[r] != regs[r]);
   }
   ShowCode(Game.Arena.Code(X, Y), cell.Free ? 0 : cell.IP);
+}
+
+void TInspector::ShowNoMachine() {
+  const QString none = QStringLiteral("-");
+  lblProgram->setText(none);
+  lblColor->setBackgroundRole(QPalette::Window);
+  for (QLabel* label : {lblDir, lblIP, lblWait, lblGeneration, lblDid, lblFront}) label->setText(none);
+  for (QLabel* reg : lblRegs) {
+    reg->setText(none);
+    MarkChanged(reg, false);
+  }
+  static const TCode kNoCode{};
+  ShowCode(kNoCode, 0);
 }
 
 // Rewrites the rows only when the code or IP has changed since they were
@@ -344,16 +370,16 @@ void TInspector::ShowCode(const TCode& Code, int IP) {
 void TInspector::keyPressEvent(QKeyEvent* Event) {
   switch (Event->key()) {
     case Qt::Key_Left:
-      ShowCell(X - 1, Y);
+      MoveTo(X - 1, Y);
       break;
     case Qt::Key_Right:
-      ShowCell(X + 1, Y);
+      MoveTo(X + 1, Y);
       break;
     case Qt::Key_Up:
-      ShowCell(X, Y - 1);
+      MoveTo(X, Y - 1);
       break;
     case Qt::Key_Down:
-      ShowCell(X, Y + 1);
+      MoveTo(X, Y + 1);
       break;
     default:
       TToolWindow::keyPressEvent(Event);

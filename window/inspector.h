@@ -22,9 +22,10 @@ namespace tavik {
 // It follows the machine, not the cell: as the machine moves, so does the
 // inspector. When the machine is destroyed, the inspector says so (in which
 // cycle, and by which program) and keeps its last state, dimmed, with a
-// button to show its cell. A cell without a machine is shown "free", with
-// what it still holds for a later crt dimmed; a machine that comes to it is
-// followed from then on.
+// button to show its cell. A cell without a machine is shown "free", and
+// nothing else of it: no program, registers or code; a machine that comes
+// to it is followed from then on. The arena rings the cell shown while the
+// inspector is open.
 //
 // It reads the game and never changes it; it reads it only when told to
 // (ShowCell, Follow), so it costs nothing while it is closed.
@@ -42,10 +43,12 @@ class TInspector : public TToolWindow {
   void Follow(const TTurnLog* Log = nullptr);
   int CellX() const { return X; }
   int CellY() const { return Y; }
-  // The cell of the machine followed, while it lives and the window is open.
+  // The cell shown, while the window is open: the machine followed, the
+  // cell where it was destroyed, or a free cell.
   std::optional<QPoint> Marked() const;
 
   std::function<void()> OnPopulation;  // the population button
+  std::function<void()> OnMoved;       // the player moved to another cell (arrows, "show the cell")
 
   // Controls, each value in a label of its own.
   QLabel* lblCell = nullptr;        // "X, Y"
@@ -69,7 +72,9 @@ class TInspector : public TToolWindow {
   void keyPressEvent(QKeyEvent* Event) override;
 
  private:
+  void MoveTo(int CellX, int CellY);
   void ShowFields(const TTurnLog* Log);
+  void ShowNoMachine();
   void ShowCode(const TCode& Code, int IP);
   // The machine followed is gone in the cycle just run: where and by whom.
   void Lose(const TTurnLog* Log);

@@ -32,6 +32,19 @@ bool TfrmMain::FormKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
         ShowPopulation();
       }
       return true;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:  // the plus key's own, unshifted
+      if (!control) break;
+      SetZoom(Zoom() + 1);
+      return true;
+    case Qt::Key_Minus:
+      if (!control) break;
+      SetZoom(Zoom() - 1);
+      return true;
+    case Qt::Key_0:
+      if (!control) break;
+      SetZoom(1);
+      return true;
     case Qt::Key_Escape:
       if (W.PickerShown) {
         TogglePicker();
@@ -94,6 +107,12 @@ bool TfrmMain::FormKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
     case Qt::Key_Period:
       if (!tmrMain.isActive()) StepOnce();  // paused
       return true;
+    case Qt::Key_3:
+      SetFastest();
+      return true;
+    case Qt::Key_J:
+      AskAndRunToCycle();
+      return true;
     default:
       return false;
   }
@@ -120,7 +139,7 @@ QString TfrmMain::ToolTipAt(QPoint At) const {
 bool TfrmMain::event(QEvent* Event) {
   if (Event->type() == QEvent::ToolTip) {
     const auto* help = static_cast<QHelpEvent*>(Event);
-    const QString tip = ToolTipAt(help->pos());
+    const QString tip = ToolTipAt(Zoomer.ToPicture(help->pos()));
     if (tip.isEmpty()) {
       QToolTip::hideText();
       Event->ignore();

@@ -15,15 +15,18 @@ class TListRowDelegate : public QStyledItemDelegate {
 
   TListRowDelegate(int Height, QObject* Parent) : QStyledItemDelegate(Parent), RowHeight(Height) {}
 
+  // The window's zoom, which scales the rows and their indents.
+  int Scale = 1;
+
   QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
-    const int indent = StepPixels * Index.data(DepthRole).toInt();
-    return {indent + QStyledItemDelegate::sizeHint(Option, Index).width(), RowHeight};
+    const int indent = StepPixels * Scale * Index.data(DepthRole).toInt();
+    return {indent + QStyledItemDelegate::sizeHint(Option, Index).width(), RowHeight * Scale};
   }
 
   void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
              const QModelIndex& Index) const override {
     QStyleOptionViewItem shifted(Option);
-    shifted.rect.setLeft(shifted.rect.left() + StepPixels * Index.data(DepthRole).toInt());
+    shifted.rect.setLeft(shifted.rect.left() + StepPixels * Scale * Index.data(DepthRole).toInt());
     QStyledItemDelegate::paint(Painter, shifted, Index);
   }
 

@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   frmMain.ReplaySeed = line.Seed;
   frmMain.show();
   frmMain.ChooseAndLoad(line.Files);
+  frmMain.ReplayStartCycle = line.Cycle;
   if (line.Records) frmMain.OpenRecords(*line.Records, line.Round);
   return QApplication::exec();
 }

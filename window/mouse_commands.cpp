@@ -34,6 +34,7 @@ void TfrmMain::FormMouseDown(Qt::MouseButton /*Button*/, int X, int Y) {
 // A new interval restarts a running timer's period; the one it already has
 // changes nothing; while paused it is only kept for the next resume.
 void TfrmMain::SetCycleInterval(int Milliseconds) {
+  FastestSpeed = false;
   if (tmrMain.interval() != Milliseconds) tmrMain.setInterval(Milliseconds);
 }
 
@@ -50,7 +51,7 @@ void TfrmMain::StartMatch() {
   Population.Start(*S);
   // An open inspector stays on its cell, and follows the machine placed there.
   if (Inspector && Inspector->isVisible()) Inspector->ShowCell(Inspector->CellX(), Inspector->CellY());
-  UpdateTitle();  // the picture waits for the first cycle, as it always has
+  DrawScene();  // the new placement shows at once, also when paused before the first cycle
 }
 
 void TfrmMain::StartPlaced(std::span<const TPlacement> Machines) {
@@ -73,6 +74,8 @@ void TfrmMain::StartSession() {
 void TfrmMain::DismissResult() {
   W.ResultShown = 0;
   W.ResultAcknowledged = 1;
+  // A tournament's result gone, the window is idle, and its title says so.
+  if (!W.Running) TournamentCycles.reset();
   DrawScene();
   if (W.Running) SetCycleTimer(true);
 }

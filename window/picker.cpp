@@ -196,7 +196,7 @@ void TfrmMain::imgBtnEditClick() {
 void TfrmMain::imgBtnOkClick() {
   S->ProgramCount = 0;
   for (int n = 1; n <= W.PathCount; ++n) {
-    // Only the command line chooses sources; the lists show program files.
+    // A source is assembled as it loads, as from the command line.
     if (IsSourcePath(W.ProgramPaths[n])) LoadSource(*S, W.ProgramPaths[n]);
     else LoadProgram(*S, W.ProgramPaths[n]);
     S->Programs[n].MaxGeneration = 0;

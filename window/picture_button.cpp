@@ -13,7 +13,10 @@ TPictureButton::TPictureButton(const QImage& Image, QWidget* Parent)
   setCursor(Qt::PointingHandCursor);
 }
 
-void TPictureButton::paintEvent(QPaintEvent*) { QPainter(this).drawImage(0, 0, Picture); }
+void TPictureButton::SetScale(int Factor) { setFixedSize(Picture.size() * Factor); }
+
+// Without smoothing, so each pixel of the picture stays a square.
+void TPictureButton::paintEvent(QPaintEvent*) { QPainter(this).drawImage(rect(), Picture); }
 
 // A click is a press and a release of the left button over the picture.
 void TPictureButton::mousePressEvent(QMouseEvent* Event) {

@@ -14,6 +14,9 @@ class TPictureButton : public QWidget {
   TPictureButton(const QImage& Picture, QWidget* Parent);
 
   std::function<void()> OnClick;
+  // The window's zoom: the picture shown Factor times as large, each of its
+  // pixels a square.
+  void SetScale(int Factor);
 
  protected:
   void paintEvent(QPaintEvent* Event) override;

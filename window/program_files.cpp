@@ -12,11 +12,17 @@ namespace tavik {
 
 namespace {
 
-bool ProgramFileName(const std::string& Name) {
-  constexpr std::string_view kExtension = ".prg";
-  if (Name.empty() || Name.front() == '.' || Name.size() <= kExtension.size()) return false;
-  return std::equal(kExtension.begin(), kExtension.end(), Name.end() - kExtension.size(),
+bool EndsIn(const std::string& Name, std::string_view Extension) {
+  if (Name.size() <= Extension.size()) return false;
+  return std::equal(Extension.begin(), Extension.end(), Name.end() - Extension.size(),
                     [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// Program files and their sources, which accept assembles as it loads them
+// (the evolver writes sources only).
+bool ProgramFileName(const std::string& Name) {
+  if (Name.empty() || Name.front() == '.') return false;
+  return EndsIn(Name, ".prg") || EndsIn(Name, ".tas");
 }
 
 }  // namespace

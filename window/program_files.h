@@ -14,7 +14,8 @@ struct TProgramFile {
 };
 
 // The program files of Directory: every file (or link to one) whose name
-// ends in ".prg", in any case, except hidden ones, sorted by the shown name
+// ends in ".prg" or ".tas" (a source), in any case, except hidden ones,
+// sorted by the shown name
 // without regard to case. Names that are not UTF-8, such as a Windows-1251
 // name copied from an old disk, are listed too: Qt's own directory listing
 // leaves them out, so the directory is read by name bytes. An unreadable

@@ -5,6 +5,7 @@
 
 #include "play/play_error.h"
 #include "view/texts.h"
+#include "window/share_records.h"
 
 namespace tavik {
 
@@ -39,7 +40,20 @@ QStringList TRecordedRun::Choices() const {
 TRecordsLoad::TRecordsLoad(const std::string& Path) : Reader(std::make_unique<play::TRecordsReader>(Path)) {
   const std::optional<play::Json> first = Reader->Next();
   if (!first) Reader->Fail("no header: not a file of round records");
-  Run.Header = play::TRunHeader::FromJson(*first);
+  // A match's records, or a share of a hill's challenge, whose programs
+  // are found by their digests.
+  if (IsShareHeader(*first)) {
+    try {
+      TShareRun share = ReadShareHeader(*first, Path);
+      Run.Header = std::move(share.Header);
+      Expected = share.Rounds;
+    } catch (const play::TPlayError& e) {
+      Reader->Fail(e.what());
+    }
+  } else {
+    Run.Header = play::TRunHeader::FromJson(*first);
+    Expected = tavik::RoundsExpected(Run.Header);
+  }
   FileSize = Reader->Size();
   Bytes = Reader->BytesRead();
 }

@@ -45,8 +45,9 @@ std::uint64_t RoundsExpected(const play::TRunHeader& Header);
 // it is right, and a bad line is named by its file and line.
 class TRecordsLoad : public QObject {
  public:
-  // Opens Path and reads its header; throws the reader's errors
-  // (TPlayError).
+  // Opens Path and reads its header: a match's (match --rounds-out) or a
+  // hill's share's (hill add --shard --rounds-out); throws the reader's
+  // errors (TPlayError).
   explicit TRecordsLoad(const std::string& Path);
   // Gives up a read not done and waits for its thread.
   ~TRecordsLoad() override;
@@ -54,6 +55,8 @@ class TRecordsLoad : public QObject {
   TRecordsLoad& operator=(const TRecordsLoad&) = delete;
 
   const play::TRunHeader& Header() const { return Run.Header; }
+  // The rounds the file should hold, by its header.
+  std::uint64_t RoundsExpected() const { return Expected; }
 
   // Reads the rounds, keeping round Wanted or, with none, those to list,
   // and calls Done on the window's thread when the file is read (or found
@@ -76,6 +79,7 @@ class TRecordsLoad : public QObject {
   std::exception_ptr Error;
   std::function<void()> OnDone;
   std::uint64_t FileSize = 0;
+  std::uint64_t Expected = 0;
   std::atomic<std::uint64_t> Bytes{0}, Rounds{0};
   std::atomic<bool> Stop{false};
   std::thread Thread;

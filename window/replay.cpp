@@ -6,6 +6,8 @@
 #include <QInputDialog>
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "core/match.h"
 #include "files/file_error.h"
@@ -17,22 +19,34 @@
 
 namespace tavik {
 
+// A dialog of the window's: its title and question, and its buttons in the
+// language shown, not in Qt's own words.
+std::unique_ptr<QInputDialog> RoundDialog(QWidget* Parent, const QString& Question) {
+  auto dialog = std::make_unique<QInputDialog>(Parent);
+  dialog->setWindowTitle(TWindowTexts::RoundsTitle());
+  dialog->setLabelText(Question);
+  dialog->setOkButtonText(TWindowTexts::OkButton());
+  dialog->setCancelButtonText(TWindowTexts::CancelButton());
+  return dialog;
+}
+
 std::optional<int> TfrmMain::StandardRoundChooser(QWidget* Parent, const QStringList& Choices) {
-  bool ok = false;
-  const QString chosen =
-      QInputDialog::getItem(Parent, TWindowTexts::RoundsTitle(), TWindowTexts::ChooseRound(), Choices, 0, false, &ok);
-  if (!ok) return std::nullopt;
-  return static_cast<int>(Choices.indexOf(chosen));
+  const std::unique_ptr<QInputDialog> dialog = RoundDialog(Parent, TWindowTexts::ChooseRound());
+  dialog->setComboBoxItems(Choices);
+  dialog->setComboBoxEditable(false);
+  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  return static_cast<int>(Choices.indexOf(dialog->textValue()));
 }
 
 std::optional<std::uint64_t> TfrmMain::StandardRoundAsker(QWidget* Parent, std::uint64_t Rounds) {
   // A dialog's number is an int: a round past the largest is given with --round.
   const int most = static_cast<int>(std::min<std::uint64_t>(Rounds, std::numeric_limits<int>::max()));
-  bool ok = false;
-  const int round = QInputDialog::getInt(Parent, TWindowTexts::RoundsTitle(), TWindowTexts::AskRound(Rounds), 1, 1,
-                                         most, 1, &ok);
-  if (!ok) return std::nullopt;
-  return static_cast<std::uint64_t>(round);
+  const std::unique_ptr<QInputDialog> dialog = RoundDialog(Parent, TWindowTexts::AskRound(Rounds));
+  dialog->setInputMode(QInputDialog::IntInput);
+  dialog->setIntRange(1, most);
+  dialog->setIntValue(1);
+  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  return static_cast<std::uint64_t>(dialog->intValue());
 }
 
 void TfrmMain::OpenRecords(const QByteArray& Path, std::optional<std::uint64_t> Round) {
@@ -41,7 +55,7 @@ void TfrmMain::OpenRecords(const QByteArray& Path, std::optional<std::uint64_t> 
     auto load = std::make_unique<TRecordsLoad>(Path.toStdString());  // a file that is no records says so here
     // Rounds too many to list are asked for by number now, so that only
     // the one wanted is kept and the file is read once.
-    if (const std::uint64_t expected = RoundsExpected(load->Header()); !Round && expected > TRecordedRun::kListed) {
+    if (const std::uint64_t expected = load->RoundsExpected(); !Round && expected > TRecordedRun::kListed) {
       Round = AskRound(this, expected);
       if (!Round) return;
     }
@@ -142,6 +156,11 @@ void TfrmMain::PlayRecordedRound(const QByteArray& Path, const play::TRunHeader&
   ReplaySeed = Round.Seed;
   ReplayCycleLimit = Header.CycleLimit;
   StartMatch();
+  // Opened at a later cycle: run there, and paused there to look.
+  if (const std::optional<std::int32_t> cycle = std::exchange(ReplayStartCycle, std::nullopt); cycle && *cycle > 0) {
+    TogglePause();
+    RunToCycle(*cycle);
+  }
 }
 
 }  // namespace tavik

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 
@@ -102,7 +103,9 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::StandardErrorBox(QWidget* Parent, const QString& Message) {
-  QMessageBox::critical(Parent, QStringLiteral("Tavik"), Message);
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Tavik"), Message, QMessageBox::Ok, Parent);
+  box.button(QMessageBox::Ok)->setText(TWindowTexts::OkButton());  // in the language shown
+  box.exec();
 }
 
 // The desktop's own application for the file, started without a shell: the
@@ -219,6 +222,11 @@ void TfrmMain::FormCreate(TScenePictures Pictures) {
   SetPickerDirectory(QDir::currentPath());
 
   Guard([this] { LoadSettings(*S); });
+
+  for (QWidget* control : std::initializer_list<QWidget*>{cboGameType, drvBox, dirList, fileBox, lstProgs, imgBtnAdd,
+                                                          imgBtnDel, imgBtnEdit, imgBtnOk, imgBtnDelAll})
+    Zoomer.Track(control);
+  SetZoom(TZoom::ForScreen(this));
 }
 
 void TfrmMain::Guard(const std::function<void()>& Handler) {
@@ -227,14 +235,14 @@ void TfrmMain::Guard(const std::function<void()>& Handler) {
   } catch (const TFileError& error) {
     // A path that is no UTF-8 is shown with its odd bytes as \xHH, as
     // tavik-cli shows it, not as replacement characters.
-    ShowError(this, QStringLiteral("%1\n%2").arg(QString::fromLocal8Bit(error.what()),
+    ShowError(this, QStringLiteral("%1\n%2").arg(TWindowTexts::SystemMessage(QString::fromLocal8Bit(error.what())),
                                                  QString::fromStdString(EscapeNonUtf8(error.Path()))));
   } catch (const std::exception& error) {
-    ShowError(this, QString::fromLocal8Bit(error.what()));
+    ShowError(this, TWindowTexts::SystemMessage(QString::fromLocal8Bit(error.what())));
   }
 }
 
-// The machine the inspector follows is ringed while the inspector is open.
+// The cell the inspector shows is ringed while the inspector is open.
 void TfrmMain::RenderScene() {
   Renderer->Draw(*S, W, Height(), Inspector ? Inspector->Marked() : std::nullopt);
 }
@@ -268,13 +276,17 @@ void TfrmMain::UpdateTitle() {
   if (windowTitle() != title) setWindowTitle(title);
 }
 
+// At a zoom, each pixel of the picture is a square of pixels: scaled
+// without smoothing.
 void TfrmMain::paintEvent(QPaintEvent*) {
   if (!CopyingBuffer) RenderScene();
-  QPainter(this).drawImage(0, 0, BackBuffer);
+  QPainter painter(this);
+  painter.scale(Zoom(), Zoom());
+  painter.drawImage(0, 0, BackBuffer);
 }
 
 void TfrmMain::mousePressEvent(QMouseEvent* Event) {
-  const QPoint at = Event->position().toPoint();
+  const QPoint at = Zoomer.ToPicture(Event->position().toPoint());
   Guard([&] {
     // A press that dismisses a result box does nothing else.
     if (!W.ResultShown) ArenaMouseDown(at.x(), at.y());
@@ -320,6 +332,10 @@ bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
 // Each cycle notes what every machine did, for the inspector; the game is
 // the same, turn for turn, as without the notes.
 void TfrmMain::tmrMainTimer() {
+  if (FastestSpeed) {
+    RunFastestFrame();
+    return;
+  }
   if (Inspector && Inspector->isVisible()) Inspector->BeforeStep();
   StepCycle();
   // A recorded round that ended in a draw at its run's limit ends so here.

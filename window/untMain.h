@@ -22,6 +22,7 @@
 #include "window/picture_button.h"
 #include "window/population_history.h"
 #include "window/tool_placement.h"
+#include "window/zoom.h"
 
 namespace tavik {
 
@@ -138,12 +139,30 @@ class TfrmMain : public QWidget {
   void SetCycleInterval(int Milliseconds);
   // One cycle of a paused match, as a tick of tmrMain runs it.
   void StepOnce();
+  // Seeking (window/seek.cpp): the visible match run on to Cycle, the
+  // cycles between not drawn, stopping at a result on the way (J asks for
+  // the cycle); the fastest speed (3), about 60 frames a second with as
+  // many cycles between them as run in 12 ms.
+  void RunToCycle(std::int32_t Cycle);
+  void AskAndRunToCycle();
+  void SetFastest();
+  bool FastestSpeed = false;
+  // Asks the player for a cycle after From to run to; nothing when none is given.
+  using TCycleAsker = std::function<std::optional<std::int32_t>(QWidget* Parent, std::int32_t From)>;
+  static std::optional<std::int32_t> StandardCycleAsker(QWidget* Parent, std::int32_t From);
+  TCycleAsker AskCycle = StandardCycleAsker;
+  // The cycle a recorded round opened from the command line is run to.
+  std::optional<std::int32_t> ReplayStartCycle;
 
   // Watching a match: the inspector on cell (X, Y), and the population
   // window. Each is one window, made when it is first asked for and reused.
   void InspectCell(int X, int Y);
   void ShowPopulation();
   void ShowHelp();
+  // The zoom, 1x to 4x (Ctrl+plus, Ctrl+minus, Ctrl+0 for 1x): the window
+  // and everything in it scaled by a whole factor.
+  void SetZoom(int Factor);
+  int Zoom() const { return Zoomer.Factor(); }
   TInspector* Inspector = nullptr;
   TPopulationWindow* PopulationWindow = nullptr;
   TToolWindow* HelpWindow = nullptr;
@@ -234,6 +253,8 @@ class TfrmMain : public QWidget {
   void CreateControls(const TScenePictures& Pictures);
   void FormCreate(TScenePictures Pictures);
   void RenderScene();
+  void CycleUndrawn();
+  void RunFastestFrame();
   // The game's name, and during a match its state, cycle and seed.
   void UpdateTitle();
   // Shows a watching window beside the main one, clear of the others.
@@ -266,6 +287,7 @@ class TfrmMain : public QWidget {
   std::unique_ptr<TGameState> S;
   TSession W;
   std::unique_ptr<TSceneRenderer> Renderer;
+  TZoom Zoomer;
   TErrorBox ShowError;
   QString CurrentDirectory;
   bool CopyingBuffer = false;  // a paint asked for by DrawScene, which has just drawn

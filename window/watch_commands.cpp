@@ -36,7 +36,8 @@ void TfrmMain::ArenaMouseDown(int X, int Y) {
 }
 
 QRect TfrmMain::ToolbarOnScreen() const {
-  return {mapToGlobal(QPoint(0, kToolbarTop)), QSize(kToolbarRight, kClientHeight - kToolbarTop)};
+  const int zoom = Zoom();
+  return {mapToGlobal(QPoint(0, kToolbarTop * zoom)), QSize(kToolbarRight * zoom, (kClientHeight - kToolbarTop) * zoom)};
 }
 
 void TfrmMain::ShowTool(TToolWindow* Tool, const QList<ESide>& Sides) {
@@ -53,6 +54,7 @@ void TfrmMain::InspectCell(int X, int Y) {
     Inspector->OnPopulation = [this] { ShowPopulation(); };
     Inspector->OnGameKey = [this](int Key) { Guard([this, Key] { FormKeyDown(Key); }); };
     Inspector->OnHidden = [this] { DrawScene(); };  // the ring goes
+    Inspector->OnMoved = [this] { DrawScene(); };   // the ring follows
   }
   Inspector->ShowCell(X, Y);
   // Beside the arena, on the side of the standings.

@@ -183,8 +183,14 @@ class TPopulationTest : public QObject {
     QVERIFY(window.LogScale());
     window.grab();  // a paint shows the choice in the box
     QVERIFY(window.chkLog->isChecked());
-    // Equal steps of ten on the logarithmic scale.
-    QVERIFY(std::abs((window.YOfCount(10) - window.YOfCount(100)) - (window.YOfCount(100) - window.YOfCount(1000))) <= 1);
+    // Equal steps of ten on the logarithmic scale: equal within the 3.3 per
+    // cent that placing 0 (the scale is of 1 + the count) takes from the
+    // decade from 10 to 100, and a pixel of rounding; the axis ends at the
+    // arena's 1,600 cells, which gives a decade more room than 10,000 did.
+    const int decade = window.YOfCount(100) - window.YOfCount(1000);
+    QVERIFY(decade > 20);
+    QVERIFY2(std::abs((window.YOfCount(10) - window.YOfCount(100)) - decade) <= decade / 25 + 1,
+             qPrintable(QStringLiteral("%1 and %2").arg(window.YOfCount(10) - window.YOfCount(100)).arg(decade)));
 
     ClickButton(window.chkLog);  // the player wants it linear
     QVERIFY(!window.LogScale());

@@ -220,309 +220,314 @@
     </message>
     <message>
         <location filename="texts.cpp" line="98"/>
+        <source>Выбрать программы: не во время матча (сначала «удалить», C)</source>
+        <translation>Choose programs: not while a match runs (clear it first, C)</translation>
+    </message>
+    <message>
+        <location filename="texts.cpp" line="99"/>
         <source>Убрать программы и матч (C)</source>
         <translation>Clear the programs and the match (C)</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="99"/>
+        <location filename="texts.cpp" line="100"/>
         <source>Начать новый матч (S)</source>
         <translation>Start a new match (S)</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="100"/>
+        <location filename="texts.cpp" line="101"/>
         <source>Турнир: весь матч сразу, без показа (T)</source>
         <translation>Tournament: a whole match at once, not shown (T)</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="101"/>
+        <location filename="texts.cpp" line="102"/>
         <source>Медленно: цикл за 200 мс (1)</source>
         <translation>Slow: a cycle every 200 ms (1)</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="102"/>
+        <location filename="texts.cpp" line="103"/>
         <source>Быстро: цикл за 10 мс (2)</source>
         <translation>Fast: a cycle every 10 ms (2)</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="103"/>
+        <location filename="texts.cpp" line="104"/>
         <source>Пауза и продолжение (пробел)</source>
         <translation>Pause and resume (Space)</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="104"/>
+        <location filename="texts.cpp" line="105"/>
         <source>Добавить выбранный файл (Enter)</source>
         <translation>Add the selected file (Enter)</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="105"/>
+        <location filename="texts.cpp" line="106"/>
         <source>Убрать выбранную программу из списка (Delete)</source>
         <translation>Take the selected program off the list (Delete)</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="106"/>
+        <location filename="texts.cpp" line="107"/>
         <source>Открыть выбранный файл в редакторе (F4)</source>
         <translation>Open the selected file in the editor (F4)</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="107"/>
+        <location filename="texts.cpp" line="108"/>
         <source>Загрузить выбранные программы (Ctrl+Enter)</source>
         <translation>Load the chosen programs (Ctrl+Enter)</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="108"/>
+        <location filename="texts.cpp" line="109"/>
         <source>Убрать все программы (Ctrl+Delete)</source>
         <translation>Clear all programs (Ctrl+Delete)</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="110"/>
+        <location filename="texts.cpp" line="111"/>
         <source>Клавиши</source>
         <translation>Keys</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="112"/>
-        <source>O	выбрать программы</source>
-        <translation>O	choose the programs</translation>
+        <location filename="texts.cpp" line="113"/>
+        <source>O	выбрать программы; в панели: Enter добавить, Delete убрать, F4 править, Ctrl+Enter загрузить, Ctrl+Delete убрать все</source>
+        <translation>O	choose programs; in the picker: Enter add, Delete remove, F4 edit, Ctrl+Enter accept, Ctrl+Delete clear all</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="113"/>
+        <location filename="texts.cpp" line="114"/>
         <source>S	начать новый матч</source>
         <translation>S	start a new match</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="114"/>
+        <location filename="texts.cpp" line="115"/>
         <source>T	турнир: весь матч сразу</source>
         <translation>T	tournament: a whole match at once</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="115"/>
+        <location filename="texts.cpp" line="116"/>
         <source>C	убрать программы и матч</source>
         <translation>C	clear the programs and the match</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="116"/>
+        <location filename="texts.cpp" line="117"/>
         <source>1, 2, 3	медленно, быстро, быстрее всего</source>
         <translation>1, 2, 3	slow, fast, fastest</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="117"/>
+        <location filename="texts.cpp" line="118"/>
         <source>Пробел	пауза и продолжение</source>
         <translation>Space	pause and resume</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="118"/>
+        <location filename="texts.cpp" line="119"/>
         <source>→ или .; J	один цикл, на паузе; к циклу N</source>
         <translation>→ or .; J	one cycle, paused; on to cycle N</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="119"/>
+        <location filename="texts.cpp" line="120"/>
         <source>G	показать или скрыть популяцию</source>
         <translation>G	show or hide the population</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="120"/>
+        <location filename="texts.cpp" line="121"/>
         <source>Щелчок по машине	инспектор; стрелки в нём: соседние клетки</source>
         <translation>Click on a machine	the inspector; in it, the arrows: the next cells</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="121"/>
+        <location filename="texts.cpp" line="122"/>
         <source>Escape	закрыть панель выбора, инспектор, популяцию</source>
         <translation>Escape	close the picker, the inspector, the population</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="122"/>
+        <location filename="texts.cpp" line="123"/>
         <source>F1; Ctrl+плюс/минус/0	эта справка; крупнее, мельче, 1x</source>
         <translation>F1; Ctrl+plus/minus/0	this help; larger, smaller, 1x</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="125"/>
+        <location filename="texts.cpp" line="126"/>
         <source>Раунды</source>
         <translation>Rounds</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="126"/>
+        <location filename="texts.cpp" line="127"/>
         <source>Какой раунд показать?</source>
         <translation>Which round to show?</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="128"/>
+        <location filename="texts.cpp" line="129"/>
         <source>Раунд %1: %2 победил, циклы: %3</source>
         <translation>Round %1: %2 won, cycles: %3</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="131"/>
+        <location filename="texts.cpp" line="132"/>
         <source>Раунд %1: ничья, циклы: %2</source>
         <translation>Round %1: draw, cycles: %2</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="134"/>
+        <location filename="texts.cpp" line="135"/>
         <source>В файле нет раунда %1</source>
         <translation>The file has no round %1</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="136"/>
+        <location filename="texts.cpp" line="137"/>
         <source>В файле нет ни одного раунда</source>
         <translation>The file has no rounds</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="138"/>
+        <location filename="texts.cpp" line="139"/>
         <source>Файл программы изменился с тех пор, как раунды были записаны:
 %1</source>
         <translation>The program file has changed since the rounds were recorded:
 %1</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="141"/>
+        <location filename="texts.cpp" line="142"/>
         <source>Раундов в файле: %1, слишком много для списка.
 Какой раунд показать? Его можно задать и сразу: --round N</source>
         <translation>The file holds %1 rounds, too many to list.
 Which round to show? It can also be given at once: --round N</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="144"/>
+        <location filename="texts.cpp" line="145"/>
         <source>Записи раундов</source>
         <translation>Round records</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="146"/>
+        <location filename="texts.cpp" line="147"/>
         <source>Читаю записи раундов: %1
 раундов прочитано: %2</source>
         <translation>Reading the round records: %1
 rounds read: %2</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="148"/>
+        <location filename="texts.cpp" line="149"/>
         <source>Прервать</source>
         <translation>Stop</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="151"/>
+        <location filename="texts.cpp" line="152"/>
         <source>Нет приложения, чтобы открыть файл программы:
 %1</source>
         <translation>No application to open the program file:
 %1</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="154"/>
+        <location filename="texts.cpp" line="155"/>
         <source>К циклу</source>
         <translation>Run to cycle</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="156"/>
+        <location filename="texts.cpp" line="157"/>
         <source>Сейчас цикл %1. До какого цикла идти (без показа)?</source>
         <translation>Now at cycle %1. Run on to which cycle (not shown)?</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="159"/>
+        <location filename="texts.cpp" line="160"/>
         <source>ОК</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="160"/>
+        <location filename="texts.cpp" line="161"/>
         <source>Отмена</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="163"/>
+        <location filename="texts.cpp" line="164"/>
         <source>ожидание</source>
         <translation>wait</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="164"/>
+        <location filename="texts.cpp" line="165"/>
         <source>простой</source>
         <translation>stall</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="165"/>
+        <location filename="texts.cpp" line="166"/>
         <source>ничего</source>
         <translation>none</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="173"/>
+        <location filename="texts.cpp" line="174"/>
         <source>Файл не найден</source>
         <translation>File not found</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="174"/>
+        <location filename="texts.cpp" line="175"/>
         <source>не обычный файл</source>
         <translation>not a regular file</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="175"/>
+        <location filename="texts.cpp" line="176"/>
         <source>Нет доступа</source>
         <translation>Permission denied</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="176"/>
+        <location filename="texts.cpp" line="177"/>
         <source>Это папка</source>
         <translation>Is a directory</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="177"/>
+        <location filename="texts.cpp" line="178"/>
         <source>Не папка</source>
         <translation>Not a directory</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="178"/>
+        <location filename="texts.cpp" line="179"/>
         <source>Слишком много ссылок подряд</source>
         <translation>Too many levels of symbolic links</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="179"/>
+        <location filename="texts.cpp" line="180"/>
         <source>Слишком длинное имя файла</source>
         <translation>File name too long</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="181"/>
+        <location filename="texts.cpp" line="182"/>
         <source>больше 16 МиБ, а в программе не больше 100 команд</source>
         <translation>larger than 16 MiB; a program has at most 100 instructions</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="182"/>
+        <location filename="texts.cpp" line="183"/>
         <source>нет заголовка: это не файл записей раундов</source>
         <translation>no header: not a file of round records</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="183"/>
+        <location filename="texts.cpp" line="184"/>
         <source>строка не JSON</source>
         <translation>not a JSON line</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="184"/>
+        <location filename="texts.cpp" line="185"/>
         <source>не читается</source>
         <translation>cannot be read</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="194"/>
+        <location filename="texts.cpp" line="195"/>
         <source>Популяция</source>
         <translation>Population</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="195"/>
+        <location filename="texts.cpp" line="196"/>
         <source>Матча ещё не было</source>
         <translation>No match yet</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="196"/>
+        <location filename="texts.cpp" line="197"/>
         <source>циклы</source>
         <translation>cycles</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="197"/>
+        <location filename="texts.cpp" line="198"/>
         <source>машины</source>
         <translation>machines</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="198"/>
+        <location filename="texts.cpp" line="199"/>
         <source>Логарифмическая шкала</source>
         <translation>Log scale</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="199"/>
+        <location filename="texts.cpp" line="200"/>
         <source>цикл %1</source>
         <translation>cycle %1</translation>
     </message>
     <message>
-        <location filename="texts.cpp" line="200"/>
+        <location filename="texts.cpp" line="201"/>
         <source>Щелчок по программе показывает только её</source>
         <translation>Click a program to show it alone</translation>
     </message>

@@ -95,6 +95,7 @@ QString TWindowTexts::TitleNextSeed(std::uint64_t Seed) {
 }
 
 QString TWindowTexts::OpenTip() { return tr("Выбрать программы (O)"); }
+QString TWindowTexts::OpenTipRunning() { return tr("Выбрать программы: не во время матча (сначала «удалить», C)"); }
 QString TWindowTexts::ClearTip() { return tr("Убрать программы и матч (C)"); }
 QString TWindowTexts::StartTip() { return tr("Начать новый матч (S)"); }
 QString TWindowTexts::TournamentTip() { return tr("Турнир: весь матч сразу, без показа (T)"); }
@@ -109,7 +110,7 @@ QString TWindowTexts::DelAllTip() { return tr("Убрать все програ�
 
 QString TWindowTexts::HelpTitle() { return tr("Клавиши"); }
 QStringList TWindowTexts::HelpLines() {
-  return {tr("O	выбрать программы"),
+  return {tr("O	выбрать программы; в панели: Enter добавить, Delete убрать, F4 править, Ctrl+Enter загрузить, Ctrl+Delete убрать все"),
           tr("S	начать новый матч"),
           tr("T	турнир: весь матч сразу"),
           tr("C	убрать программы и матч"),

@@ -87,6 +87,7 @@ class TWindowTexts {
 
   // What the picture buttons do, and their keys.
   static QString OpenTip();
+  static QString OpenTipRunning();  // the open button while a match runs, which does nothing
   static QString ClearTip();
   static QString StartTip();
   static QString TournamentTip();

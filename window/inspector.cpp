@@ -75,12 +75,20 @@ TInspector::TInspector(const TGameState& State, const TSession& Shown, QWidget* 
   cellRow->addWidget(lblFree, 1);
 
   // Said when the machine followed is destroyed, with a way to its cell.
+  // Their room is kept while they are hidden, so the window keeps its
+  // height when its machine dies: two lines of news, and the button.
   lblLost = new QLabel;
   lblLost->setWordWrap(true);
-  lblLost->hide();
+  lblLost->setMinimumHeight(2 * lblLost->fontMetrics().lineSpacing());
+  lblLost->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   btnShowCell = new QPushButton(TWindowTexts::ShowItsCell());
   btnShowCell->setFocusPolicy(Qt::NoFocus);
-  btnShowCell->hide();
+  for (QWidget* news : {static_cast<QWidget*>(lblLost), static_cast<QWidget*>(btnShowCell)}) {
+    QSizePolicy policy = news->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    news->setSizePolicy(policy);
+    news->hide();
+  }
   connect(btnShowCell, &QPushButton::clicked, this, [this] { MoveTo(X, Y); });
 
   Fields = new QWidget;
@@ -117,6 +125,9 @@ TInspector::TInspector(const TGameState& State, const TSession& Shown, QWidget* 
     registers->addWidget(name, row, column);
     registers->addWidget(lblRegs[r - 1], row, column + 1);
   }
+  // Each value beside its name, however wide the window: the room to
+  // spare goes past the last column.
+  registers->setColumnStretch(8, 1);
   // Under their label, across the window, which keeps the window narrow.
   form->addRow(new QLabel(TWindowTexts::RegistersField()));
   form->addRow(registers);

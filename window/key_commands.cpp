@@ -121,7 +121,7 @@ bool TfrmMain::FormKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
 QString TfrmMain::ToolTipAt(QPoint At) const {
   if (W.ResultShown) return {};
   const int x = At.x(), y = At.y();
-  if (OpenButtonRect.Contains(x, y)) return TWindowTexts::OpenTip();
+  if (OpenButtonRect.Contains(x, y)) return W.Running ? TWindowTexts::OpenTipRunning() : TWindowTexts::OpenTip();
   if (ClearButtonRect.Contains(x, y)) return TWindowTexts::ClearTip();
   if (StartButtonRect.Contains(x, y)) return TWindowTexts::StartTip();
   if (W.Running) {

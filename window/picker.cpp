@@ -156,6 +156,7 @@ void TfrmMain::imgBtnAddClick() {
 void TfrmMain::AddChosen(const QString& Shown, const QByteArray& Path) {
   if (W.PathCount >= kMaxPrograms) return;
   lstProgs->addItem(Shown);
+  lstProgs->scrollToItem(lstProgs->item(lstProgs->count() - 1));  // the new entry in sight
   ++W.PathCount;
   W.ProgramPaths[W.PathCount] = Path.toStdString();
 }

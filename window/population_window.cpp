@@ -119,17 +119,21 @@ QRect TPopulationWindow::PlotRect() const {
   const int line = metrics.height();
   const int legend = History.Programs() > 0 ? LegendColumns() * LegendColumnWidth() : 0;
   const int labels = metrics.horizontalAdvance(QString::number(std::max(TopCount(), 1000)));
-  return QRect(QPoint(kMargin + labels + kTick + 2, chkLog->geometry().bottom() + line),
+  // Under the checkbox's line, with a line of its own for the axis title.
+  return QRect(QPoint(kMargin + labels + kTick + 2, AxisTitleTop() + 2 * line),
                QPoint(width() - legend - 2 * kMargin, height() - kMargin - 2 * line - kTick));
 }
 
-// The top of the counts axis: a round number over the highest count.
+int TPopulationWindow::AxisTitleTop() const { return chkLog->geometry().bottom() + 2; }
+
+// The top of the counts axis: a round number over the highest count; on
+// the logarithmic scale no higher than the arena holds.
 std::int32_t TPopulationWindow::TopCount() const {
   const std::int32_t most = std::max(History.MaxLive(), 1);
   if (LogScale()) {
     std::int32_t top = 1;
     while (top < most) top *= 10;
-    return top;
+    return History.ArenaCells() > 0 ? std::min(top, std::max(History.ArenaCells(), most)) : top;
   }
   const std::int32_t step = NiceStep(most, 5);
   return (most + step - 1) / step * step;
@@ -197,6 +201,7 @@ void TPopulationWindow::paintEvent(QPaintEvent*) {
       if (top <= 100 && power * 2 < top) counts.push_back(power * 2);
       if (top <= 100 && power * 5 < top) counts.push_back(power * 5);
     }
+    if (counts.back() != top) counts.push_back(top);  // the arena's cells, where the axis ends
   } else {
     const std::int32_t step = NiceStep(top, 5);
     for (std::int32_t v = step; v <= top; v += step) counts.push_back(v);
@@ -226,7 +231,7 @@ void TPopulationWindow::paintEvent(QPaintEvent*) {
   painter.drawLine(plot.bottomLeft(), plot.bottomRight());
   painter.drawLine(plot.bottomLeft(), plot.topLeft());
   painter.setPen(text);
-  painter.drawText(QPoint(plot.left(), plot.top() - metrics.descent() - 2), TWindowTexts::MachinesAxis());
+  painter.drawText(QPoint(plot.left(), AxisTitleTop() + metrics.ascent()), TWindowTexts::MachinesAxis());
   painter.drawText(QRect(plot.left(), plot.bottom() + kTick + 1 + line, plot.width(), line), Qt::AlignHCenter,
                    TWindowTexts::CyclesAxis());
 
@@ -239,14 +244,16 @@ void TPopulationWindow::paintEvent(QPaintEvent*) {
   for (int k = History.Programs(); k >= 1; --k) {
     if (Isolated != 0 && k != Isolated) continue;
     points.clear();
-    for (int i = 0; i <= last; ++i) points << QPointF(scale.X(History.Cycle(i)), scale.Y(History.Live(i, k)));
+    // A program's line ends at its cross.
+    const int gone = History.DiedOutAt(k), end = gone >= 0 ? gone : last;
+    for (int i = 0; i <= end; ++i) points << QPointF(scale.X(History.Cycle(i)), scale.Y(History.Live(i, k)));
     painter.setPen(QPen(colorOf(k), 1.5));
     if (points.size() == 1) {
       painter.drawPoint(points.front());
     } else {
       painter.drawPolyline(points);
     }
-    if (const int gone = History.DiedOutAt(k); gone >= 0) {
+    if (gone >= 0) {
       const QPointF at(scale.X(History.Cycle(gone)), plot.bottom());
       painter.setPen(QPen(colorOf(k), 2));
       painter.drawLine(at + QPointF(-4, -4), at + QPointF(4, 4));

@@ -31,6 +31,10 @@ class TPopulationWindow : public TToolWindow {
   QRect LegendEntry(int Program) const;
   int XOfCycle(std::int32_t Cycle) const { return Scale().X(Cycle); }
   int YOfCount(std::int32_t Count) const { return Scale().Y(Count); }
+  // The count at the top of the counts axis.
+  std::int32_t TopCount() const;
+  // The top of the counts axis's title, a line under the checkbox.
+  int AxisTitleTop() const;
   // The sample under the pointer, if it is over the plot.
   std::optional<int> PointedSample() const { return Pointed; }
 
@@ -64,7 +68,7 @@ class TPopulationWindow : public TToolWindow {
   int LegendColumnWidth() const;
   int LegendRows() const;
   int LegendColumns() const;
-  std::int32_t TopCount() const;
+
 
   const TPopulationHistory& History;
   std::optional<bool> LogChosen;  // the player's choice, once made

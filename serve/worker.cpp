@@ -234,7 +234,10 @@ void TWorker::PlayOnSlurm(const TQueueRow& row, const hill::TChallenger& challen
       shares.Forget();
       return;
     } catch (const hill::THillError& e) {
-      if (!refused) throw;
+      if (!refused) {
+        shares.Forget();  // the challenger refused (a member by now): its shares are of no use
+        throw;
+      }
       // The hill changed while the shares played (another process entered
       // a challenge), or a share is wrong: played again from a new copy.
       if (attempt == 2) {

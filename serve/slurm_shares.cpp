@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -144,7 +145,15 @@ void TSlurmChallenge::Prepare() {
         if (entry.path().filename().string().starts_with("share-")) fs::remove(entry.path());
       WriteFile((dir / "shares").string(), shares);
     }
-    if (!fs::exists(dir / "challenger.prg")) WriteFile((dir / "challenger.prg").string(), Row.Text);
+    // A folder left by another hill of the same name (the file made anew)
+    // holds another challenger: its shares and copy go with it.
+    std::string challenger;
+    if (std::ifstream in(dir / "challenger.prg", std::ios::binary); in)
+      challenger.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (challenger != Row.Text) {
+      StartAgain();
+      WriteFile((dir / "challenger.prg").string(), Row.Text);
+    }
     if (!fs::exists(dir / "hill.hill")) CopyHill(HillPath, (dir / "hill.hill").string());
     WriteFile((dir / "share.sh").string(), kShareScript);
   } catch (const fs::filesystem_error& e) {

@@ -222,6 +222,28 @@ TEST_F(ServeSlurmTest, AShareFailingTwiceSendsTheChallengeBackToTheQueue) {
   ExpectAsPlayedHere();
 }
 
+TEST_F(ServeSlurmTest, AFolderLeftByAnEarlierHillOfTheNameIsPlayedAfresh) {
+  // The shares of another challenger, as a hill of the same name made
+  // before this one left them (its row 1 never entered).
+  const std::filesystem::path left = Dir / "club.slurm" / "tavik-club-1";
+  std::filesystem::create_directories(left);
+  std::filesystem::copy_file(Example("turret"), left / "challenger.prg");
+  Write("club.slurm/tavik-club-1/shares", "3\n");
+  for (int i = 1; i <= 3; ++i) {
+    const TCliRun share = Cli({"hill", "add", "here.hill", Example("turret"), "--shard", std::to_string(i) + "/3",
+                               "--rounds-out", (left / ("share-" + std::to_string(i) + ".jsonl")).string()});
+    ASSERT_EQ(share.Status, 0) << share.Err;
+  }
+  Hook("");
+  auto served = Serve();
+  const std::string id = Submit(*served);
+  ASSERT_EQ(Row(id), "1");
+  ASSERT_TRUE(testing::WaitFor([&] { return Done(*served, id); })) << served->AccessLog();
+  EXPECT_EQ(served->AccessLog().find("refused"), std::string::npos) << served->AccessLog();
+  served.reset();
+  ExpectAsPlayedHere();
+}
+
 class ServeSlurmOptionsTest : public testing::TempFilesTest {};
 
 TEST_F(ServeSlurmOptionsTest, AreRefusedWithoutSlurmAndWhereSlurmIsNot) {

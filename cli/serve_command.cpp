@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <thread>
 
 #if defined(__GLIBC__)
@@ -53,6 +54,20 @@ void RunServe(const TServeCommandOptions& o) {
   if (options.Host.size() > 2 && options.Host.front() == '[' && options.Host.back() == ']')
     options.Host = options.Host.substr(1, options.Host.size() - 2);
   options.Port = port;
+  if (!o.Slurm && (!o.Partition.empty() || !o.SlurmDir.empty() || o.Shares != 8))
+    throw TUsageError("--partition, --shares and --slurm-dir say how --slurm plays: give --slurm");
+  if (o.Slurm) {
+    serve::TSlurmOptions slurm;
+    slurm.Partition = o.Partition;
+    slurm.Shares = o.Shares;
+    slurm.Dir = o.SlurmDir;
+    slurm.CpusPerShare = o.Threads.value_or(1);
+    // The shares run this very tool, by its full path: the cluster's nodes
+    // see it where the server does (a shared file system).
+    std::error_code error;
+    slurm.Tool = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    options.Slurm = slurm;
+  }
   static const serve::TServeHooks hooks{
       [](const std::string& path) { return HillJson("show", path); },
       [](const std::string& path) { return HillJson("history", path); },

@@ -11,6 +11,9 @@ struct TServeCommandOptions {
   std::string Listen = "127.0.0.1:8080";
   int Workers = 32;
   std::optional<int> Threads;
+  bool Slurm = false;  // challenges as Slurm job arrays of shares
+  std::string Partition, SlurmDir;
+  int Shares = 8;
 };
 
 // hill serve: the hills online until SIGTERM or Ctrl-C. Errors before it

@@ -248,7 +248,13 @@ TToolRun RunTool(int argc, const char* const* argv, const TToolIo& io) {
   AddNumberOption(*hillServe, "--workers", 1, 1024, [&](int n) { serve.Workers = n; },
                   "Connections served at once (default 32)");
   AddNumberOption(*hillServe, "--threads", 1, static_cast<int>(MaxThreads()), [&](int n) { serve.Threads = n; },
-                  "Threads of a challenge's rounds (default: all cores; at most 4 per core)");
+                  "Threads of a challenge's rounds (default: all cores; at most 4 per core); with --slurm, each share's cores (default 1)");
+  hillServe->add_flag("--slurm", serve.Slurm, "Play each challenge as a Slurm job array of shares, entered as --records enters them");
+  hillServe->add_option("--partition", serve.Partition, "With --slurm: the partition the shares run in (default: the cluster's)");
+  AddNumberOption(*hillServe, "--shares", 1, 1000, [&](int n) { serve.Shares = n; },
+                  "With --slurm: the shares (array tasks) of a challenge (default 8)");
+  hillServe->add_option("--slurm-dir", serve.SlurmDir,
+                        "With --slurm: the folder of the shares' files, on a file system the nodes share (default: NAME.slurm beside each hill)");
   TSubmitOptions submit;
   CLI::App* hillSubmit = hillCommand->add_subcommand("submit", "Send a program to a served hill and wait for its result");
   hillSubmit->add_option("URL", submit.Url, "The hill's address: http://HOST:PORT/hills/NAME/")->required();

@@ -112,10 +112,11 @@ int Waiting(const THillStore& store) {
   return static_cast<int>(Count(store, "SELECT count(*) FROM queue WHERE state IN ('queued', 'playing')"));
 }
 
-std::optional<TQueueRow> NextToPlay(const THillStore& store) {
-  TStatement read = store.Prepare("SELECT id FROM queue WHERE state IN ('queued', 'playing') ORDER BY id LIMIT 1");
-  if (!read.Step()) return std::nullopt;
-  return QueueRow(store, read.Int(0));
+std::optional<TQueueRow> NextToPlay(const THillStore& store, const std::set<std::int64_t>& skip) {
+  TStatement read = store.Prepare("SELECT id FROM queue WHERE state IN ('queued', 'playing') ORDER BY id");
+  while (read.Step())
+    if (!skip.contains(read.Int(0))) return QueueRow(store, read.Int(0));
+  return std::nullopt;
 }
 
 void SetState(const THillStore& store, std::int64_t id, const std::string& state, const std::string& error) {

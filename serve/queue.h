@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -70,8 +71,8 @@ int QueuePosition(const hill::THillStore& store, std::int64_t id);
 int Waiting(const hill::THillStore& store);
 
 // The oldest submission still to play: one that was playing when the
-// server stopped comes first again.
-std::optional<TQueueRow> NextToPlay(const hill::THillStore& store);
+// server stopped comes first again. Rows in skip wait their turn.
+std::optional<TQueueRow> NextToPlay(const hill::THillStore& store, const std::set<std::int64_t>& skip = {});
 
 // Sets a row's state (and, for refused, why), in a transaction of its own.
 void SetState(const hill::THillStore& store, std::int64_t id, const std::string& state, const std::string& error = "");

@@ -179,7 +179,10 @@ class TServer {
         throw TServeError(e.what());
       }
     }
-    for (auto& h : Hills) Workers.push_back(std::make_unique<TWorker>(*h, hooks, options.Threads, Stopping, Metrics));
+    if (Options.Slurm) CheckSlurm(*Options.Slurm);
+    for (auto& h : Hills)
+      Workers.push_back(std::make_unique<TWorker>(*h, hooks, options.Threads, Stopping, Metrics,
+                                                  Options.Slurm ? &*Options.Slurm : nullptr));
   }
 
   void Run();

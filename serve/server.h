@@ -6,6 +6,7 @@
 
 #include "serve/queue.h"
 #include "serve/served_hill.h"
+#include "serve/slurm_shares.h"
 
 namespace tavik::serve {
 
@@ -16,6 +17,7 @@ struct TServeOptions {
   int Workers = 32;                // connections served at once
   std::optional<int> Threads;      // a challenge's rounds (default: all cores)
   TQueueLimits Limits;
+  std::optional<TSlurmOptions> Slurm;  // challenges played as Slurm job arrays
 };
 
 // A problem with the options or a hill before serving starts: one line.

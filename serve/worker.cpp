@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <set>
 
 #include "hill/line_ups.h"
+#include "hill/shares.h"
 #include "hill/standings.h"
 #include "serve/queue.h"
 
@@ -50,8 +52,8 @@ void ReplaceEarlier(const hill::THillStore& store, std::int64_t challenge, const
 }  // namespace
 
 TWorker::TWorker(TServedHill& hill, const TServeHooks& hooks, std::optional<int> threads,
-                 const std::atomic<bool>& stop, TMetrics& metrics)
-    : Hill(hill), Hooks(hooks), Threads(threads), Stop(stop), Metrics(metrics) {}
+                 const std::atomic<bool>& stop, TMetrics& metrics, const TSlurmOptions* slurm)
+    : Hill(hill), Hooks(hooks), Threads(threads), Stop(stop), Metrics(metrics), Slurm(slurm) {}
 
 TWorker::~TWorker() { Join(); }
 
@@ -89,7 +91,11 @@ void TWorker::Run() {
         std::optional<TQueueRow> row;
         {
           const hill::THillStore store(Hill.Path(), hill::THillStore::TAccess::Write);
-          row = NextToPlay(store);
+          const auto now = std::chrono::steady_clock::now();
+          std::erase_if(Held, [&](const auto& held) { return held.second <= now; });
+          std::set<std::int64_t> skip;
+          for (const auto& held : Held) skip.insert(held.first);
+          row = NextToPlay(store, skip);
           if (!row) break;
           SetState(store, row->Id, "playing");
         }
@@ -142,14 +148,23 @@ bool TWorker::Play(const TQueueRow& row) {
       }
       return all;
     };
-    outcome = hill::Challenge(Hill.Path(), challenger, play, true,
-                              [&](const hill::THillStore& store, std::int64_t challenge, hill::TChallengeOutcome& o) {
-                                ReplaceEarlier(store, challenge, challenger, o);
-                                const double seconds =
-                                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-                                const TResultReport report = Hooks.Report(o, challenger, seconds);
-                                MarkDone(store, row.Id, challenge, report.Json, report.Text);
-                              });
+    const hill::TAlsoWrite enter = [&](const hill::THillStore& store, std::int64_t challenge,
+                                       hill::TChallengeOutcome& o) {
+      ReplaceEarlier(store, challenge, challenger, o);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      const TResultReport report = Hooks.Report(o, challenger, seconds);
+      MarkDone(store, row.Id, challenge, report.Json, report.Text);
+    };
+    if (Slurm) {
+      bool heldBack = false;
+      PlayOnSlurm(row, challenger, enter, outcome, heldBack);
+      if (heldBack) {
+        clear();
+        return true;
+      }
+    } else {
+      outcome = hill::Challenge(Hill.Path(), challenger, play, true, enter);
+    }
   } catch (const hill::THillError& e) {
     clear();
     // Refused when its turn came (the same program is a member by now):
@@ -170,6 +185,70 @@ bool TWorker::Play(const TQueueRow& row) {
   }
   ++Metrics.Challenges;
   return true;
+}
+
+void TWorker::Pause() {
+  std::unique_lock lock(Mutex);
+  Woken.wait_for(lock, std::chrono::seconds(1), [&] { return Stop.load(); });
+}
+
+void TWorker::PlayOnSlurm(const TQueueRow& row, const hill::TChallenger& challenger, const hill::TAlsoWrite& enter,
+                          std::optional<hill::TChallengeOutcome>& outcome, bool& heldBack) {
+  // Back in the queue, said in the log, and held for a minute while the
+  // rest of the queue plays: a cluster that fails now may not in a while.
+  const auto holdBack = [&](const std::string& why) {
+    {
+      const hill::THillStore store(Hill.Path(), hill::THillStore::TAccess::Write);
+      SetState(store, row.Id, "queued");
+    }
+    std::fprintf(stderr, "tavik-cli: %s: submission %lld went back to the queue: %s (played again in a minute, or at the next start)\n",
+                 Hill.Name().c_str(), static_cast<long long>(row.Id), why.c_str());
+    Held[row.Id] = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    heldBack = true;
+  };
+  TSlurmChallenge shares(*Slurm, Hill.Path(), Hill.Name(), row);
+  for (int attempt = 1;; ++attempt) {
+    const TSlurmChallenge::TEnd end = shares.Play(Stop, [this] { Pause(); });
+    if (end == TSlurmChallenge::TEnd::Stopped) return;  // the jobs run on, to be found again
+    if (end == TSlurmChallenge::TEnd::Failed) {
+      shares.CancelJobs();
+      holdBack(shares.Why() + " twice on Slurm");
+      return;
+    }
+    // Entered as hill add --records enters shares: checked, a sample of each
+    // share's rounds played again here.
+    bool refused = false;
+    const hill::TLineUpPlayer reader =
+        hill::ShareReader(shares.ShareFiles(), challenger.Digest, play::TVerify{}, Threads.value_or(0));
+    const hill::TLineUpPlayer checked = [&](const hill::THillRules& rules, const std::vector<hill::TLineUp>& lineUps) {
+      try {
+        return reader(rules, lineUps);
+      } catch (const hill::THillError&) {
+        refused = true;
+        throw;
+      }
+    };
+    try {
+      outcome = hill::Challenge(Hill.Path(), challenger, checked, true, enter);
+      if (outcome) Metrics.Rounds += outcome->RoundsPlayed;
+      shares.Forget();
+      return;
+    } catch (const hill::THillError& e) {
+      if (!refused) {
+        shares.Forget();  // the challenger refused (a member by now): its shares are of no use
+        throw;
+      }
+      // The hill changed while the shares played (another process entered
+      // a challenge), or a share is wrong: played again from a new copy.
+      if (attempt == 2) {
+        holdBack(std::string("its shares were refused twice: ") + e.what());
+        return;
+      }
+      std::fprintf(stderr, "tavik-cli: %s: submission %lld: its shares were refused (%s); played again\n",
+                   Hill.Name().c_str(), static_cast<long long>(row.Id), e.what());
+      shares.StartAgain();
+    }
+  }
 }
 
 }  // namespace tavik::serve

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <map>
 #include <optional>
 #include <thread>
 
 #include "serve/metrics.h"
 #include "serve/queue.h"
 #include "serve/served_hill.h"
+#include "serve/slurm_shares.h"
 
 namespace tavik::serve {
 
@@ -17,11 +20,14 @@ namespace tavik::serve {
 // threads. A challenge is entered in the transaction that marks its row
 // done, so whenever the process dies the row is either done with its
 // challenge in the history, or still to play; a stop puts the challenge
-// under way back in the queue.
+// under way back in the queue. With slurm, a challenge is played as a job
+// array of shares and entered from them, checked as hill add --records
+// checks them; one that cannot be played there goes back to the queue and
+// waits a while, the queue going on meanwhile.
 class TWorker {
  public:
   TWorker(TServedHill& hill, const TServeHooks& hooks, std::optional<int> threads, const std::atomic<bool>& stop,
-          TMetrics& metrics);
+          TMetrics& metrics, const TSlurmOptions* slurm = nullptr);
   ~TWorker();
 
   void Start();
@@ -39,12 +45,22 @@ class TWorker {
   void Run();
   // Plays one submission; false when stopped.
   bool Play(const TQueueRow& row);
+  // Plays it on Slurm and enters it (outcome), or puts it back in the
+  // queue, held for a while; outcome stays empty when stopped.
+  void PlayOnSlurm(const TQueueRow& row, const hill::TChallenger& challenger, const hill::TAlsoWrite& enter,
+                   std::optional<hill::TChallengeOutcome>& outcome, bool& heldBack);
+  // Waits a moment between looks at the scheduler; at once when stopping.
+  void Pause();
 
   TServedHill& Hill;
   const TServeHooks& Hooks;
   std::optional<int> Threads;
   const std::atomic<bool>& Stop;
   TMetrics& Metrics;
+  const TSlurmOptions* Slurm;
+  // Submissions back in the queue after failing on the cluster, and when
+  // each may be played again (the worker thread's own).
+  std::map<std::int64_t, std::chrono::steady_clock::time_point> Held;
   std::thread Thread;
   mutable std::mutex Mutex;
   std::condition_variable Woken;

@@ -11,7 +11,6 @@
 #include "cli/hill_report.h"
 #include "cli/hill_roster.h"
 #include "cli/output_text.h"
-#include "cli/program_lint.h"
 #include "cli/tool.h"
 #include "core/name_text.h"
 #include "core/random.h"
@@ -474,7 +473,7 @@ void Export(const THillOptions& o, const TEmit& emit) {
 
 void Site(const THillOptions& o, const TEmit& emit) {
   const hill::THillStore store(o.Hill, hill::THillStore::TAccess::Read);
-  const std::vector<std::string> pages = hill::WriteSite(store, o.Dir, EntryNote);
+  const std::vector<std::string> pages = hill::WriteSite(store, o.Dir);
   if (o.Json) {
     Json list = Json::array();
     for (const std::string& page : pages) list.push_back(page);

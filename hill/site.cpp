@@ -17,6 +17,7 @@
 #include "core/name_text.h"
 #include "files/file_error.h"
 #include "files/output_file.h"
+#include "files/program_lint.h"
 #include "files/program_loader.h"
 #include "hill/challenge.h"
 #include "hill/hall_of_fame.h"
@@ -223,7 +224,7 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
   }
 }
 
-std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir, const TEntryNote& note) {
+std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir) {
   // The files are written together once all are made: what an earlier site
   // here wrote and this one does not (a page of a program that has left) is
   // removed then. The hall of fame is to write such pages, each saying
@@ -231,7 +232,7 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
   // them.
   TOutputFolder folder(dir, kSiteList, {store.Path()});
   std::vector<std::string> written;
-  for (const auto& [name, bytes] : RenderSite(store, note, TSiteLinks{})) {
+  for (const auto& [name, bytes] : RenderSite(store, TSiteLinks{})) {
     folder.Add(name, bytes);
     written.push_back(name);
   }
@@ -245,8 +246,7 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
   return written;
 }
 
-std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& store, const TEntryNote& note,
-                                                            const TSiteLinks& links) {
+std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& store, const TSiteLinks& links) {
   store.BeginRead();
   const THillRules rules = store.Rules();
   const std::vector<TStanding> standings = CurrentStandings(store, rules);
@@ -418,7 +418,8 @@ std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& st
     body << "<h2>Listing</h2>\n<div class=\"scroll\"><table class=\"listing\">\n";
     for (int entry = 1; entry <= n; ++entry) {
       const TInstruction& i = code->Code[entry];
-      std::string shown = note ? note(*code, entry) : "";
+      // What check shows beside the entry: where a jmp lands, what a crt copies.
+      std::string shown = EntryNote(*code, entry);
       std::string cell = Html(shown);
       if (shown.starts_with("-> ") && shown.find_first_not_of("0123456789", 3) == std::string::npos) {
         const int target = std::stoi(shown.substr(3));

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/program_lint.h"
-#include "cli/source_lint.h"
+#include "files/program_lint.h"
+#include "files/source_lint.h"
 #include "core/cycle.h"
 #include "core/match.h"
 #include "core/match.h"
@@ -64,9 +64,9 @@ void NoteEnd() {
   if (S.Winner != 0 || S.CycleCount >= p.Limit) p.Ended = true;
 }
 
-std::string WarningsJson(const std::vector<cli::TLintWarning>& warnings) {
+std::string WarningsJson(const std::vector<TLintWarning>& warnings) {
   std::string out = "[";
-  for (const cli::TLintWarning& w : warnings) {
+  for (const TLintWarning& w : warnings) {
     if (out.size() > 1) out += ',';
     out += "{\"line\":" + Num(w.Line) + ",\"column\":" + Num(w.Column) + ",\"code\":" + JsonString(w.Code) +
            ",\"message\":" + JsonString(w.Message) + "}";
@@ -75,8 +75,8 @@ std::string WarningsJson(const std::vector<cli::TLintWarning>& warnings) {
 }
 
 // The lines of a program file held in memory, as the checker takes them.
-cli::TProgramText ProgramTextOf(std::string_view bytes) {
-  cli::TProgramText text;
+TProgramText ProgramTextOf(std::string_view bytes) {
+  TProgramText text;
   TLineReader file(bytes);
   auto keep = [](std::string& line) { return [&line](char ch) { line += ch; }; };
   if (!file.AtEnd()) file.ReadLine(keep(text.Name));
@@ -293,7 +293,7 @@ EMSCRIPTEN_KEEPALIVE const char* tv_assemble(const char* bytes, int length, cons
   const int instructions = source.Fill(program);
   const std::string text = source.ProgramText();
   return Hand("{\"ok\":true,\"errors\":[],\"warnings\":" +
-              WarningsJson(cli::LintSource(source, program, instructions)) + ",\"program\":" + JsonString(text) +
+              WarningsJson(LintSource(source, program, instructions)) + ",\"program\":" + JsonString(text) +
               ",\"name\":" + JsonString(DecodeName(program.Name.View())) + "}");
 }
 
@@ -304,7 +304,7 @@ EMSCRIPTEN_KEEPALIVE const char* tv_check(const char* bytes, int length) {
   const int instructions = ReadProgramBytes(data, program);
   return Hand("{\"name\":" + JsonString(DecodeName(program.Name.View())) + ",\"instructions\":" +
               Num(instructions) + ",\"warnings\":" +
-              WarningsJson(cli::LintProgram(ProgramTextOf(data), program, instructions)) + "}");
+              WarningsJson(LintProgram(ProgramTextOf(data), program, instructions)) + "}");
 }
 
 }  // extern "C"

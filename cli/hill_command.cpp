@@ -148,16 +148,6 @@ std::string ResultText(const hill::TChallengeOutcome& o, const hill::TChallenger
   return line.str();
 }
 
-// A challenger as every command takes a program: a program file by its
-// bytes, a source (.tas) by the program file it assembles to, so that the
-// two are the same member.
-hill::TChallenger ReadChallenger(const std::string& file, const std::string& author) {
-  if (!IsSourcePath(file)) return hill::ReadChallenger(file, author);
-  hill::TChallenger c = hill::ProgramChallenger(file, ReadProgramInput(file)->Source->ProgramText(), author);
-  c.Source = hill::ReadProgramFile(file);  // its comments and labels, for its page
-  return c;
-}
-
 std::string StatsText(const hill::TChallengeOutcome& o, double seconds) {
   std::ostringstream stats;
   stats << "  " << o.LineUpsPlayed << ' ' << o.Unit << " played, " << o.RoundsPlayed << " rounds, " << std::fixed
@@ -225,7 +215,7 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
   // nothing half way.
   if (enter) CheckAuthor(o.Author);
   std::vector<hill::TChallenger> challengers;
-  for (const std::string& file : o.Files) challengers.push_back(ReadChallenger(file, o.Author));
+  for (const std::string& file : o.Files) challengers.push_back(hill::ReadChallenger(file, o.Author));
   // A program challenges once a command: the same file (or the same code)
   // again would play nothing new yet age every member.
   for (std::size_t i = 0; i < challengers.size(); ++i)

@@ -15,6 +15,7 @@
 #include "core/name_text.h"
 #include "files/file_error.h"
 #include "files/line_reader.h"
+#include "files/program_input.h"
 #include "files/program_loader.h"
 #include "play/digest.h"
 
@@ -115,7 +116,13 @@ std::set<std::int64_t> ProgramsOf(const std::vector<TMember>& members) {
 }  // namespace
 
 TChallenger ReadChallenger(const std::string& path, const std::string& author) {
-  return ProgramChallenger(path, ReadProgramFile(path), author);
+  std::string bytes = ReadProgramFile(path);
+  if (!IsSourcePath(path)) return ProgramChallenger(path, std::move(bytes), author);
+  const auto source = ReadProgramOrSourceBytes(path, bytes);
+  if (!source->Ok()) throw TSourceErrors(source->Errors);
+  TChallenger c = ProgramChallenger(path, source->Source->ProgramText(), author);
+  c.Source = std::move(bytes);  // its comments and labels, for its page
+  return c;
 }
 
 std::string ReadProgramFile(const std::string& path) {

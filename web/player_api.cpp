@@ -10,15 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "files/program_lint.h"
-#include "files/source_lint.h"
 #include "core/cycle.h"
-#include "core/match.h"
 #include "core/match.h"
 #include "core/name_text.h"
 #include "files/line_reader.h"
+#include "files/program_input.h"
+#include "files/program_lint.h"
 #include "files/program_loader.h"
-#include "files/source_assembler.h"
+#include "files/source_lint.h"
 #include "web/json_text.h"
 
 namespace tavik::web {
@@ -267,20 +266,12 @@ EMSCRIPTEN_KEEPALIVE const char* tv_machines() {
 
 // A source (.tas) assembled and checked: {"ok", "errors": [{line, column,
 // message}], "warnings": [...], "program": the program file's text}. name
-// is what a source without .name is called (its file's name).
+// is what a source without .name is called (its file's name, without a
+// folder, ".tas" or control characters: the page takes them off).
 EMSCRIPTEN_KEEPALIVE const char* tv_assemble(const char* bytes, int length, const char* name) {
-  TSourceAssembler assembler{std::string(name)};
-  TLineReader file(std::string_view(bytes, static_cast<std::size_t>(length)));
-  std::string line;
-  while (!file.AtEnd()) {
-    line.clear();
-    file.ReadLine([&line](char ch) {
-      line += ch;
-      return line.size() <= TSourceAssembler::kMaxLineLength;
-    });
-    assembler.AddLine(line);
-  }
-  const TAssembly source = assembler.Finish();
+  const auto input =
+      ReadProgramOrSourceBytes(std::string(name) + ".tas", std::string_view(bytes, static_cast<std::size_t>(length)));
+  const TAssembly& source = *input->Source;
   std::string errors = "[";
   for (const TSourceError& e : source.Errors) {
     if (errors.size() > 1) errors += ',';
@@ -289,11 +280,10 @@ EMSCRIPTEN_KEEPALIVE const char* tv_assemble(const char* bytes, int length, cons
   }
   errors += "]";
   if (!source.Ok()) return Hand("{\"ok\":false,\"errors\":" + errors + ",\"warnings\":[],\"program\":\"\"}");
-  TProgram program{};
-  const int instructions = source.Fill(program);
+  const TProgram& program = input->Program;
   const std::string text = source.ProgramText();
   return Hand("{\"ok\":true,\"errors\":[],\"warnings\":" +
-              WarningsJson(LintSource(source, program, instructions)) + ",\"program\":" + JsonString(text) +
+              WarningsJson(LintSource(source, program, input->Instructions)) + ",\"program\":" + JsonString(text) +
               ",\"name\":" + JsonString(DecodeName(program.Name.View())) + "}");
 }
 

@@ -221,25 +221,26 @@ TStatement::TStatement(sqlite3* db, const std::string& path, std::string_view sq
 
 TStatement::~TStatement() { sqlite3_finalize(Statement); }
 
-TStatement& TStatement::Bind(int index, std::int64_t value) {
-  sqlite3_bind_int64(Statement, index, value);
+// A bind refused (a value past SQLite's length limit, no memory, or an
+// index the statement does not have) fails then, not as a quiet NULL when
+// the statement runs.
+TStatement& TStatement::Bound(int code) {
+  if (code != SQLITE_OK) throw THillError(Path + ": " + Problem(code, Db, What));
   return *this;
 }
 
+TStatement& TStatement::Bind(int index, std::int64_t value) { return Bound(sqlite3_bind_int64(Statement, index, value)); }
+
+// The 64-bit forms take a length of any size, where a cast to int would cut it.
 TStatement& TStatement::Bind(int index, std::string_view text) {
-  sqlite3_bind_text(Statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  return *this;
+  return Bound(sqlite3_bind_text64(Statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 TStatement& TStatement::BindBlob(int index, std::string_view bytes) {
-  sqlite3_bind_blob(Statement, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-  return *this;
+  return Bound(sqlite3_bind_blob64(Statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
 }
 
-TStatement& TStatement::BindNull(int index) {
-  sqlite3_bind_null(Statement, index);
-  return *this;
-}
+TStatement& TStatement::BindNull(int index) { return Bound(sqlite3_bind_null(Statement, index)); }
 
 bool TStatement::Step() {
   const int code = sqlite3_step(Statement);
@@ -252,10 +253,7 @@ std::int64_t TStatement::Int(int column) const { return sqlite3_column_int64(Sta
 
 double TStatement::Real(int column) const { return sqlite3_column_double(Statement, column); }
 
-TStatement& TStatement::BindReal(int index, double value) {
-  sqlite3_bind_double(Statement, index, value);
-  return *this;
-}
+TStatement& TStatement::BindReal(int index, double value) { return Bound(sqlite3_bind_double(Statement, index, value)); }
 
 std::string TStatement::Text(int column) const {
   const void* bytes = sqlite3_column_blob(Statement, column);

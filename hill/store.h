@@ -75,6 +75,7 @@ class TStatement {
   TStatement(const TStatement&) = delete;
   TStatement& operator=(const TStatement&) = delete;
 
+  // A bind SQLite refuses is a THillError naming the file.
   TStatement& Bind(int index, std::int64_t value);
   TStatement& Bind(int index, std::string_view text);
   TStatement& BindBlob(int index, std::string_view bytes);
@@ -97,6 +98,7 @@ class TStatement {
 
  private:
   [[noreturn]] void Damaged(std::string_view field, const std::string& why) const;
+  TStatement& Bound(int code);
 
   sqlite3* Db;
   const std::string& Path;

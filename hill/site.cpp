@@ -253,11 +253,8 @@ std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& st
   const std::vector<TChallengeRecord> history = store.History();
   std::map<std::int64_t, TEntrant> entrants;
   for (const TStanding& s : standings) entrants.emplace(s.Program, store.Entrant(s.Program));
-  TStatement names = store.Prepare("SELECT id, name, author FROM programs");
   std::map<std::int64_t, std::pair<std::string, std::string>> everyone;
-  while (names.Step())
-    everyone[names.Int(0, 1, std::numeric_limits<std::int64_t>::max(), "programs.id")] = {
-        names.Text(1, "programs.name"), names.Text(2, "programs.author")};
+  for (auto& [id, name, author] : store.ProgramNames()) everyone[id] = {std::move(name), std::move(author)};
   store.Commit();
   const std::vector<TFameEntry> fame = HallOfFame(store);
   store.BeginRead();

@@ -193,21 +193,6 @@ std::string ScoreCell(const TStanding& s) {
 
 }  // namespace
 
-std::string Html(std::string_view text) {
-  std::string out;
-  for (const char ch : text) {
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += ch;
-    }
-  }
-  return out;
-}
-
 std::string ProgramPage(const std::string& digest) {
   // A file name only from hex the store has checked: never a path.
   if (!IsProgramDigest(digest)) throw THillError("a page's name asked of what is not a program's digest");

@@ -6,10 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/page_text.h"
 #include "core/records.h"
 #include "hill/store.h"
 
 namespace tavik::hill {
+
+using ::tavik::Html;
 
 // Writes the hill's static site into dir (made if missing): index.html (the
 // standings), pairs.html (head to head), history.html, fame.html (everyone
@@ -56,9 +59,6 @@ std::string SitePage(const TSiteLinks& links, const std::string& title, const st
 
 // The pages' style sheet.
 std::string SiteStyle();
-
-// Text made safe to stand in HTML, in an element or an attribute.
-std::string Html(std::string_view text);
 
 // The file name of a member's page.
 std::string ProgramPage(const std::string& digest);

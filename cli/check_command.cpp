@@ -10,9 +10,9 @@
 #include "cli/game_setup.h"
 #include "cli/output_text.h"
 #include "core/name_text.h"
-#include "cli/program_lint.h"
+#include "files/program_lint.h"
 #include "cli/settings_lint.h"
-#include "cli/source_lint.h"
+#include "files/source_lint.h"
 #include "files/program_loader.h"
 #include "files/settings_loader.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "cli/output_text.h"
-#include "cli/program_lint.h"
+#include "files/program_lint.h"
 #include "core/random.h"
 #include "core/name_text.h"
 #include "evolve/final.h"

@@ -30,14 +30,8 @@ std::string DelaysLine(const TOpcodeDelays& delays, const std::string& settingsR
 }
 
 std::unique_ptr<TProgramInput> ReadProgramInput(const std::string& path) {
-  auto input = std::make_unique<TProgramInput>();
-  if (!IsSourcePath(path)) {
-    input->Instructions = FileErrorsAsUsage([&] { return ReadProgramFile(path, input->Program); });
-    return input;
-  }
-  input->Source = FileErrorsAsUsage([&] { return AssembleSourceFile(path); });
-  if (!input->Source->Ok()) throw TSourceErrors(SourceErrorText(path, *input->Source));
-  input->Instructions = input->Source->Fill(input->Program);
+  auto input = FileErrorsAsUsage([&] { return ReadProgramOrSource(path); });
+  if (!input->Ok()) throw TSourceErrors(input->Errors);
   return input;
 }
 

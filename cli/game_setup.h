@@ -11,6 +11,7 @@
 
 #include "core/game_state.h"
 #include "files/file_error.h"
+#include "files/program_input.h"
 #include "files/source_assembler.h"
 
 namespace tavik::cli {
@@ -51,30 +52,9 @@ decltype(auto) FileErrorsAsUsage(Read&& read) {
   }
 }
 
-// A source (.tas) that does not assemble: its errors as compilers print
-// them, "FILE:LINE:COL: error: MESSAGE", one a line. Exit status 2. Text()
-// is the whole of them: an error may quote a NUL from the source, where
-// what() would end.
-class TSourceErrors : public std::runtime_error {
- public:
-  explicit TSourceErrors(std::string text) : std::runtime_error(text), Lines(std::move(text)) {}
-  const std::string& Text() const { return Lines; }
-
- private:
-  std::string Lines;
-};
-
-// A program as every command takes it: a program file read as the game
-// reads it, or a source assembled in memory.
-struct TProgramInput {
-  TProgram Program{};
-  int Instructions = 0;
-  std::optional<TAssembly> Source;  // a source's, as assembled
-};
-
-// Reads the program or source at path (a source by its name, IsSourcePath).
-// A file-system failure is a usage error naming the file; a source that does
-// not assemble throws TSourceErrors.
+// Reads the program or source at path as every command takes it
+// (ReadProgramOrSource). A file-system failure is a usage error naming the
+// file; a source that does not assemble throws TSourceErrors.
 std::unique_ptr<TProgramInput> ReadProgramInput(const std::string& path);
 
 }  // namespace tavik::cli

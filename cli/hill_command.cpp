@@ -11,7 +11,6 @@
 #include "cli/hill_report.h"
 #include "cli/hill_roster.h"
 #include "cli/output_text.h"
-#include "cli/program_lint.h"
 #include "cli/tool.h"
 #include "core/name_text.h"
 #include "core/random.h"
@@ -149,16 +148,6 @@ std::string ResultText(const hill::TChallengeOutcome& o, const hill::TChallenger
   return line.str();
 }
 
-// A challenger as every command takes a program: a program file by its
-// bytes, a source (.tas) by the program file it assembles to, so that the
-// two are the same member.
-hill::TChallenger ReadChallenger(const std::string& file, const std::string& author) {
-  if (!IsSourcePath(file)) return hill::ReadChallenger(file, author);
-  hill::TChallenger c = hill::ProgramChallenger(file, ReadProgramInput(file)->Source->ProgramText(), author);
-  c.Source = hill::ReadProgramFile(file);  // its comments and labels, for its page
-  return c;
-}
-
 std::string StatsText(const hill::TChallengeOutcome& o, double seconds) {
   std::ostringstream stats;
   stats << "  " << o.LineUpsPlayed << ' ' << o.Unit << " played, " << o.RoundsPlayed << " rounds, " << std::fixed
@@ -226,7 +215,7 @@ bool Challenges(const THillOptions& o, const TEmit& emit, bool enter) {
   // nothing half way.
   if (enter) CheckAuthor(o.Author);
   std::vector<hill::TChallenger> challengers;
-  for (const std::string& file : o.Files) challengers.push_back(ReadChallenger(file, o.Author));
+  for (const std::string& file : o.Files) challengers.push_back(hill::ReadChallenger(file, o.Author));
   // A program challenges once a command: the same file (or the same code)
   // again would play nothing new yet age every member.
   for (std::size_t i = 0; i < challengers.size(); ++i)
@@ -474,7 +463,7 @@ void Export(const THillOptions& o, const TEmit& emit) {
 
 void Site(const THillOptions& o, const TEmit& emit) {
   const hill::THillStore store(o.Hill, hill::THillStore::TAccess::Read);
-  const std::vector<std::string> pages = hill::WriteSite(store, o.Dir, EntryNote);
+  const std::vector<std::string> pages = hill::WriteSite(store, o.Dir);
   if (o.Json) {
     Json list = Json::array();
     for (const std::string& page : pages) list.push_back(page);

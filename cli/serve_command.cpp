@@ -11,7 +11,6 @@
 
 #include "cli/game_setup.h"
 #include "cli/hill_command.h"
-#include "cli/program_lint.h"
 #include "serve/server.h"
 
 namespace tavik::cli {
@@ -74,8 +73,7 @@ void RunServe(const TServeCommandOptions& o) {
       [](const hill::TChallengeOutcome& outcome, const hill::TChallenger& challenger, double seconds) {
         auto [text, json] = AddReport(outcome, challenger, seconds);
         return serve::TResultReport{std::move(text), std::move(json)};
-      },
-      EntryNote};
+      }};
   try {
     serve::Serve(options, hooks);
   } catch (const serve::TServeError& e) {

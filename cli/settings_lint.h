@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/program_lint.h"
+#include "files/program_lint.h"
 
 namespace tavik::cli {
 

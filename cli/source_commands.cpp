@@ -1,8 +1,8 @@
 #include "cli/source_commands.h"
 
 #include "cli/game_setup.h"
-#include "cli/program_lint.h"
-#include "cli/source_lint.h"
+#include "files/program_lint.h"
+#include "files/source_lint.h"
 #include "core/name_text.h"
 #include "files/output_file.h"
 #include "files/program_loader.h"

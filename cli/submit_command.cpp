@@ -96,7 +96,7 @@ void WriteTokens(const std::string& path, const nlohmann::json& tokens) {
 
 std::string ReadFile(const std::string& path) {
   try {
-    return hill::ReadChallenger(path, "").Text;
+    return hill::ReadProgramFile(path);
   } catch (const hill::THillError& e) {
     throw TUsageError(e.what());
   }

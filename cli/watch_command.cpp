@@ -22,7 +22,7 @@ namespace {
 std::string ProgramBytes(const std::string& path) {
   if (IsSourcePath(path)) return ReadProgramInput(path)->Source->ProgramText();
   try {
-    return hill::ReadChallenger(path, "").Text;  // a regular file, read whole, as a hill takes one
+    return hill::ReadProgramFile(path);  // a regular file, read whole, as a hill takes one
   } catch (const hill::THillError& e) {
     throw TUsageError(e.what());
   }

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
-#include "hill/pair_rounds.h"
-#include "hill/site.h"
+#include "base/page_text.h"
 #include "play/fixed_text.h"
 
 namespace tavik::evolve {
 
 namespace {
 
-using hill::Html;
 using play::FixedText;
 
 // The plot's frame: scores 0 to 100 upwards, generations left to right.
@@ -107,10 +105,10 @@ std::string ReportPage(const std::string& title, const std::vector<TGenerationRe
     body += "<h2>The best of generation " + std::to_string(history.back().Number) + "</h2>\n<pre id=\"best\">" +
             Html(history.back().BestText) + "</pre>\n";
   if (!history.empty() && player != nullptr) {
-    const std::string folder = hill::UrlPath(player->Folder);
+    const std::string folder = UrlPath(player->Folder);
     const std::string watch = folder + "/watch.html#" +
-                              hill::WatchFragment(player->Grid, 1, player->CycleLimit, player->Delays,
-                                                  {"p=" + hill::Base64Url(history.back().BestText)});
+                              WatchFragment(player->Grid, 1, player->CycleLimit, player->Delays,
+                                                  {"p=" + Base64Url(history.back().BestText)});
     body += "<p id=\"player\"><a href=\"" + Html(watch) + "\">Watch it in the browser</a> (alone on the run's arena), or <a href=\"" +
             Html(folder + "/play.html") + "\">play it against others</a>.</p>\n";
   }

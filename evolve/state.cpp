@@ -12,7 +12,7 @@
 #include <limits>
 #include <span>
 
-#include "hill/schema_guard.h"
+#include "base/schema_guard.h"
 #include "files/program_loader.h"
 #include "play/json_fields.h"
 #include "play/play_error.h"
@@ -123,16 +123,16 @@ void TEvolveState::Open(TUse use) {
                     (use == TUse::Run ? SQLITE_OPEN_CREATE : 0);
   const int code = sqlite3_open_v2(Path.c_str(), &Handle, flags, nullptr);
   if (code != SQLITE_OK) throw TEvolveError(Path + ": cannot open the state (" + sqlite3_errstr(code) + ")");
-  hill::DefendConnection(Handle);
+  DefendConnection(Handle);
   sqlite3_busy_timeout(Handle, 60'000);
   const auto pragma = [&](const char* sql) {
-    hill::TStatement statement(Handle, Path, sql, kTheState);
+    TStatement statement(Handle, Path, sql, kTheState);
     return statement.Step() ? statement.Int(0) : 0;
   };
   std::int64_t id = 0;
   try {
     id = pragma("PRAGMA application_id");
-  } catch (const hill::THillError&) {
+  } catch (const TStoreError&) {
     throw TEvolveError(Path + ": not an evolver's state (not a database)");
   }
   const std::int64_t version = pragma("PRAGMA user_version");
@@ -152,8 +152,8 @@ void TEvolveState::Open(TUse use) {
     Exec("COMMIT");
   }
   try {
-    hill::CheckSchemaIsOurs(Handle, Path, std::span(&kSchema, 1), "the state");
-  } catch (const hill::THillError& e) {
+    CheckSchemaIsOurs(Handle, Path, std::span(&kSchema, 1), "the state");
+  } catch (const TStoreError& e) {
     throw TEvolveError(e.what());
   }
 }
@@ -179,14 +179,14 @@ void TEvolveState::Damaged(const std::string& what) const {
 
 void TEvolveState::RequireTypes(const char* table, const char* checks) const {
   const std::string sql = std::string("SELECT count(*) FROM ") + table + " WHERE NOT (" + checks + ")";
-  hill::TStatement read = Prepare(sql.c_str());
+  TStatement read = Prepare(sql.c_str());
   read.Step();
   if (read.Int(0) != 0) Damaged(std::string("a value of the wrong type in ") + table);
 }
 
 std::optional<TRunOptions> TEvolveState::Options() const {
   RequireTypes("options", "typeof(json) = 'text'");
-  hill::TStatement read = Prepare("SELECT json FROM options WHERE id = 1");
+  TStatement read = Prepare("SELECT json FROM options WHERE id = 1");
   if (!read.Step()) {
     if (Generations() > 0) Damaged("generations, but no options");
     return std::nullopt;
@@ -201,7 +201,7 @@ std::optional<TRunOptions> TEvolveState::Options() const {
 }
 
 void TEvolveState::SetOptions(const TRunOptions& options) {
-  hill::TStatement write = Prepare("INSERT OR REPLACE INTO options (id, json) VALUES (1, ?)");
+  TStatement write = Prepare("INSERT OR REPLACE INTO options (id, json) VALUES (1, ?)");
   write.Bind(1, options.ToJson().dump()).Step();
 }
 
@@ -223,7 +223,7 @@ bool Percent(double x) { return std::isfinite(x) && x >= 0 && x <= 100; }
 
 int TEvolveState::Generations() const {
   RequireTypes("generations", kGenerationTypes);
-  hill::TStatement read = Prepare("SELECT count(*), coalesce(min(number), 1), coalesce(max(number), 0) FROM generations");
+  TStatement read = Prepare("SELECT count(*), coalesce(min(number), 1), coalesce(max(number), 0) FROM generations");
   read.Step();
   // Numbered from 1 on without a gap, as runs write them; and there is
   // always a next one to number.
@@ -246,7 +246,7 @@ TCandidate TEvolveState::Program(const std::string& name, const std::string& tex
 std::vector<TCandidate> TEvolveState::Survivors(const TRunOptions& options) const {
   const int generations = Generations();
   RequireTypes("survivors", kSurvivorTypes);
-  hill::TStatement read = Prepare(
+  TStatement read = Prepare(
       "SELECT rank, name, text, parents, born, points, wins, draws, losses, rounds, complete FROM survivors "
       "ORDER BY rank");
   const std::int64_t rounds = options.Settings.Rounds;
@@ -274,7 +274,7 @@ std::vector<TCandidate> TEvolveState::Survivors(const TRunOptions& options) cons
 
 std::vector<TGenerationRecord> TEvolveState::History() const {
   Generations();
-  hill::TStatement read = Prepare(
+  TStatement read = Prepare(
       "SELECT number, best, mean, evaluations, stopped_early, seconds, best_name, best_text FROM generations "
       "ORDER BY number");
   std::vector<TGenerationRecord> history;
@@ -301,14 +301,14 @@ std::vector<TGenerationRecord> TEvolveState::History() const {
 void TEvolveState::Finish(const TGenerationRecord& record, const std::vector<TCandidate>& survivors) {
   Exec("BEGIN IMMEDIATE");
   try {
-    hill::TStatement generation = Prepare(
+    TStatement generation = Prepare(
         "INSERT INTO generations (number, best, mean, evaluations, stopped_early, seconds, best_name, best_text) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     generation.Bind(1, record.Number).BindReal(2, record.Best).BindReal(3, record.Mean).Bind(4, record.Evaluations);
     generation.Bind(5, record.StoppedEarly).BindReal(6, record.Seconds).Bind(7, record.BestName);
     generation.BindBlob(8, record.BestText).Step();
     Exec("DELETE FROM survivors");
-    hill::TStatement insert = Prepare(
+    TStatement insert = Prepare(
         "INSERT INTO survivors (rank, name, text, parents, born, points, wins, draws, losses, rounds, complete) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (std::size_t k = 0; k < survivors.size(); ++k) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "evolve/evolver.h"
-#include "hill/store.h"
+#include "base/statement.h"
 #include "play/round_records.h"
 
 namespace tavik::evolve {
@@ -89,7 +89,7 @@ class TEvolveState {
   void Finish(const TGenerationRecord& record, const std::vector<TCandidate>& survivors);
 
  private:
-  hill::TStatement Prepare(const char* sql) const { return hill::TStatement(Handle, Path, sql, kTheState); }
+  TStatement Prepare(const char* sql) const { return TStatement(Handle, Path, sql, kTheState); }
   void Exec(const char* sql) const;
   void Open(TUse use);
   [[noreturn]] void Damaged(const std::string& what) const;

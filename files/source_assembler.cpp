@@ -9,6 +9,7 @@
 #include "files/file_error.h"
 #include "files/instruction_parser.h"
 #include "files/line_reader.h"
+#include "files/program_input.h"
 #include "files/program_loader.h"
 
 namespace tavik {
@@ -340,11 +341,9 @@ std::string SourceErrorText(const std::string& path, const TAssembly& assembly) 
 }
 
 void LoadSource(TGameState& S, const std::string& path) {
-  const TAssembly source = AssembleSourceFile(path);
-  if (!source.Ok()) throw TFileError(path, SourceErrorText(path, source));
-  TProgram program{};
-  source.Fill(program);
-  AddProgram(S, program);
+  const auto source = ReadProgramOrSource(path);
+  if (!source->Ok()) throw TFileError(path, source->Errors);
+  AddProgram(S, source->Program);
 }
 
 bool IsSourcePath(std::string_view path) {

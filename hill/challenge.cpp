@@ -15,6 +15,7 @@
 #include "core/name_text.h"
 #include "files/file_error.h"
 #include "files/line_reader.h"
+#include "files/program_input.h"
 #include "files/program_loader.h"
 #include "play/digest.h"
 
@@ -73,17 +74,13 @@ TSnapshot ReadSnapshot(const THillStore& store, const TChallenger& challenger, T
   // play nothing new and be ranked as before: its challenge would only age
   // every member.
   if (enter && s.Known && store.Version() >= 2) {
-    TStatement last = store.Prepare(
-        "SELECT id, place FROM challenges WHERE program = ? AND kind = 'challenge' ORDER BY id DESC LIMIT 1");
-    last.Bind(1, s.Known->Id);
-    if (last.Step() && last.Null(1)) {
-      std::set<std::int64_t> then, now;
-      TStatement after = store.Prepare("SELECT program FROM places WHERE challenge = ?");
-      after.Bind(1, last.Int(0));
-      while (after.Step()) then.insert(after.Int(0));
+    if (const auto last = store.LastChallengeOf(s.Known->Id); last && !last->Placed) {
+      const std::vector<std::int64_t> placed = store.PlacedAt(last->Id);
+      const std::set<std::int64_t> then(placed.begin(), placed.end());
+      std::set<std::int64_t> now;
       for (const TStanding& m : s.Members) now.insert(m.Program);
       if (then == now)
-        throw THillError(challenger.File + ": did not get on at challenge " + std::to_string(last.Int(0)) +
+        throw THillError(challenger.File + ": did not get on at challenge " + std::to_string(last->Id) +
                          ", and the members are the same since: it would play nothing new and change nothing");
     }
   }
@@ -115,7 +112,13 @@ std::set<std::int64_t> ProgramsOf(const std::vector<TMember>& members) {
 }  // namespace
 
 TChallenger ReadChallenger(const std::string& path, const std::string& author) {
-  return ProgramChallenger(path, ReadProgramFile(path), author);
+  std::string bytes = ReadProgramFile(path);
+  if (!IsSourcePath(path)) return ProgramChallenger(path, std::move(bytes), author);
+  const auto source = ReadProgramOrSourceBytes(path, bytes);
+  if (!source->Ok()) throw TSourceErrors(source->Errors);
+  TChallenger c = ProgramChallenger(path, source->Source->ProgramText(), author);
+  c.Source = std::move(bytes);  // its comments and labels, for its page
+  return c;
 }
 
 std::string ReadProgramFile(const std::string& path) {
@@ -336,71 +339,44 @@ std::optional<TChallengeOutcome> Challenge(const std::string& hillPath, const TC
       const std::string date = HillDate();
       std::int64_t id = mine.Program;
       if (id == 0) {
-        TStatement insert = store.Prepare(
-            "INSERT INTO programs (digest, name, author, file, text, entered, source) VALUES (?, ?, ?, ?, ?, ?, ?)");
-        const std::string file = challenger.File.substr(challenger.File.rfind('/') + 1);
-        insert.Bind(1, challenger.Digest).Bind(2, challenger.Name).Bind(3, challenger.Author).Bind(4, file);
-        insert.BindBlob(5, challenger.Text).Bind(6, date);
-        if (challenger.Source.empty()) insert.BindNull(7);
-        else insert.BindBlob(7, challenger.Source);
-        insert.Step();
-        id = sqlite3_last_insert_rowid(store.Db());
+        TEntrant entrant;
+        entrant.Digest = challenger.Digest;
+        entrant.Name = challenger.Name;
+        entrant.Author = challenger.Author;
+        entrant.File = challenger.File.substr(challenger.File.rfind('/') + 1);
+        entrant.Text = challenger.Text;
+        entrant.Entered = date;
+        entrant.Source = challenger.Source;
+        id = store.AddEntrant(entrant);
       }
-      TStatement challenge = store.Prepare("INSERT INTO challenges (program, date, place, field) VALUES (?, ?, ?, ?)");
-      challenge.Bind(1, id).Bind(2, date).Bind(4, outcome.Field);
-      if (outcome.Place) challenge.Bind(3, *outcome.Place);
-      else challenge.BindNull(3);
-      challenge.Step();
-      const std::int64_t challengeId = sqlite3_last_insert_rowid(store.Db());
+      const std::int64_t challengeId = store.AddChallenge(id, date, outcome.Place, outcome.Field);
       std::map<std::string, std::int64_t> ids;
       for (const TStanding& s : hill.Members) ids[s.Digest] = s.Program;
       ids[challenger.Digest] = id;
       if (rules.Melee) {
-        TStatement insert = store.Prepare(
-            "INSERT INTO melee (challenge, program, wins, draws, losses, survival, survival_squares) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?)");
-        for (const TStanding& s : outcome.Ranked) {
-          insert.Bind(1, challengeId).Bind(2, ids.at(s.Digest)).Bind(3, s.Wins).Bind(4, s.Draws).Bind(5, s.Losses);
-          if (rules.Survival) insert.Bind(6, s.Survival).Bind(7, s.SurvivalSquares);
-          else insert.BindNull(6).BindNull(7);
-          insert.Step();
-          insert.Reset();
-        }
+        std::vector<TMeleeResult> tallies;
+        for (const TStanding& s : outcome.Ranked)
+          tallies.push_back({ids.at(s.Digest), s.Wins, s.Draws, s.Losses, s.Survival, s.SurvivalSquares});
+        store.AddMeleeResults(challengeId, tallies, rules.Survival);
       } else {
         for (const TStanding& m : hill.Members) {
           const auto key = PairKey(challenger.Digest, m.Digest);
-          const TPairResult& p = pairs.at(key);
-          TStatement insert = store.Prepare(
-              "INSERT OR IGNORE INTO pairs (a, b, a_wins, draws, b_wins) VALUES (?, ?, ?, ?, ?)");
-          insert.Bind(1, ids.at(key.first)).Bind(2, ids.at(key.second)).Bind(3, p.AWins).Bind(4, p.Draws);
-          insert.Bind(5, p.BWins).Step();
+          TPairResult p = pairs.at(key);
+          p.A = ids.at(key.first);
+          p.B = ids.at(key.second);
+          store.AddPair(p);
         }
-        TStatement result = store.Prepare(
-            "INSERT INTO results (challenge, opponent, wins, draws, losses) VALUES (?, ?, ?, ?, ?)");
-        for (const TAgainst& a : outcome.Against) {
-          result.Bind(1, challengeId).Bind(2, a.Opponent.Program).Bind(3, a.Wins).Bind(4, a.Draws).Bind(5, a.Losses);
-          result.Step();
-          result.Reset();
-        }
+        std::vector<TMeleeResult> against;
+        for (const TAgainst& a : outcome.Against) against.push_back({a.Opponent.Program, a.Wins, a.Draws, a.Losses, 0, 0});
+        store.AddResults(challengeId, against);
       }
-      store.Exec("UPDATE members SET age = age + 1");
-      for (const TStanding& s : outcome.Left) {
-        TStatement remove = store.Prepare("DELETE FROM members WHERE program = ?");
-        remove.Bind(1, s.Program).Step();
-        TStatement departure = store.Prepare("INSERT INTO departures (challenge, program, place) VALUES (?, ?, ?)");
-        departure.Bind(1, challengeId).Bind(2, s.Program).Bind(3, s.Place).Step();
-      }
-      if (outcome.Place) {
-        TStatement member = store.Prepare("INSERT INTO members (program, since, age) VALUES (?, ?, 0)");
-        member.Bind(1, id).Bind(2, challengeId).Step();
-      }
+      store.AgeMembers();
+      for (const TStanding& s : outcome.Left) store.RemoveMember(s.Program, challengeId, s.Place);
+      if (outcome.Place) store.AddMember(id, challengeId);
       outcome.Standings = CurrentStandings(store, rules);
       for (const TStanding& s : outcome.Standings)
         if (s.Program == id) outcome.Place = s.Place;
-      if (outcome.Place) {
-        TStatement place = store.Prepare("UPDATE challenges SET place = ? WHERE id = ?");
-        place.Bind(1, *outcome.Place).Bind(2, challengeId).Step();
-      }
+      if (outcome.Place) store.SetPlace(challengeId, *outcome.Place);
       NotePlaces(store, challengeId, outcome.Standings);
       if (alsoWrite) alsoWrite(store, challengeId, outcome);
       store.Commit();

@@ -30,8 +30,11 @@ std::string CodeOf(const std::string& programText);
 // with room to spare for comments.
 inline constexpr std::size_t kMaxProgramBytes = 1 << 20;
 
-// Reads a program file to challenge with; a file that cannot be read is a
-// THillError naming it.
+// Reads a program file or a source (.tas) to challenge with, its bytes read
+// once: a source challenges as the program file it assembles to, so that the
+// two are the same member, and keeps its text for its page. A file that
+// cannot be read is a THillError naming it; a source that does not assemble
+// throws TSourceErrors.
 TChallenger ReadChallenger(const std::string& path, const std::string& author);
 
 // A program file's (or source's) bytes, up to kMaxProgramBytes; a file that

@@ -11,23 +11,17 @@ std::vector<TFameEntry> HallOfFame(const THillStore& store) {
   store.BeginRead();
   try {
     std::map<std::int64_t, TFameEntry> fame;
-    TStatement ids = store.Prepare("SELECT id FROM programs ORDER BY id");
-    while (ids.Step()) fame[ids.Int(0)].Program = store.Entrant(ids.Int(0));
+    for (const std::int64_t id : store.ProgramIds()) fame[id].Program = store.Entrant(id);
     const auto best = [&](std::int64_t program, int place) {
       std::optional<int>& b = fame.at(program).BestPlace;
       if (!b || place < *b) b = place;
     };
-    TStatement taken = store.Prepare("SELECT program, place FROM challenges WHERE place IS NOT NULL" +
-                                     std::string(store.Version() >= 2 ? " AND kind = 'challenge'" : ""));
-    while (taken.Step()) best(taken.Int(0), static_cast<int>(taken.Int(1)));
+    for (const auto& [program, place] : store.ChallengePlaces()) best(program, place);
     if (store.Version() >= 2) {
       // A place after a challenge another program made is a challenge survived.
-      TStatement places = store.Prepare(
-          "SELECT p.program, p.place, c.kind = 'challenge' AND c.program != p.program FROM places p "
-          "JOIN challenges c ON c.id = p.challenge");
-      while (places.Step()) {
-        best(places.Int(0), static_cast<int>(places.Int(1)));
-        if (places.Int(2) != 0) ++fame.at(places.Int(0)).Survived;
+      for (const THillStore::TNotedPlace& p : store.NotedPlaces()) {
+        best(p.Program, p.Place);
+        if (p.Survived) ++fame.at(p.Program).Survived;
       }
     }
     for (const TStanding& s : CurrentStandings(store, store.Rules())) {
@@ -36,10 +30,8 @@ std::vector<TFameEntry> HallOfFame(const THillStore& store) {
       best(s.Program, s.Place);
       e.Survived = std::max(e.Survived, s.Age);
     }
-    TStatement left = store.Prepare(
-        "SELECT d.program, MAX(c.date) FROM departures d JOIN challenges c ON c.id = d.challenge GROUP BY d.program");
-    while (left.Step())
-      if (!fame.at(left.Int(0)).Place) fame.at(left.Int(0)).Left = left.Text(1);
+    for (const auto& [program, date] : store.LastDepartures())
+      if (!fame.at(program).Place) fame.at(program).Left = date;
     store.Commit();
     std::vector<TFameEntry> list;
     for (auto& [id, e] : fame) list.push_back(std::move(e));

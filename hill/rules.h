@@ -3,16 +3,15 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "base/store_error.h"
 #include "core/game_state.h"
 
 namespace tavik::hill {
 
 // What goes wrong with a hill, in one line for the player: the file named,
-// the problem said. The hill is left as it was.
-class THillError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// the problem said. The hill is left as it was. The error of every store the
+// tool keeps in SQLite, so that the statements beneath them are shared.
+using THillError = TStoreError;
 
 // The rules of a hill, fixed when it is made and stored in it: every pair
 // (or, on a melee hill, every field) is played by them for as long as the

@@ -17,6 +17,7 @@
 #include "core/name_text.h"
 #include "files/file_error.h"
 #include "files/output_file.h"
+#include "files/program_lint.h"
 #include "files/program_loader.h"
 #include "hill/challenge.h"
 #include "hill/hall_of_fame.h"
@@ -192,21 +193,6 @@ std::string ScoreCell(const TStanding& s) {
 
 }  // namespace
 
-std::string Html(std::string_view text) {
-  std::string out;
-  for (const char ch : text) {
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += ch;
-    }
-  }
-  return out;
-}
-
 std::string ProgramPage(const std::string& digest) {
   // A file name only from hex the store has checked: never a path.
   if (!IsProgramDigest(digest)) throw THillError("a page's name asked of what is not a program's digest");
@@ -223,7 +209,7 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
   }
 }
 
-std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir, const TEntryNote& note) {
+std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir) {
   // The files are written together once all are made: what an earlier site
   // here wrote and this one does not (a page of a program that has left) is
   // removed then. The hall of fame is to write such pages, each saying
@@ -231,7 +217,7 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
   // them.
   TOutputFolder folder(dir, kSiteList, {store.Path()});
   std::vector<std::string> written;
-  for (const auto& [name, bytes] : RenderSite(store, note, TSiteLinks{})) {
+  for (const auto& [name, bytes] : RenderSite(store, TSiteLinks{})) {
     folder.Add(name, bytes);
     written.push_back(name);
   }
@@ -245,19 +231,15 @@ std::vector<std::string> WriteSite(const THillStore& store, const std::string& d
   return written;
 }
 
-std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& store, const TEntryNote& note,
-                                                            const TSiteLinks& links) {
+std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& store, const TSiteLinks& links) {
   store.BeginRead();
   const THillRules rules = store.Rules();
   const std::vector<TStanding> standings = CurrentStandings(store, rules);
   const std::vector<TChallengeRecord> history = store.History();
   std::map<std::int64_t, TEntrant> entrants;
   for (const TStanding& s : standings) entrants.emplace(s.Program, store.Entrant(s.Program));
-  TStatement names = store.Prepare("SELECT id, name, author FROM programs");
   std::map<std::int64_t, std::pair<std::string, std::string>> everyone;
-  while (names.Step())
-    everyone[names.Int(0, 1, std::numeric_limits<std::int64_t>::max(), "programs.id")] = {
-        names.Text(1, "programs.name"), names.Text(2, "programs.author")};
+  for (auto& [id, name, author] : store.ProgramNames()) everyone[id] = {std::move(name), std::move(author)};
   store.Commit();
   const std::vector<TFameEntry> fame = HallOfFame(store);
   store.BeginRead();
@@ -418,7 +400,8 @@ std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& st
     body << "<h2>Listing</h2>\n<div class=\"scroll\"><table class=\"listing\">\n";
     for (int entry = 1; entry <= n; ++entry) {
       const TInstruction& i = code->Code[entry];
-      std::string shown = note ? note(*code, entry) : "";
+      // What check shows beside the entry: where a jmp lands, what a crt copies.
+      std::string shown = EntryNote(*code, entry);
       std::string cell = Html(shown);
       if (shown.starts_with("-> ") && shown.find_first_not_of("0123456789", 3) == std::string::npos) {
         const int target = std::stoi(shown.substr(3));

@@ -1,20 +1,18 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/page_text.h"
 #include "core/records.h"
 #include "hill/store.h"
 
 namespace tavik::hill {
 
-// What a program's listing says beside an entry (where a jmp lands, what a
-// crt copies), as check shows it; "" for nothing.
-using TEntryNote = std::function<std::string(const TProgram& code, int entry)>;
+using ::tavik::Html;
 
 // Writes the hill's static site into dir (made if missing): index.html (the
 // standings), pairs.html (head to head), history.html, fame.html (everyone
@@ -27,7 +25,7 @@ using TEntryNote = std::function<std::string(const TProgram& code, int entry)>;
 // renamed when whole, and the files an earlier site in dir wrote that this
 // one does not are removed (TOutputFolder, its list kSiteList). Returns the
 // files written.
-std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir, const TEntryNote& note);
+std::vector<std::string> WriteSite(const THillStore& store, const std::string& dir);
 
 // Where a page's links go and how it finds its style: a written site's
 // files beside each other with the style inside each page, or a served
@@ -48,8 +46,7 @@ struct TSiteLinks {
 // what WriteSite writes and a server serves. A served site leaves out the
 // pages of pairs, each of which plays its rounds again: a server makes one
 // when it is asked for (PairSitePage).
-std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& store, const TEntryNote& note,
-                                                            const TSiteLinks& links);
+std::vector<std::pair<std::string, std::string>> RenderSite(const THillStore& store, const TSiteLinks& links);
 
 // The page of the pair of members whose digests begin with the 16 hex
 // digits a and b (pair-A-B.html, A sorting first); none when they are no
@@ -62,9 +59,6 @@ std::string SitePage(const TSiteLinks& links, const std::string& title, const st
 
 // The pages' style sheet.
 std::string SiteStyle();
-
-// Text made safe to stand in HTML, in an element or an attribute.
-std::string Html(std::string_view text);
 
 // The file name of a member's page.
 std::string ProgramPage(const std::string& digest);

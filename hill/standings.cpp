@@ -95,11 +95,9 @@ std::optional<TStanding> ChallengeScore(const TChallengeRecord& c, const THillRu
 }
 
 void NotePlaces(const THillStore& store, std::int64_t challenge, const std::vector<TStanding>& standings) {
-  TStatement insert = store.Prepare("INSERT INTO places (challenge, program, place) VALUES (?, ?, ?)");
-  for (const TStanding& s : standings) {
-    insert.Bind(1, challenge).Bind(2, s.Program).Bind(3, s.Place).Step();
-    insert.Reset();
-  }
+  std::vector<std::pair<std::int64_t, int>> places;
+  for (const TStanding& s : standings) places.emplace_back(s.Program, s.Place);
+  store.AddPlaces(challenge, places);
 }
 
 std::vector<TStanding> CurrentStandings(const THillStore& store, const THillRules& rules) {
@@ -112,10 +110,8 @@ std::vector<TStanding> CurrentStandings(const THillStore& store, const THillRule
   store.CheckDistinct(digests);
   if (rules.Melee) {
     // The field's rounds at the last challenge, which every member played.
-    TStatement last = store.Prepare(store.Version() >= 2 ? "SELECT MAX(id) FROM challenges WHERE kind = 'challenge'"
-                                                         : "SELECT MAX(id) FROM challenges");
-    if (last.Step() && !last.Null(0)) {
-      const std::vector<TMeleeResult> results = store.MeleeResults(last.Int(0), rules.Rounds);
+    if (const auto last = store.LastChallenge()) {
+      const std::vector<TMeleeResult> results = store.MeleeResults(*last, rules.Rounds);
       for (TStanding& s : field) {
         const auto found = std::find_if(results.begin(), results.end(),
                                         [&](const TMeleeResult& r) { return r.Program == s.Program; });

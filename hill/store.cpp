@@ -1,11 +1,9 @@
 #include "hill/store.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -15,9 +13,9 @@
 #include <set>
 #include <variant>
 
+#include "base/page_text.h"
+#include "base/schema_guard.h"
 #include "hill/challenge.h"
-#include "hill/pair_rounds.h"
-#include "hill/schema_guard.h"
 #include "play/digest.h"
 #include "play/round_records.h"
 
@@ -147,151 +145,7 @@ std::variant<TOpcodeDelays, std::string> ReadDelays(const std::string& text) {
   return delays;
 }
 
-// Why a file could not be written or made, as the player can act on it.
-std::string NoRoom(int error) {
-  switch (error) {
-    case EFBIG: return "a limit on file sizes (ulimit -f) stops it";
-    case ENOSPC: return "the disk is full";
-    case EDQUOT: return "the disk quota is spent";
-    default: break;
-  }
-  if (error != 0) return std::strerror(error);
-  // SQLite's own record of the failure's cause may be lost by then; a
-  // limit on file sizes is the likelier cause where one is set.
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-    return "the disk is full, or a limit on file sizes (ulimit -f) stops it";
-  return "the disk is full or failing";
-}
-
-// What an SQLite failure means to the player; what names the file ("the
-// hill", or what another store on these statements keeps).
-std::string Problem(int code, sqlite3* db, std::string_view what = kTheHill) {
-  const std::string it(what);
-  const int error = db != nullptr ? sqlite3_system_errno(db) : 0;
-  switch (code) {
-    // The index of the log (FILE-shm), which SQLite makes beside the file
-    // for every reader and writer: a read fails on it too.
-    case SQLITE_IOERR_SHMOPEN:
-    case SQLITE_IOERR_SHMSIZE:
-    case SQLITE_IOERR_SHMMAP:
-      return "cannot make the index of " + it + "'s log (its -shm file, which even a read needs): " + NoRoom(error);
-    default: break;
-  }
-  switch (code & 0xff) {
-    case SQLITE_NOTADB: return what == kTheHill ? "not a hill (not a database)" : it + " is not a database";
-    case SQLITE_CORRUPT: return it + " is damaged (" + std::string(sqlite3_errstr(code)) + ")";
-    case SQLITE_READONLY: return it + " cannot be written (read-only)";
-    case SQLITE_FULL: return "the disk is full";
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return it + " is busy: another command holds it too long";
-    case SQLITE_CANTOPEN: return "cannot open " + it + " (" + std::string(sqlite3_errstr(code)) + ")";
-    default: break;
-  }
-  // A write refused for want of room (a quota, a file size limit) reaches
-  // SQLite as a failed write, not as a full disk: said as it is.
-  if (code == SQLITE_IOERR_WRITE || error == ENOSPC || error == EFBIG || error == EDQUOT)
-    return "cannot write " + it + ": " + NoRoom(error);
-  return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-}
-
 }  // namespace
-
-TStatement::TStatement(sqlite3* db, const std::string& path, std::string_view sql, std::string_view what)
-    : Db(db), Path(path), What(what) {
-  const int code = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &Statement, nullptr);
-  if (code != SQLITE_OK) throw THillError(path + ": " + Problem(code, db, what));
-}
-
-TStatement::~TStatement() { sqlite3_finalize(Statement); }
-
-TStatement& TStatement::Bind(int index, std::int64_t value) {
-  sqlite3_bind_int64(Statement, index, value);
-  return *this;
-}
-
-TStatement& TStatement::Bind(int index, std::string_view text) {
-  sqlite3_bind_text(Statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  return *this;
-}
-
-TStatement& TStatement::BindBlob(int index, std::string_view bytes) {
-  sqlite3_bind_blob(Statement, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-  return *this;
-}
-
-TStatement& TStatement::BindNull(int index) {
-  sqlite3_bind_null(Statement, index);
-  return *this;
-}
-
-bool TStatement::Step() {
-  const int code = sqlite3_step(Statement);
-  if (code == SQLITE_ROW) return true;
-  if (code == SQLITE_DONE) return false;
-  throw THillError(Path + ": " + Problem(code, Db, What));
-}
-
-std::int64_t TStatement::Int(int column) const { return sqlite3_column_int64(Statement, column); }
-
-double TStatement::Real(int column) const { return sqlite3_column_double(Statement, column); }
-
-TStatement& TStatement::BindReal(int index, double value) {
-  sqlite3_bind_double(Statement, index, value);
-  return *this;
-}
-
-std::string TStatement::Text(int column) const {
-  const void* bytes = sqlite3_column_blob(Statement, column);
-  const int size = sqlite3_column_bytes(Statement, column);
-  return bytes == nullptr ? std::string() : std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
-}
-
-bool TStatement::Null(int column) const { return sqlite3_column_type(Statement, column) == SQLITE_NULL; }
-
-void TStatement::Damaged(std::string_view field, const std::string& why) const {
-  throw THillError(Path + ": " + std::string(What) + " is damaged (" + std::string(field) + " " + why + ")");
-}
-
-namespace {
-
-std::string TypeName(int type) {
-  switch (type) {
-    case SQLITE_INTEGER: return "a whole number";
-    case SQLITE_FLOAT: return "a fraction";
-    case SQLITE_TEXT: return "text";
-    case SQLITE_BLOB: return "bytes";
-    default: return "missing";
-  }
-}
-
-}  // namespace
-
-std::int64_t TStatement::Int(int column, std::int64_t low, std::int64_t high, std::string_view field) const {
-  const int type = sqlite3_column_type(Statement, column);
-  if (type != SQLITE_INTEGER) Damaged(field, "is " + TypeName(type) + ", not a whole number");
-  const std::int64_t value = sqlite3_column_int64(Statement, column);
-  if (value < low || value > high)
-    Damaged(field, "is " + std::to_string(value) + ", not from " + std::to_string(low) + " to " + std::to_string(high));
-  return value;
-}
-
-std::string TStatement::Text(int column, std::string_view field) const {
-  const int type = sqlite3_column_type(Statement, column);
-  if (type != SQLITE_TEXT) Damaged(field, "is " + TypeName(type) + ", not text");
-  return Text(column);
-}
-
-std::string TStatement::Bytes(int column, std::string_view field) const {
-  const int type = sqlite3_column_type(Statement, column);
-  if (type != SQLITE_BLOB && type != SQLITE_TEXT) Damaged(field, "is " + TypeName(type) + ", not bytes");
-  return Text(column);
-}
-
-void TStatement::Reset() {
-  sqlite3_reset(Statement);
-  sqlite3_clear_bindings(Statement);
-}
 
 void THillStore::Create(const std::string& path, const THillRules& rules, const std::string& date) {
   struct stat info {};
@@ -306,7 +160,7 @@ void THillStore::Create(const std::string& path, const THillRules& rules, const 
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
     if (code != SQLITE_OK) {
       sqlite3_close(db);
-      throw THillError(path + ": " + Problem(code, nullptr));
+      throw THillError(path + ": " + SqliteProblem(code, nullptr));
     }
     struct TClose {
       sqlite3* Db;
@@ -321,7 +175,7 @@ void THillStore::Create(const std::string& path, const THillRules& rules, const 
     } closing{db, temporary};
     const auto run = [&](const std::string& sql) {
       const int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-      if (result != SQLITE_OK) throw THillError(path + ": " + Problem(result, db));
+      if (result != SQLITE_OK) throw THillError(path + ": " + SqliteProblem(result, db));
     };
     run("PRAGMA journal_mode = WAL");
     run("BEGIN");
@@ -352,7 +206,7 @@ void THillStore::Create(const std::string& path, const THillRules& rules, const 
     run("COMMIT");
     // Back to a single file before it is linked into place.
     run("PRAGMA wal_checkpoint(TRUNCATE)");
-    if (sqlite3_close(db) != SQLITE_OK) throw THillError(path + ": " + Problem(sqlite3_errcode(db), db));
+    if (sqlite3_close(db) != SQLITE_OK) throw THillError(path + ": " + SqliteProblem(sqlite3_errcode(db), db));
     closing.Db = nullptr;
     if (::link(temporary.c_str(), path.c_str()) != 0)
       throw THillError(path + ": " + (errno == EEXIST ? std::string("already exists (a new hill needs a new file)")
@@ -384,7 +238,7 @@ THillStore::THillStore(const std::string& path, TAccess access) : FilePath(path)
 
 void THillStore::Open(const std::string& name, int flags) {
   const int code = sqlite3_open_v2(name.c_str(), &Handle, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
-  if (code != SQLITE_OK) throw THillError(FilePath + ": " + Problem(code, nullptr));
+  if (code != SQLITE_OK) throw THillError(FilePath + ": " + SqliteProblem(code, nullptr));
   // Before the first statement: nothing the file holds runs.
   DefendConnection(Handle);
 }
@@ -519,7 +373,7 @@ void THillStore::Exec(const char* sql) const {
   if (code != SQLITE_OK) Fail(code);
 }
 
-void THillStore::Fail(int code) const { throw THillError(FilePath + ": " + Problem(code, Handle)); }
+void THillStore::Fail(int code) const { throw THillError(FilePath + ": " + SqliteProblem(code, Handle)); }
 
 void THillStore::Rollback() const {
   if (sqlite3_get_autocommit(Handle) == 0) sqlite3_exec(Handle, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -6,8 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "base/statement.h"
 #include "hill/rules.h"
 
 namespace tavik::hill {
@@ -64,45 +67,8 @@ struct TChallengeRecord {
   std::vector<TMeleeResult> Results;
 };
 
-inline constexpr std::string_view kTheHill = "the hill";
-
-// A prepared statement, finalised when it goes. Its failures name the file
-// at path as what (a hill, unless said otherwise).
-class TStatement {
- public:
-  TStatement(sqlite3* db, const std::string& path, std::string_view sql, std::string_view what = kTheHill);
-  ~TStatement();
-  TStatement(const TStatement&) = delete;
-  TStatement& operator=(const TStatement&) = delete;
-
-  TStatement& Bind(int index, std::int64_t value);
-  TStatement& Bind(int index, std::string_view text);
-  TStatement& BindBlob(int index, std::string_view bytes);
-  TStatement& BindNull(int index);
-  TStatement& BindReal(int index, double value);
-  // True while there is a row to read.
-  bool Step();
-  std::int64_t Int(int column) const;
-  double Real(int column) const;
-  std::string Text(int column) const;
-  bool Null(int column) const;
-  // A stored value read strictly, as round records are: a whole number from
-  // low to high, text, or bytes (a BLOB, or TEXT), else the file is damaged
-  // (a THillError naming field, "rules.rounds", and what is wrong).
-  std::int64_t Int(int column, std::int64_t low, std::int64_t high, std::string_view field) const;
-  std::string Text(int column, std::string_view field) const;
-  std::string Bytes(int column, std::string_view field) const;
-  // Ready to run again with new values.
-  void Reset();
-
- private:
-  [[noreturn]] void Damaged(std::string_view field, const std::string& why) const;
-
-  sqlite3* Db;
-  const std::string& Path;
-  std::string_view What;
-  sqlite3_stmt* Statement = nullptr;
-};
+using ::tavik::kTheHill;
+using ::tavik::TStatement;
 
 // One hill file, open. Every failure of SQLite or of the file becomes a
 // THillError naming the file; an open transaction is rolled back by SQLite
@@ -157,6 +123,54 @@ class THillStore {
   // Refuses, as the hill damaged, a field in which two members are one
   // program (the same digest): standings and challenges key on digests.
   void CheckDistinct(const std::vector<std::string>& digests) const;
+
+  // What a challenge and a withdrawal write, each in the write transaction
+  // of its caller (store_rows.cpp); an Add returns the row's id.
+  std::int64_t AddEntrant(const TEntrant& entrant) const;  // its Source empty: none kept
+  std::int64_t AddChallenge(std::int64_t program, const std::string& date, std::optional<int> place, int field) const;
+  std::int64_t AddWithdrawal(std::int64_t program, const std::string& date, int place, int field) const;
+  // A melee field's tallies at a challenge; by survival, or without it.
+  void AddMeleeResults(std::int64_t challenge, const std::vector<TMeleeResult>& results, bool survival) const;
+  // A pair's rounds, kept as they are when the pair has played before.
+  void AddPair(const TPairResult& pair) const;
+  // A challenger's rounds against each member (Program: the member).
+  void AddResults(std::int64_t challenge, const std::vector<TMeleeResult>& against) const;
+  // Every member a challenge older.
+  void AgeMembers() const;
+  void AddMember(std::int64_t program, std::int64_t since) const;
+  // Takes program off the hill at challenge, noting the place it left from.
+  void RemoveMember(std::int64_t program, std::int64_t challenge, int place) const;
+  // The place a challenger holds once the hill is ranked again.
+  void SetPlace(std::int64_t challenge, int place) const;
+  // The hill's places (program, place) after a challenge.
+  void AddPlaces(std::int64_t challenge, const std::vector<std::pair<std::int64_t, int>>& places) const;
+
+  // What a challenge, the standings, the site and the hall of fame read.
+  struct TLastChallenge {
+    std::int64_t Id = 0;
+    bool Placed = false;  // it got on
+  };
+  // A program's last challenge (withdrawals apart; a hill of version 2 on).
+  std::optional<TLastChallenge> LastChallengeOf(std::int64_t program) const;
+  // The last challenge of any program (withdrawals apart from version 2 on).
+  std::optional<std::int64_t> LastChallenge() const;
+  // The programs the hill ranked after a challenge.
+  std::vector<std::int64_t> PlacedAt(std::int64_t challenge) const;
+  // Every program ever entered, by id: its name and author.
+  std::vector<std::int64_t> ProgramIds() const;
+  std::vector<std::tuple<std::int64_t, std::string, std::string>> ProgramNames() const;
+  // The place each challenge won (program, place), withdrawals apart.
+  std::vector<std::pair<std::int64_t, int>> ChallengePlaces() const;
+  // Every place noted after a challenge or withdrawal (version 2 on), and
+  // whether it was a challenge of another program: a challenge survived.
+  struct TNotedPlace {
+    std::int64_t Program = 0;
+    int Place = 0;
+    bool Survived = false;
+  };
+  std::vector<TNotedPlace> NotedPlaces() const;
+  // The date each program that ever left last left (program, date).
+  std::vector<std::pair<std::int64_t, std::string>> LastDepartures() const;
 
  private:
   void Open(const std::string& name, int flags);

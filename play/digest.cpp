@@ -13,6 +13,7 @@
 
 #include "files/file_error.h"
 #include "files/line_reader.h"
+#include "files/program_input.h"
 #include "files/source_assembler.h"
 
 namespace tavik::play {
@@ -69,9 +70,9 @@ std::string BytesDigest(std::string_view bytes) {
 std::string ProgramDigest(const std::string& path, const TAssembly* assembled) {
   if (!IsSourcePath(path)) return FileDigest(path);
   if (assembled) return BytesDigest(assembled->ProgramText());
-  const TAssembly assembly = AssembleSourceFile(path);
-  if (!assembly.Ok()) throw TFileError(path, SourceErrorText(path, assembly));
-  return BytesDigest(assembly.ProgramText());
+  const auto source = ReadProgramOrSource(path);
+  if (!source->Ok()) throw TFileError(path, source->Errors);
+  return BytesDigest(source->Source->ProgramText());
 }
 
 std::uint64_t DigestSeed(std::uint64_t seed, std::vector<std::string> digests, std::uint64_t index) {

@@ -50,7 +50,7 @@ std::shared_ptr<const TServedHill::TCache> TServedHill::Current() {
   const hill::TSiteLinks links = Links();
   // A connection of its own, so that the shared one stays free meanwhile.
   const hill::THillStore store(FilePath, hill::THillStore::TAccess::Read);
-  for (auto& [file, html] : hill::RenderSite(store, Hooks.Note, links)) {
+  for (auto& [file, html] : hill::RenderSite(store, links)) {
     std::string path = links.Page(file).substr(links.Base.size());
     cache->Pages.emplace(std::move(path), std::move(html));
   }

@@ -30,7 +30,6 @@ struct TServeHooks {
   std::function<std::string(const std::string& hillPath)> ShowJson;     // hill show --json
   std::function<std::string(const std::string& hillPath)> HistoryJson;  // hill history --json
   std::function<TResultReport(const hill::TChallengeOutcome&, const hill::TChallenger&, double seconds)> Report;
-  hill::TEntryNote Note;  // the listing's notes, as check shows them
 };
 
 // One hill being served: its file, its name in paths, and its pages kept

@@ -18,7 +18,7 @@
 #include <set>
 #include <thread>
 
-#include "files/source_assembler.h"
+#include "files/program_input.h"
 #include "hill/challenge.h"
 #include "hill/player_assets.h"
 #include "hill/withdraw.h"
@@ -245,9 +245,9 @@ void TServer::Submit(TServedHill& hill, const httplib::Request& req, httplib::Re
     s.File = "program.prg";
   if (s.Text.empty()) return Refuse(req, res, 400, "the program is missing: upload a file or paste a source");
   if (IsSourcePath(s.File)) {
-    const TAssembly assembly = AssembleSourceText(s.File, s.Text);
-    if (!assembly.Ok()) return Refuse(req, res, 400, OneLine(SourceErrorText(s.File, assembly)));
-    s.Text = assembly.ProgramText();
+    const auto source = ReadProgramOrSourceBytes(s.File, s.Text);
+    if (!source->Ok()) return Refuse(req, res, 400, OneLine(source->Errors));
+    s.Text = source->Source->ProgramText();
   }
   // Who sends it first, then what: a member's code under another name (or
   // the very program) is refused at once, naming the member, as hill add

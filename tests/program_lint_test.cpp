@@ -1,7 +1,7 @@
 // The linter behind `tavik-cli check`: its fixes are tried on the game's own
 // parser, and the slices of crt are followed as a new machine runs them.
 
-#include "cli/program_lint.h"
+#include "files/program_lint.h"
 
 #include <gtest/gtest.h>
 

@@ -10,15 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "cli/program_lint.h"
-#include "cli/source_lint.h"
 #include "core/cycle.h"
-#include "core/match.h"
 #include "core/match.h"
 #include "core/name_text.h"
 #include "files/line_reader.h"
+#include "files/program_input.h"
+#include "files/program_lint.h"
 #include "files/program_loader.h"
-#include "files/source_assembler.h"
+#include "files/source_lint.h"
 #include "web/json_text.h"
 
 namespace tavik::web {
@@ -64,9 +63,9 @@ void NoteEnd() {
   if (S.Winner != 0 || S.CycleCount >= p.Limit) p.Ended = true;
 }
 
-std::string WarningsJson(const std::vector<cli::TLintWarning>& warnings) {
+std::string WarningsJson(const std::vector<TLintWarning>& warnings) {
   std::string out = "[";
-  for (const cli::TLintWarning& w : warnings) {
+  for (const TLintWarning& w : warnings) {
     if (out.size() > 1) out += ',';
     out += "{\"line\":" + Num(w.Line) + ",\"column\":" + Num(w.Column) + ",\"code\":" + JsonString(w.Code) +
            ",\"message\":" + JsonString(w.Message) + "}";
@@ -75,8 +74,8 @@ std::string WarningsJson(const std::vector<cli::TLintWarning>& warnings) {
 }
 
 // The lines of a program file held in memory, as the checker takes them.
-cli::TProgramText ProgramTextOf(std::string_view bytes) {
-  cli::TProgramText text;
+TProgramText ProgramTextOf(std::string_view bytes) {
+  TProgramText text;
   TLineReader file(bytes);
   auto keep = [](std::string& line) { return [&line](char ch) { line += ch; }; };
   if (!file.AtEnd()) file.ReadLine(keep(text.Name));
@@ -267,20 +266,12 @@ EMSCRIPTEN_KEEPALIVE const char* tv_machines() {
 
 // A source (.tas) assembled and checked: {"ok", "errors": [{line, column,
 // message}], "warnings": [...], "program": the program file's text}. name
-// is what a source without .name is called (its file's name).
+// is what a source without .name is called (its file's name, without a
+// folder, ".tas" or control characters: the page takes them off).
 EMSCRIPTEN_KEEPALIVE const char* tv_assemble(const char* bytes, int length, const char* name) {
-  TSourceAssembler assembler{std::string(name)};
-  TLineReader file(std::string_view(bytes, static_cast<std::size_t>(length)));
-  std::string line;
-  while (!file.AtEnd()) {
-    line.clear();
-    file.ReadLine([&line](char ch) {
-      line += ch;
-      return line.size() <= TSourceAssembler::kMaxLineLength;
-    });
-    assembler.AddLine(line);
-  }
-  const TAssembly source = assembler.Finish();
+  const auto input =
+      ReadProgramOrSourceBytes(std::string(name) + ".tas", std::string_view(bytes, static_cast<std::size_t>(length)));
+  const TAssembly& source = *input->Source;
   std::string errors = "[";
   for (const TSourceError& e : source.Errors) {
     if (errors.size() > 1) errors += ',';
@@ -289,11 +280,10 @@ EMSCRIPTEN_KEEPALIVE const char* tv_assemble(const char* bytes, int length, cons
   }
   errors += "]";
   if (!source.Ok()) return Hand("{\"ok\":false,\"errors\":" + errors + ",\"warnings\":[],\"program\":\"\"}");
-  TProgram program{};
-  const int instructions = source.Fill(program);
+  const TProgram& program = input->Program;
   const std::string text = source.ProgramText();
   return Hand("{\"ok\":true,\"errors\":[],\"warnings\":" +
-              WarningsJson(cli::LintSource(source, program, instructions)) + ",\"program\":" + JsonString(text) +
+              WarningsJson(LintSource(source, program, input->Instructions)) + ",\"program\":" + JsonString(text) +
               ",\"name\":" + JsonString(DecodeName(program.Name.View())) + "}");
 }
 
@@ -304,7 +294,7 @@ EMSCRIPTEN_KEEPALIVE const char* tv_check(const char* bytes, int length) {
   const int instructions = ReadProgramBytes(data, program);
   return Hand("{\"name\":" + JsonString(DecodeName(program.Name.View())) + ",\"instructions\":" +
               Num(instructions) + ",\"warnings\":" +
-              WarningsJson(cli::LintProgram(ProgramTextOf(data), program, instructions)) + "}");
+              WarningsJson(LintProgram(ProgramTextOf(data), program, instructions)) + "}");
 }
 
 }  // extern "C"

@@ -1,4 +1,4 @@
-#include "cli/program_lint.h"
+#include "files/program_lint.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "files/number_reader.h"
 #include "files/program_loader.h"
 
-namespace tavik::cli {
+namespace tavik {
 
 namespace {
 
@@ -456,4 +456,4 @@ std::string EntryNote(const TProgram& code, int entry) {
          std::to_string(slice.FirstDestination()) + ".." + std::to_string(slice.LastDestination());
 }
 
-}  // namespace tavik::cli
+}  // namespace tavik

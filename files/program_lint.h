@@ -7,7 +7,7 @@
 
 #include "core/records.h"
 
-namespace tavik::cli {
+namespace tavik {
 
 // The lines of a program file as the game reads them (line ends, byte 26),
 // kept whole for checking: the name line, up to 100 instruction lines, and
@@ -66,4 +66,4 @@ TReading WatchNumber(std::string_view text, bool operand);
 // nothing"); empty for anything else.
 std::string EntryNote(const TProgram& code, int entry);
 
-}  // namespace tavik::cli
+}  // namespace tavik

@@ -1,14 +1,13 @@
-#include "hill/schema_guard.h"
+#include "base/schema_guard.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
 
-#include "hill/rules.h"
-#include "hill/store.h"
+#include "base/statement.h"
 
-namespace tavik::hill {
+namespace tavik {
 
 namespace {
 
@@ -40,10 +39,10 @@ TSchema ExpectedSchema(std::span<const char* const> steps) {
   } closing{db};
   const std::string path = ":memory:";
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK)
-    throw THillError(std::string("cannot check a schema: ") + sqlite3_errmsg(db));
+    throw TStoreError(std::string("cannot check a schema: ") + sqlite3_errmsg(db));
   for (const char* step : steps)
     if (sqlite3_exec(db, step, nullptr, nullptr, nullptr) != SQLITE_OK)
-      throw THillError(std::string("cannot check a schema: ") + sqlite3_errmsg(db));
+      throw TStoreError(std::string("cannot check a schema: ") + sqlite3_errmsg(db));
   return ReadSchema(db, path, "the tool's schema");
 }
 
@@ -82,8 +81,8 @@ void CheckSchemaIsOurs(sqlite3* db, const std::string& path, std::span<const cha
   const TSchema found = ReadSchema(db, path, what);
   const TSchema expected = ExpectedSchema(steps);
   if (found == expected) return;
-  throw THillError(path + ": " + std::string(what) + " is damaged or not one of ours (" + Difference(found, expected) +
+  throw TStoreError(path + ": " + std::string(what) + " is damaged or not one of ours (" + Difference(found, expected) +
                    ")");
 }
 
-}  // namespace tavik::hill
+}  // namespace tavik

@@ -1,8 +1,8 @@
-#include "cli/source_lint.h"
+#include "files/source_lint.h"
 
 #include <string>
 
-namespace tavik::cli {
+namespace tavik {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::vector<TLintWarning> LintSource(const TAssembly& source, const TProgram& pr
   return warnings;
 }
 
-}  // namespace tavik::cli
+}  // namespace tavik

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavik::hill {
+namespace tavik {
 
 // Sets a connection up for a file that may come from anyone (a hill mailed
 // or served, an evolver's state handed over): SQLite's defensive mode on
@@ -23,8 +23,8 @@ void DefendConnection(sqlite3* db);
 // planted trigger, a view in place of a table, an extra index or a virtual
 // table is refused before any statement touches them, and a table a later
 // schema step adds is covered without a change here. A refusal is a
-// THillError "PATH: WHAT is damaged or not one of ours (...)", one line;
+// TStoreError "PATH: WHAT is damaged or not one of ours (...)", one line;
 // what names the file ("the hill", "the evolver's state").
 void CheckSchemaIsOurs(sqlite3* db, const std::string& path, std::span<const char* const> steps, std::string_view what);
 
-}  // namespace tavik::hill
+}  // namespace tavik

@@ -22,18 +22,6 @@ namespace {
 
 const QString kExamples = QStringLiteral(TAVIK_SOURCE_DIR "/examples");
 
-// The round lines of a records file, by round number.
-QMap<int, QJsonObject> RoundsOf(const QString& Path) {
-  QFile file(Path);
-  QMap<int, QJsonObject> rounds;
-  if (!file.open(QIODevice::ReadOnly)) return rounds;
-  while (!file.atEnd()) {
-    const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
-    if (line.contains("round")) rounds[line["round"].toInt()] = line;
-  }
-  return rounds;
-}
-
 // A run of Rounds rounds made from the short real run in From: its round
 // lines repeated under new numbers, so that round r is real round
 // (r - 1) mod n + 1, with its seed and slots, and replays as that one. The

@@ -17,17 +17,6 @@ namespace {
 
 const QString kExamples = QStringLiteral(TAVIK_SOURCE_DIR "/examples");
 
-QMap<int, QJsonObject> RoundsOf(const QString& Path) {
-  QFile file(Path);
-  QMap<int, QJsonObject> rounds;
-  if (!file.open(QIODevice::ReadOnly)) return rounds;
-  while (!file.atEnd()) {
-    const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
-    if (line.contains("round")) rounds[line["round"].toInt()] = line;
-  }
-  return rounds;
-}
-
 // A hill of two members, and the challenge of a third played as share I of
 // N into share.jsonl, all in Directory with the programs' files.
 bool PlayShare(const QString& Directory, bool Melee, const QString& Shard) {

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListWidget>
+#include <QMap>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -278,6 +281,18 @@ inline bool BackBufferMarked(const TfrmMain& Frm) {
   QImage marked(Frm.BackBuffer.size(), Frm.BackBuffer.format());
   marked.fill(kMarker);
   return Frm.BackBuffer == marked;
+}
+
+// The round lines of a records file, by round number.
+inline QMap<int, QJsonObject> RoundsOf(const QString& Path) {
+  QFile file(Path);
+  QMap<int, QJsonObject> rounds;
+  if (!file.open(QIODevice::ReadOnly)) return rounds;
+  while (!file.atEnd()) {
+    const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
+    if (line.contains("round")) rounds[line["round"].toInt()] = line;
+  }
+  return rounds;
 }
 
 }  // namespace tavik::testing

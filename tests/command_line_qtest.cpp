@@ -132,7 +132,7 @@ class TCommandLineTest : public QObject {
     QVERIFY(w.Write("two.prg", "Two", kFloodCode));
     w.frm().ChooseAndLoad({QFile::encodeName(w.PathOf("one.prg")), QFile::encodeName(w.PathOf("two.prg"))});
     QCOMPARE(LoadedNames(w.game()), (QStringList{"One", "Two"}));
-    QCOMPARE(Texts(w.frm().lstProgs), (QStringList{"one.prg", "two.prg"}));
+    QCOMPARE(Texts(Control<QListWidget>(w.frm(), "lstProgs")), (QStringList{"one.prg", "two.prg"}));
     QCOMPARE(ChosenPaths(w.session()), (QStringList{w.PathOf("one.prg"), w.PathOf("two.prg")}));
     QCOMPARE(w.session().PickerShown, 0);
     QVERIFY(PickerControlsVisible(w.frm(), false));
@@ -146,7 +146,7 @@ class TCommandLineTest : public QObject {
     QCOMPARE(broken.Errors.size(), 1);
     QVERIFY2(broken.Errors[0].contains("missing.prg"), qPrintable(broken.Errors[0]));
     QCOMPARE(LoadedNames(broken.game()), QStringList{"One"});
-    QCOMPARE(broken.frm().lstProgs->count(), 3);
+    QCOMPARE(Control<QListWidget>(broken.frm(), "lstProgs")->count(), 3);
     QCOMPARE(broken.session().PickerShown, 1);
     QVERIFY(PickerControlsVisible(broken.frm(), true));
   }

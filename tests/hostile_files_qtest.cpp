@@ -55,12 +55,12 @@ class THostileFilesTest : public QObject {
     if (kind == "fifo") QCOMPARE(::mkfifo(QFile::encodeName(b).constData(), 0600), 0);
     else QVERIFY(QFile::link("/dev/zero", b));
 
-    ClickButton(frm.imgBtnOk);
+    ClickButton(Control(frm, "imgBtnOk"));
     QCOMPARE(w.Errors.size(), 1);
     QVERIFY2(w.Errors[0].contains(QStringLiteral("не обычный файл")), qPrintable(w.Errors[0]));
     QCOMPARE(LoadedNames(S), QStringList{"Alpha"});
     QCOMPARE(SW.PickerShown, 1);
-    QCOMPARE(Texts(frm.lstProgs), (QStringList{"a.prg", "b.prg"}));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), (QStringList{"a.prg", "b.prg"}));
   }
 
   // A file larger than any program is refused before it is read, with the
@@ -73,7 +73,7 @@ class THostileFilesTest : public QObject {
     QVERIFY(w.Write("a.prg", "Alpha", kSitterCode) && w.Write("b.prg", "Beta", kSitterCode));
     QVERIFY(QFile::resize(w.PathOf("b.prg"), (17 << 20)));  // sparse: no disk is used
     QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg"}));
-    ClickButton(frm.imgBtnOk);
+    ClickButton(Control(frm, "imgBtnOk"));
     QCOMPARE(w.Errors.size(), 1);
     QVERIFY2(w.Errors[0].startsWith(QStringLiteral("больше 16 МиБ, а в программе не больше 100 команд\n")),
              qPrintable(w.Errors[0]));
@@ -120,7 +120,7 @@ class THostileFilesTest : public QObject {
     }
     QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", QString::fromStdString(DecodeName(name.toStdString()))}));
     QCOMPARE(std::remove(path.constData()), 0);
-    ClickButton(frm.imgBtnOk);
+    ClickButton(Control(frm, "imgBtnOk"));
     QCOMPARE(w.Errors.size(), 1);
     QVERIFY2(w.Errors[0].contains("b\\xFF.prg"), qPrintable(w.Errors[0]));
   }

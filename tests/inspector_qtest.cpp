@@ -119,8 +119,8 @@ class TInspectorTest : public QObject {
 
     frm.ChooseAndLoad(Bytes(programs));
     if (grid == 20) {
-      frm.cboGameType->setCurrentIndex(0);
-      emit frm.cboGameType->activated(0);
+      Control<QComboBox>(frm, "cboGameType")->setCurrentIndex(0);
+      emit Control<QComboBox>(frm, "cboGameType")->activated(0);
     }
     frm.FixedSeed = seed;
     Press(frm, frm.StartButtonRect);
@@ -376,8 +376,8 @@ class TInspectorTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     if (grid == 20) {
-      frm.cboGameType->setCurrentIndex(0);
-      emit frm.cboGameType->activated(0);
+      Control<QComboBox>(frm, "cboGameType")->setCurrentIndex(0);
+      emit Control<QComboBox>(frm, "cboGameType")->activated(0);
     }
     LoadLines(w.game(), "Sitter", kSitterCode);
     LoadLines(w.game(), "Sitter", kSitterCode);
@@ -393,7 +393,7 @@ class TInspectorTest : public QObject {
 
     // Other keys are the game's: a pause, then a step.
     QTest::keyClick(frm.Inspector, Qt::Key_Space);
-    QVERIFY(!frm.tmrMain.isActive());
+    QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
     QTest::keyClick(frm.Inspector, Qt::Key_Period);
     QCOMPARE(w.game().CycleCount, 1);
   }

@@ -81,13 +81,13 @@ class TKeyCommandsTest : public QObject {
     QVERIFY(w.Write("a.prg", "A", kSitterCode));
     QVERIFY(w.Write("b.prg", "B", kSitterCode));
     const struct {
-      TPictureButton* Button;
+      QWidget* Button;
       QString Tip, Key;
-    } buttons[] = {{frm.imgBtnAdd, TWindowTexts::AddTip(), "(Enter)"},
-                   {frm.imgBtnDel, TWindowTexts::DelTip(), "(Delete)"},
-                   {frm.imgBtnEdit, TWindowTexts::EditTip(), "(F4)"},
-                   {frm.imgBtnOk, TWindowTexts::OkTip(), "(Ctrl+Enter)"},
-                   {frm.imgBtnDelAll, TWindowTexts::DelAllTip(), "(Ctrl+Delete)"}};
+    } buttons[] = {{Control(frm, "imgBtnAdd"), TWindowTexts::AddTip(), "(Enter)"},
+                   {Control(frm, "imgBtnDel"), TWindowTexts::DelTip(), "(Delete)"},
+                   {Control(frm, "imgBtnEdit"), TWindowTexts::EditTip(), "(F4)"},
+                   {Control(frm, "imgBtnOk"), TWindowTexts::OkTip(), "(Ctrl+Enter)"},
+                   {Control(frm, "imgBtnDelAll"), TWindowTexts::DelAllTip(), "(Ctrl+Delete)"}};
     for (const auto& b : buttons) {
       QCOMPARE(b.Button->toolTip(), b.Tip);
       QVERIFY2(b.Tip.endsWith(b.Key), qPrintable(b.Tip));
@@ -97,25 +97,25 @@ class TKeyCommandsTest : public QObject {
     QVERIFY(w.session().PickerShown);
     frm.SetPickerDirectory(w.Dir.path());
     for (const char* name : {"a.prg", "b.prg"}) {
-      QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, name)));
-      QTest::keyClick(frm.fileBox, Qt::Key_Return);
+      QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), name)));
+      QTest::keyClick(Control<QListWidget>(frm, "fileBox"), Qt::Key_Return);
     }
-    QCOMPARE(Texts(frm.lstProgs), (QStringList{"a.prg", "b.prg"}));
-    QTest::keyClick(frm.fileBox, Qt::Key_F4);
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), (QStringList{"a.prg", "b.prg"}));
+    QTest::keyClick(Control<QListWidget>(frm, "fileBox"), Qt::Key_F4);
     QCOMPARE(w.Opened, QStringList{w.PathOf("b.prg")});
-    QVERIFY(ClickItem(frm.lstProgs, 0));
-    QTest::keyClick(frm.lstProgs, Qt::Key_Delete);
-    QCOMPARE(Texts(frm.lstProgs), QStringList{"b.prg"});
-    QTest::keyClick(frm.lstProgs, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "lstProgs"), 0));
+    QTest::keyClick(Control<QListWidget>(frm, "lstProgs"), Qt::Key_Delete);
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), QStringList{"b.prg"});
+    QTest::keyClick(Control<QListWidget>(frm, "lstProgs"), Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(!w.session().PickerShown);
     QCOMPARE(int(w.game().ProgramCount), 1);
 
     QTest::keyClick(&frm, Qt::Key_O);
     QVERIFY(w.session().PickerShown);
-    QTest::keyClick(frm.fileBox, Qt::Key_Escape);
+    QTest::keyClick(Control<QListWidget>(frm, "fileBox"), Qt::Key_Escape);
     QVERIFY(!w.session().PickerShown);
     QTest::keyClick(&frm, Qt::Key_O);
-    QTest::keyClick(frm.fileBox, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(Control<QListWidget>(frm, "fileBox"), Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(int(w.game().ProgramCount), 0);
   }
 
@@ -138,20 +138,20 @@ class TKeyCommandsTest : public QObject {
     frm.ShowPopulation();
     QWidget* target = WindowNamed(frm, window);
     QTest::keyClick(target, Qt::Key_2);
-    QCOMPARE(frm.tmrMain.interval(), 10);
+    QCOMPARE(Control<QTimer>(frm, "tmrMain")->interval(), 10);
     QTest::keyClick(target, Qt::Key_1);
-    QCOMPARE(frm.tmrMain.interval(), 200);
+    QCOMPARE(Control<QTimer>(frm, "tmrMain")->interval(), 200);
     QTest::keyClick(target, Qt::Key_T);  // no tournament during a match
     QVERIFY(w.session().Running && !w.session().ResultShown);
     QTest::keyClick(target, Qt::Key_Space);
-    QVERIFY(!frm.tmrMain.isActive());
+    QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
     QTest::keyClick(target, Qt::Key_Period);
     QCOMPARE(w.game().CycleCount, 1);
     QTest::keyClick(target, Qt::Key_O);  // no picker during a match
     QVERIFY(!w.session().PickerShown);
     QTest::keyClick(target, Qt::Key_S);
     QCOMPARE(w.game().CycleCount, 0);
-    QVERIFY(frm.tmrMain.isActive());
+    QVERIFY(Control<QTimer>(frm, "tmrMain")->isActive());
     QTest::keyClick(target, Qt::Key_C);  // the match ends, the programs stay
     QVERIFY(!w.session().Running);
     QCOMPARE(int(w.game().ProgramCount), 2);

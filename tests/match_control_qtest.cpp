@@ -21,26 +21,26 @@ class TMatchControlTest : public QObject {
     frm.FixedSeed = 7;
     LoadLines(w.game(), "Sitter", {"jmp 0"});
     frm.StartMatch();
-    QVERIFY(frm.tmrMain.isActive());
-    QVERIFY(frm.tmrTime.isActive());
-    QVERIFY(!frm.cboGameType->isVisible());
+    QVERIFY(Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(Control<QTimer>(frm, "tmrTime")->isActive());
+    QVERIFY(!Control<QComboBox>(frm, "cboGameType")->isVisible());
     QCOMPARE(w.session().Running, 1);
 
     frm.tmrMainTimer();
     QCOMPARE(w.game().Winner, 1);
     QCOMPARE(w.game().CycleCount, 1);  // a visible win counts its own cycle
     QCOMPARE(w.session().ResultShown, 1);
-    QVERIFY(!frm.tmrMain.isActive());
-    QVERIFY(frm.tmrTime.isActive());  // the seconds go on under the result box
+    QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(Control<QTimer>(frm, "tmrTime")->isActive());  // the seconds go on under the result box
 
     frm.DismissResult();
     QCOMPARE(w.session().ResultShown, 0);
     QCOMPARE(w.session().ResultAcknowledged, 1);
-    QVERIFY(frm.tmrMain.isActive());
+    QVERIFY(Control<QTimer>(frm, "tmrMain")->isActive());
     for (int i = 0; i < 3; ++i) frm.tmrMainTimer();
     QCOMPARE(w.game().CycleCount, 4);
     QCOMPARE(w.session().ResultShown, 0);
-    QVERIFY(frm.tmrMain.isActive());
+    QVERIFY(Control<QTimer>(frm, "tmrMain")->isActive());
   }
 
   // Start during a running or paused match starts over: counters cleared,
@@ -55,14 +55,14 @@ class TMatchControlTest : public QObject {
       for (int i = 0; i < 5; ++i) frm.tmrMainTimer();
       w.session().ElapsedSeconds = 4;
       if (paused) frm.TogglePause();
-      QCOMPARE(frm.tmrMain.isActive(), !paused);
+      QCOMPARE(Control<QTimer>(frm, "tmrMain")->isActive(), !paused);
 
       frm.StartMatch();
       QCOMPARE(w.game().CycleCount, 0);
       QCOMPARE(w.session().ElapsedSeconds, 0);
       QCOMPARE(w.session().Running, 1);
-      QVERIFY(frm.tmrMain.isActive());
-      QVERIFY(frm.tmrTime.isActive());
+      QVERIFY(Control<QTimer>(frm, "tmrMain")->isActive());
+      QVERIFY(Control<QTimer>(frm, "tmrTime")->isActive());
       QCOMPARE(w.game().LiveCount[1], 1);
       QCOMPARE(w.game().LiveCount[2], 1);
     }
@@ -76,7 +76,7 @@ class TMatchControlTest : public QObject {
     LoadLines(w.game(), "Hunter", {"kll"});
     LoadLines(w.game(), "Prey", {"jmp 0"});
     w.session().PathCount = 2;
-    frm.lstProgs->addItems({"hunter", "prey"});
+    Control<QListWidget>(frm, "lstProgs")->addItems({"hunter", "prey"});
     frm.StartPlaced(std::vector<TPlacement>{{1, 5, 5, kDirRight}, {2, 6, 5, kDirUp}});
     frm.tmrMainTimer();
     QCOMPARE(w.game().Winner, 1);
@@ -86,20 +86,20 @@ class TMatchControlTest : public QObject {
 
     const auto stoppedKeepingTheResult = [&] {
       return w.session().Running == 0 && w.game().CycleCount == 0 && w.session().ElapsedSeconds == 0 &&
-             !frm.tmrMain.isActive() && !frm.tmrTime.isActive() && frm.cboGameType->isVisible() &&
+             !Control<QTimer>(frm, "tmrMain")->isActive() && !Control<QTimer>(frm, "tmrTime")->isActive() && Control<QComboBox>(frm, "cboGameType")->isVisible() &&
              w.game().Winner == 1 && w.session().ResultAcknowledged == 1;
     };
     frm.ResetGame();
     QVERIFY(stoppedKeepingTheResult());
     QCOMPARE(w.game().ProgramCount, 2);
     QCOMPARE(w.session().PathCount, 2);
-    QCOMPARE(frm.lstProgs->count(), 2);
+    QCOMPARE(Control<QListWidget>(frm, "lstProgs")->count(), 2);
 
     frm.ResetGame();
     QVERIFY(stoppedKeepingTheResult());
     QCOMPARE(w.game().ProgramCount, 0);
     QCOMPARE(w.session().PathCount, 0);
-    QCOMPARE(frm.lstProgs->count(), 0);
+    QCOMPARE(Control<QListWidget>(frm, "lstProgs")->count(), 0);
   }
 
   // Pause and resume: the cycle timer alone decides, and both timers follow.
@@ -120,8 +120,8 @@ class TMatchControlTest : public QObject {
       frm.SetCycleTimer(c.CycleOn);
       frm.SetSecondsTimer(c.SecondsOn);
       frm.TogglePause();
-      QCOMPARE(frm.tmrMain.isActive(), c.BothOnAfter);
-      QCOMPARE(frm.tmrTime.isActive(), c.BothOnAfter);
+      QCOMPARE(Control<QTimer>(frm, "tmrMain")->isActive(), c.BothOnAfter);
+      QCOMPARE(Control<QTimer>(frm, "tmrTime")->isActive(), c.BothOnAfter);
     }
   }
 
@@ -141,9 +141,9 @@ class TMatchControlTest : public QObject {
     QCOMPARE(w.session().Running, 0);
     QCOMPARE(w.game().CycleCount, 0);
     QCOMPARE(w.session().ElapsedSeconds, 0);
-    QVERIFY(!frm.tmrMain.isActive());
-    QVERIFY(!frm.tmrTime.isActive());
-    QVERIFY(frm.cboGameType->isVisible());
+    QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(!Control<QTimer>(frm, "tmrTime")->isActive());
+    QVERIFY(Control<QComboBox>(frm, "cboGameType")->isVisible());
   }
 };
 

@@ -31,8 +31,8 @@ bool ShowVisibleResult(TWindowFixture& W) {
   LoadLines(W.game(), "Sitter", kSitterCode);
   Press(W.frm(), W.frm().StartButtonRect);
   Tick(W.frm());
-  return W.session().ResultShown && W.session().Running && !W.frm().tmrMain.isActive() &&
-         W.frm().tmrTime.isActive();
+  return W.session().ResultShown && W.session().Running && !Control<QTimer>(W.frm(), "tmrMain")->isActive() &&
+         Control<QTimer>(W.frm(), "tmrTime")->isActive();
 }
 
 // A tournament that the phalanx wins against a program that never fights.
@@ -40,8 +40,8 @@ bool ShowTournamentResult(TWindowFixture& W) {
   LoadLines(W.game(), "Phalanx", kPhalanxCode);
   LoadLines(W.game(), "Sitter", kSitterCode);
   Press(W.frm(), W.frm().TournamentButtonRect);
-  return W.session().ResultShown && !W.session().Running && !W.frm().tmrMain.isActive() &&
-         !W.frm().tmrTime.isActive();
+  return W.session().ResultShown && !W.session().Running && !Control<QTimer>(W.frm(), "tmrMain")->isActive() &&
+         !Control<QTimer>(W.frm(), "tmrTime")->isActive();
 }
 
 }  // namespace
@@ -96,19 +96,19 @@ class TMouseCommandsTest : public QObject {
     QCOMPARE(S.Winner, winner);
     QCOMPARE(SW.PickerShown, 0);
     QVERIFY(ArenaOwners(S) == owners);
-    QCOMPARE(w.frm().tmrMain.interval(), 200);
+    QCOMPARE(Control<QTimer>(w.frm(), "tmrMain")->interval(), 200);
     QVERIFY(PickerControlsVisible(w.frm(), false));
     // The cycle timer runs again for a visible match; the seconds timer
     // keeps what it had.
-    QCOMPARE(w.frm().tmrMain.isActive(), !tournament);
-    QCOMPARE(w.frm().tmrTime.isActive(), !tournament);
+    QCOMPARE(Control<QTimer>(w.frm(), "tmrMain")->isActive(), !tournament);
+    QCOMPARE(Control<QTimer>(w.frm(), "tmrTime")->isActive(), !tournament);
     if (tournament) return;
 
     // Its only program is left on every cycle, and no box comes again.
     Tick(w.frm(), 5);
     QCOMPARE(S.CycleCount, cycles + 5);
     QCOMPARE(SW.ResultShown, 0);
-    QVERIFY(w.frm().tmrMain.isActive());
+    QVERIFY(Control<QTimer>(w.frm(), "tmrMain")->isActive());
   }
 
   // The result box keeps its figures for as long as it shows, whatever
@@ -139,7 +139,7 @@ class TMouseCommandsTest : public QObject {
     QVERIFY(frm.BackBuffer.copy(box) == shown);
     if (tournament) {
       // Choosing the arena size it already has, as scrolling the list does.
-      emit frm.cboGameType->activated(frm.cboGameType->currentIndex());
+      emit Control<QComboBox>(frm, "cboGameType")->activated(Control<QComboBox>(frm, "cboGameType")->currentIndex());
       QVERIFY(frm.BackBuffer.copy(box) == shown);
     }
   }
@@ -150,14 +150,14 @@ class TMouseCommandsTest : public QObject {
     Press(w.frm(), w.frm().ClearButtonRect);
     QCOMPARE(w.session().ResultShown, 0);
     QCOMPARE(w.session().Running, 1);
-    QVERIFY(w.frm().tmrMain.isActive());
+    QVERIFY(Control<QTimer>(w.frm(), "tmrMain")->isActive());
 
     Press(w.frm(), w.frm().ClearButtonRect);
     QCOMPARE(w.session().Running, 0);
     QCOMPARE(w.game().ProgramCount, 1);  // a match existed: the programs stay
     QCOMPARE(MachinesOf(w.game()), 0);
-    QVERIFY(!w.frm().tmrMain.isActive());
-    QVERIFY(!w.frm().tmrTime.isActive());
+    QVERIFY(!Control<QTimer>(w.frm(), "tmrMain")->isActive());
+    QVERIFY(!Control<QTimer>(w.frm(), "tmrTime")->isActive());
   }
 
   // All four edges belong to the open button.
@@ -210,9 +210,9 @@ class TMouseCommandsTest : public QObject {
     QCOMPARE(SW.Running, 0);
     QCOMPARE(SW.ResultShown, 0);
     QCOMPARE(S.ProgramCount, programs);
-    QVERIFY(!w.frm().tmrMain.isActive());
-    QVERIFY(!w.frm().tmrTime.isActive());
-    QCOMPARE(w.frm().tmrMain.interval(), 200);
+    QVERIFY(!Control<QTimer>(w.frm(), "tmrMain")->isActive());
+    QVERIFY(!Control<QTimer>(w.frm(), "tmrTime")->isActive());
+    QCOMPARE(Control<QTimer>(w.frm(), "tmrMain")->interval(), 200);
   }
 
   // The button of the mouse plays no part.
@@ -240,16 +240,16 @@ class TMouseCommandsTest : public QObject {
     } else if (command == "start") {
       Press(frm, Centre(frm.StartButtonRect), button);
       QCOMPARE(SW.Running, 1);
-      QVERIFY(frm.tmrMain.isActive());
+      QVERIFY(Control<QTimer>(frm, "tmrMain")->isActive());
     } else {
       Press(frm, frm.StartButtonRect);
       if (command == "pause") {
         Press(frm, Centre(frm.PauseButtonRect), button);
-        QVERIFY(!frm.tmrMain.isActive());
-        QVERIFY(!frm.tmrTime.isActive());
+        QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
+        QVERIFY(!Control<QTimer>(frm, "tmrTime")->isActive());
       } else if (command == "speed 2") {
         Press(frm, Centre(frm.Speed2ButtonRect), button);
-        QCOMPARE(frm.tmrMain.interval(), 10);
+        QCOMPARE(Control<QTimer>(frm, "tmrMain")->interval(), 10);
       } else {
         Press(frm, Centre(frm.ClearButtonRect), button);
         QCOMPARE(SW.Running, 0);
@@ -311,14 +311,14 @@ class TMouseCommandsTest : public QObject {
     QVERIFY(MachinesOf(S) > S.ProgramCount);
     if (state == "paused") {
       Press(frm, frm.PauseButtonRect);
-      QVERIFY(!frm.tmrMain.isActive());
+      QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
     }
 
     frm.FixedSeed = 2;
     Press(frm, frm.StartButtonRect);
     QCOMPARE(SW.Running, 1);
-    QVERIFY(frm.tmrMain.isActive());
-    QVERIFY(frm.tmrTime.isActive());
+    QVERIFY(Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(Control<QTimer>(frm, "tmrTime")->isActive());
     QCOMPARE(S.CycleCount, 0);
     QCOMPARE(SW.ElapsedSeconds, 0);
     QCOMPARE(SW.ResultAcknowledged, 0);
@@ -351,7 +351,7 @@ class TMouseCommandsTest : public QObject {
     QCOMPARE(w.session().PickerShown, 0);
     QVERIFY(PickerControlsVisible(w.frm(), false));
     QVERIFY(BackBufferMarked(w.frm()));
-    QCOMPARE(w.frm().tmrMain.isActive(), !paused);
+    QCOMPARE(Control<QTimer>(w.frm(), "tmrMain")->isActive(), !paused);
   }
 
   // The speed buttons set the cycle timer's interval and nothing else: a
@@ -364,28 +364,28 @@ class TMouseCommandsTest : public QObject {
     Press(frm, frm.StartButtonRect);
     Press(frm, frm.PauseButtonRect);
     Press(frm, frm.Speed2ButtonRect);
-    QCOMPARE(frm.tmrMain.interval(), 10);
-    QVERIFY(!frm.tmrMain.isActive());
-    QVERIFY(!frm.tmrTime.isActive());
+    QCOMPARE(Control<QTimer>(frm, "tmrMain")->interval(), 10);
+    QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(!Control<QTimer>(frm, "tmrTime")->isActive());
     QCOMPARE(w.session().Running, 1);
 
     Press(frm, frm.PauseButtonRect);
-    QVERIFY(frm.tmrMain.isActive());
-    QVERIFY(frm.tmrTime.isActive());
-    QCOMPARE(frm.tmrMain.interval(), 10);
+    QVERIFY(Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(Control<QTimer>(frm, "tmrTime")->isActive());
+    QCOMPARE(Control<QTimer>(frm, "tmrMain")->interval(), 10);
 
     Press(frm, frm.StartButtonRect);
-    QCOMPARE(frm.tmrMain.interval(), 10);
+    QCOMPARE(Control<QTimer>(frm, "tmrMain")->interval(), 10);
     Press(frm, frm.ClearButtonRect);
     Press(frm, frm.StartButtonRect);
-    QVERIFY(frm.tmrMain.isActive());
-    QCOMPARE(frm.tmrMain.interval(), 10);
-    QCOMPARE(frm.tmrTime.interval(), 1000);
+    QVERIFY(Control<QTimer>(frm, "tmrMain")->isActive());
+    QCOMPARE(Control<QTimer>(frm, "tmrMain")->interval(), 10);
+    QCOMPARE(Control<QTimer>(frm, "tmrTime")->interval(), 1000);
 
     Press(frm, frm.Speed1ButtonRect);
-    QCOMPARE(frm.tmrMain.interval(), 200);
-    QVERIFY(frm.tmrMain.isActive());
-    QCOMPARE(frm.tmrTime.interval(), 1000);
+    QCOMPARE(Control<QTimer>(frm, "tmrMain")->interval(), 200);
+    QVERIFY(Control<QTimer>(frm, "tmrMain")->isActive());
+    QCOMPARE(Control<QTimer>(frm, "tmrTime")->interval(), 1000);
   }
 
   // Speed 1 at speed 1 leaves the running timer alone.
@@ -397,9 +397,9 @@ class TMouseCommandsTest : public QObject {
     Press(frm, frm.StartButtonRect);
     Tick(frm, 3);
     Press(frm, frm.Speed1ButtonRect);
-    QCOMPARE(frm.tmrMain.interval(), 200);
-    QVERIFY(frm.tmrMain.isActive());
-    QVERIFY(frm.tmrTime.isActive());
+    QCOMPARE(Control<QTimer>(frm, "tmrMain")->interval(), 200);
+    QVERIFY(Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(Control<QTimer>(frm, "tmrTime")->isActive());
     QCOMPARE(w.game().CycleCount, 3);
   }
 
@@ -438,12 +438,12 @@ class TMouseCommandsTest : public QObject {
       QCOMPARE(SW.ResultShown, 1);  // the tournament ran to its end
       QCOMPARE(SW.Running, 0);
       QCOMPARE(SW.TournamentMode, 0);
-      QCOMPARE(frm.tmrMain.interval(), 10);
-      QVERIFY(!frm.tmrMain.isActive());
-      QVERIFY(!frm.tmrTime.isActive());
+      QCOMPARE(Control<QTimer>(frm, "tmrMain")->interval(), 10);
+      QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
+      QVERIFY(!Control<QTimer>(frm, "tmrTime")->isActive());
     } else {
-      QCOMPARE(frm.tmrMain.interval(), 200);
-      QCOMPARE(frm.tmrMain.isActive(), state == "ticking");
+      QCOMPARE(Control<QTimer>(frm, "tmrMain")->interval(), 200);
+      QCOMPARE(Control<QTimer>(frm, "tmrMain")->isActive(), state == "ticking");
       QCOMPARE(SW.Running, 1);
       QCOMPARE(SW.ResultShown, 0);
       QCOMPARE(S.CycleCount, cycles);
@@ -464,24 +464,24 @@ class TMouseCommandsTest : public QObject {
     Press(frm, frm.StartButtonRect);
     Tick(frm, 4);
     frm.tmrTimeTimer();
-    QVERIFY(!frm.cboGameType->isVisible());
+    QVERIFY(!Control<QComboBox>(frm, "cboGameType")->isVisible());
 
     Press(frm, frm.ClearButtonRect);
     QCOMPARE(SW.Running, 0);
     QCOMPARE(S.ProgramCount, 2);
     QCOMPARE(SW.PathCount, 2);
-    QCOMPARE(frm.lstProgs->count(), 2);
+    QCOMPARE(Control<QListWidget>(frm, "lstProgs")->count(), 2);
     QCOMPARE(MachinesOf(S), 0);
     QCOMPARE(S.CycleCount, 0);
     QCOMPARE(SW.ElapsedSeconds, 0);
-    QVERIFY(!frm.tmrMain.isActive());
-    QVERIFY(!frm.tmrTime.isActive());
-    QVERIFY(frm.cboGameType->isVisible());
+    QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(!Control<QTimer>(frm, "tmrTime")->isActive());
+    QVERIFY(Control<QComboBox>(frm, "cboGameType")->isVisible());
 
     Press(frm, frm.ClearButtonRect);
     QCOMPARE(S.ProgramCount, 0);
     QCOMPARE(SW.PathCount, 0);
-    QCOMPARE(frm.lstProgs->count(), 0);
+    QCOMPARE(Control<QListWidget>(frm, "lstProgs")->count(), 0);
     Press(frm, frm.StartButtonRect);
     QCOMPARE(SW.Running, 0);
   }
@@ -493,29 +493,29 @@ class TMouseCommandsTest : public QObject {
     TfrmMain& frm = w.frm();
     const TGameState& S = w.game();
     const TSession& SW = w.session();
-    frm.cboGameType->setCurrentIndex(0);
+    Control<QComboBox>(frm, "cboGameType")->setCurrentIndex(0);
     QCOMPARE(S.GridSize, 40);
 
-    frm.cboGameType->setCurrentIndex(1);
-    frm.cboGameType->setFocus();
+    Control<QComboBox>(frm, "cboGameType")->setCurrentIndex(1);
+    Control<QComboBox>(frm, "cboGameType")->setFocus();
     MarkBackBuffer(frm);
-    QTest::keyClick(frm.cboGameType, Qt::Key_Up);
-    QCOMPARE(frm.cboGameType->currentText(), QStringLiteral("Маленький"));
+    QTest::keyClick(Control<QComboBox>(frm, "cboGameType"), Qt::Key_Up);
+    QCOMPARE(Control<QComboBox>(frm, "cboGameType")->currentText(), QStringLiteral("Маленький"));
     QCOMPARE(S.GridSize, 20);
     QCOMPARE(SW.CellSize, 20);
     QCOMPARE(SW.ArenaStyle, 1);
     QVERIFY(!BackBufferMarked(frm));
     QVERIFY2(ShowsLattice(frm), "the 20 x 20 lattice is drawn at once");
 
-    QTest::keyClick(frm.cboGameType, Qt::Key_Down);
+    QTest::keyClick(Control<QComboBox>(frm, "cboGameType"), Qt::Key_Down);
     QCOMPARE(S.GridSize, 40);
     QCOMPARE(SW.CellSize, 10);
     QCOMPARE(SW.ArenaStyle, 2);
     QVERIFY(!ShowsLattice(frm));
 
     // The same choice made with the mouse arrives as an activation.
-    frm.cboGameType->setCurrentIndex(0);
-    emit frm.cboGameType->activated(0);
+    Control<QComboBox>(frm, "cboGameType")->setCurrentIndex(0);
+    emit Control<QComboBox>(frm, "cboGameType")->activated(0);
     QCOMPARE(S.GridSize, 20);
     LoadLines(w.game(), "Sitter", kSitterCode);
     Press(frm, frm.StartButtonRect);
@@ -536,18 +536,18 @@ class TMouseCommandsTest : public QObject {
     frm.FixedSeed = 9;
     LoadLines(w.game(), "Phalanx", kPhalanxCode);
     LoadLines(w.game(), "Sitter", kSitterCode);
-    QVERIFY(frm.cboGameType->isVisible());
+    QVERIFY(Control<QComboBox>(frm, "cboGameType")->isVisible());
     Press(frm, frm.StartButtonRect);
-    QVERIFY(!frm.cboGameType->isVisible());
+    QVERIFY(!Control<QComboBox>(frm, "cboGameType")->isVisible());
     Press(frm, frm.PauseButtonRect);
-    QVERIFY(!frm.cboGameType->isVisible());
+    QVERIFY(!Control<QComboBox>(frm, "cboGameType")->isVisible());
     Press(frm, frm.ClearButtonRect);
-    QVERIFY(frm.cboGameType->isVisible());
+    QVERIFY(Control<QComboBox>(frm, "cboGameType")->isVisible());
 
     Press(frm, frm.TournamentButtonRect);
     QCOMPARE(SW.ResultShown, 1);
-    QVERIFY(frm.cboGameType->isVisible());
-    QTest::keyClick(frm.cboGameType, Qt::Key_Up);
+    QVERIFY(Control<QComboBox>(frm, "cboGameType")->isVisible());
+    QTest::keyClick(Control<QComboBox>(frm, "cboGameType"), Qt::Key_Up);
     QCOMPARE(S.GridSize, 20);
     QCOMPARE(SW.ArenaStyle, 1);
   }

@@ -57,33 +57,33 @@ class TPickerTest : public QObject {
     TWindowFixture w(tree.path());
     TfrmMain& frm = w.frm();
     QCOMPARE(Canonical(frm.PickerDirectory()), Canonical(tree.path()));
-    QCOMPARE(frm.drvBox->itemText(0), QDir::rootPath());
-    QCOMPARE(Texts(frm.fileBox), (QStringList{"a.prg", "c.prg"}));
-    const int here = DirRowOf(frm.dirList, tree.path());
+    QCOMPARE(Control<QComboBox>(frm, "drvBox")->itemText(0), QDir::rootPath());
+    QCOMPARE(Texts(Control<QListWidget>(frm, "fileBox")), (QStringList{"a.prg", "c.prg"}));
+    const int here = DirRowOf(Control<QListWidget>(frm, "dirList"), tree.path());
     QVERIFY(here >= 0);
-    QCOMPARE(frm.dirList->currentRow(), here);
+    QCOMPARE(Control<QListWidget>(frm, "dirList")->currentRow(), here);
     for (const char* dir : {"alpha", "beta", "folder.prg"}) {
-      QVERIFY2(DirRowOf(frm.dirList, top.filePath(dir)) > here, dir);
+      QVERIFY2(DirRowOf(Control<QListWidget>(frm, "dirList"), top.filePath(dir)) > here, dir);
     }
 
     QVERIFY(OpenPicker(frm));
-    QVERIFY(DoubleClickItem(frm.dirList, DirRowOf(frm.dirList, top.filePath("alpha"))));
+    QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"), DirRowOf(Control<QListWidget>(frm, "dirList"), top.filePath("alpha"))));
     QCOMPARE(Canonical(frm.PickerDirectory()), Canonical(top.filePath("alpha")));
-    QCOMPARE(Texts(frm.fileBox), QStringList{"x.prg"});
+    QCOMPARE(Texts(Control<QListWidget>(frm, "fileBox")), QStringList{"x.prg"});
 
     // Back up by the way the list shows, then into beta with the keyboard.
-    QVERIFY(DoubleClickItem(frm.dirList, DirRowOf(frm.dirList, tree.path())));
-    QCOMPARE(Texts(frm.fileBox), (QStringList{"a.prg", "c.prg"}));
-    QVERIFY(ClickItem(frm.dirList, DirRowOf(frm.dirList, top.filePath("beta"))));
-    QCOMPARE(Texts(frm.fileBox), (QStringList{"a.prg", "c.prg"}));  // a click only selects
-    QTest::keyClick(frm.dirList, Qt::Key_Return);
+    QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"), DirRowOf(Control<QListWidget>(frm, "dirList"), tree.path())));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "fileBox")), (QStringList{"a.prg", "c.prg"}));
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "dirList"), DirRowOf(Control<QListWidget>(frm, "dirList"), top.filePath("beta"))));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "fileBox")), (QStringList{"a.prg", "c.prg"}));  // a click only selects
+    QTest::keyClick(Control<QListWidget>(frm, "dirList"), Qt::Key_Return);
     QCOMPARE(Canonical(frm.PickerDirectory()), Canonical(top.filePath("beta")));
-    QCOMPARE(frm.fileBox->count(), 0);
+    QCOMPARE(Control<QListWidget>(frm, "fileBox")->count(), 0);
 
     // Choosing the root volume takes the lists there.
-    emit frm.drvBox->activated(0);
+    emit Control<QComboBox>(frm, "drvBox")->activated(0);
     QCOMPARE(frm.PickerDirectory(), QDir::rootPath());
-    QCOMPARE(DirRowOf(frm.dirList, QDir::rootPath()), 0);
+    QCOMPARE(DirRowOf(Control<QListWidget>(frm, "dirList"), QDir::rootPath()), 0);
   }
 
   // The chosen list and the place the lists show outlive the panel.
@@ -92,7 +92,7 @@ class TPickerTest : public QObject {
     TfrmMain& frm = w.frm();
     QVERIFY(WriteThree(w));
     QVERIFY(Choose(frm, w.Dir.path(), {"c.prg", "a.prg"}));
-    QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, "b.prg")));
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg")));
     const QStringList paths = ChosenPaths(w.session());
     QCOMPARE(paths, (QStringList{w.PathOf("c.prg"), w.PathOf("a.prg")}));
 
@@ -101,10 +101,10 @@ class TPickerTest : public QObject {
     QVERIFY(PickerControlsVisible(frm, false));
     Press(frm, frm.OpenButtonRect);
     QVERIFY(PickerControlsVisible(frm, true));
-    QCOMPARE(Texts(frm.lstProgs), (QStringList{"c.prg", "a.prg"}));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), (QStringList{"c.prg", "a.prg"}));
     QCOMPARE(ChosenPaths(w.session()), paths);
     QCOMPARE(frm.PickerDirectory(), w.Dir.path());
-    QCOMPARE(frm.fileBox->currentItem()->text(), QStringLiteral("b.prg"));
+    QCOMPARE(Control<QListWidget>(frm, "fileBox")->currentItem()->text(), QStringLiteral("b.prg"));
     QCOMPARE(w.game().ProgramCount, 0);
   }
 
@@ -122,19 +122,19 @@ class TPickerTest : public QObject {
     QVERIFY(WriteThree(w));
     QVERIFY(OpenPicker(frm));
     frm.SetPickerDirectory(w.Dir.path());
-    const int row = RowOf(frm.fileBox, "b.prg");
+    const int row = RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg");
     for (int i = 0; i < 3; ++i) {
       if (doubleClick) {
-        QVERIFY(DoubleClickItem(frm.fileBox, row));
+        QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "fileBox"), row));
       } else {
-        QVERIFY(ClickItem(frm.fileBox, row));
-        ClickButton(frm.imgBtnAdd);
+        QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), row));
+        ClickButton(Control(frm, "imgBtnAdd"));
       }
     }
-    QCOMPARE(Texts(frm.lstProgs), QStringList(3, "b.prg"));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), QStringList(3, "b.prg"));
     QCOMPARE(ChosenPaths(w.session()), QStringList(3, w.PathOf("b.prg")));
 
-    ClickButton(frm.imgBtnOk);
+    ClickButton(Control(frm, "imgBtnOk"));
     const TGameState& S = w.game();
     const TSession& SW = w.session();
     QCOMPARE(SW.PickerShown, 0);
@@ -164,11 +164,11 @@ class TPickerTest : public QObject {
     QVERIFY(WriteThree(w));
     QVERIFY(OpenPicker(frm));
     frm.SetPickerDirectory(w.Dir.path());
-    QVERIFY(ClickItem(frm.fileBox, 0));
-    QTest::mousePress(frm.imgBtnAdd, button, {}, QPoint(0, 0));
-    QTest::mouseRelease(frm.imgBtnAdd, button, {}, releaseAt);
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), 0));
+    QTest::mousePress(Control(frm, "imgBtnAdd"), button, {}, QPoint(0, 0));
+    QTest::mouseRelease(Control(frm, "imgBtnAdd"), button, {}, releaseAt);
     QCOMPARE(int(w.session().PathCount), added);
-    QCOMPARE(frm.lstProgs->count(), added);
+    QCOMPARE(Control<QListWidget>(frm, "lstProgs")->count(), added);
   }
 
   // With no file selected, add adds nothing.
@@ -187,15 +187,15 @@ class TPickerTest : public QObject {
     QVERIFY(OpenPicker(frm));
     frm.SetPickerDirectory(w.Dir.path());
     if (how == "deselected") {
-      QVERIFY(ClickItem(frm.fileBox, 0));
-      QVERIFY(ClickItem(frm.fileBox, 0, Qt::ControlModifier));
-      QVERIFY(frm.fileBox->currentItem());  // current, but not selected
+      QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), 0));
+      QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), 0, Qt::ControlModifier));
+      QVERIFY(Control<QListWidget>(frm, "fileBox")->currentItem());  // current, but not selected
     } else if (how == "moved") {
-      QVERIFY(ClickItem(frm.fileBox, 0));
-      QVERIFY(DoubleClickItem(frm.dirList, DirRowOf(frm.dirList, w.PathOf("empty"))));
+      QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), 0));
+      QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"), DirRowOf(Control<QListWidget>(frm, "dirList"), w.PathOf("empty"))));
     }
-    ClickButton(frm.imgBtnAdd);
-    QCOMPARE(frm.lstProgs->count(), 0);
+    ClickButton(Control(frm, "imgBtnAdd"));
+    QCOMPARE(Control<QListWidget>(frm, "lstProgs")->count(), 0);
     QCOMPARE(w.session().PathCount, 0);
   }
 
@@ -214,24 +214,24 @@ class TPickerTest : public QObject {
     QVERIFY(Choose(frm, w.Dir.path(), QStringList(30, "a.prg")));
     QCOMPARE(w.session().PathCount, 30);
     auto add = [&](const QString& name) {
-      const int row = RowOf(frm.fileBox, name);
-      if (doubleClick) return DoubleClickItem(frm.fileBox, row);
-      const bool clicked = ClickItem(frm.fileBox, row);
-      ClickButton(frm.imgBtnAdd);
+      const int row = RowOf(Control<QListWidget>(frm, "fileBox"), name);
+      if (doubleClick) return DoubleClickItem(Control<QListWidget>(frm, "fileBox"), row);
+      const bool clicked = ClickItem(Control<QListWidget>(frm, "fileBox"), row);
+      ClickButton(Control(frm, "imgBtnAdd"));
       return clicked;
     };
     QVERIFY(add("b.prg"));
     QCOMPARE(w.session().PathCount, 30);
-    QCOMPARE(frm.lstProgs->count(), 30);
-    QVERIFY(!Texts(frm.lstProgs).contains("b.prg"));
+    QCOMPARE(Control<QListWidget>(frm, "lstProgs")->count(), 30);
+    QVERIFY(!Texts(Control<QListWidget>(frm, "lstProgs")).contains("b.prg"));
 
-    QVERIFY(ClickItem(frm.lstProgs, 29));
-    ClickButton(frm.imgBtnDel);
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "lstProgs"), 29));
+    ClickButton(Control(frm, "imgBtnDel"));
     QCOMPARE(w.session().PathCount, 29);
-    QCOMPARE(frm.lstProgs->count(), 29);
+    QCOMPARE(Control<QListWidget>(frm, "lstProgs")->count(), 29);
     QVERIFY(add("b.prg"));
     QCOMPARE(w.session().PathCount, 30);
-    QCOMPARE(frm.lstProgs->item(29)->text(), QStringLiteral("b.prg"));
+    QCOMPARE(Control<QListWidget>(frm, "lstProgs")->item(29)->text(), QStringLiteral("b.prg"));
     QCOMPARE(ChosenPaths(w.session()).last(), w.PathOf("b.prg"));
   }
 
@@ -258,15 +258,15 @@ class TPickerTest : public QObject {
     QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg", "b.prg", "c.prg"}));
     QVERIFY(OpenPicker(frm));
 
-    QVERIFY(ClickItem(frm.lstProgs, row));
-    ClickButton(frm.imgBtnDel);
-    QCOMPARE(Texts(frm.lstProgs), left);
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "lstProgs"), row));
+    ClickButton(Control(frm, "imgBtnDel"));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), left);
     QStringList paths;
     for (const QString& name : left) paths << w.PathOf(name);
     QCOMPARE(ChosenPaths(SW), paths);
     QCOMPARE(LoadedNames(S), (QStringList{"Alpha", "Beta", "Gamma"}));
 
-    ClickButton(frm.imgBtnOk);
+    ClickButton(Control(frm, "imgBtnOk"));
     QCOMPARE(LoadedNames(S), names);
     QCOMPARE(S.Programs[1].Color, S.Palette[1]);
     QCOMPARE(S.Programs[2].Color, S.Palette[2]);
@@ -285,17 +285,17 @@ class TPickerTest : public QObject {
     QVERIFY(WriteThree(w));
     if (before == "remove") {
       QVERIFY(Choose(frm, w.Dir.path(), {"c.prg", "a.prg", "b.prg"}));
-      QVERIFY(ClickItem(frm.lstProgs, 0));
-      ClickButton(frm.imgBtnDel);  // removes c.prg and leaves nothing chosen for removal
+      QVERIFY(ClickItem(Control<QListWidget>(frm, "lstProgs"), 0));
+      ClickButton(Control(frm, "imgBtnDel"));  // removes c.prg and leaves nothing chosen for removal
     } else {
       QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg"}));
     }
     if (before == "deselect") {
-      QVERIFY(ClickItem(frm.lstProgs, 1));
-      QVERIFY(ClickItem(frm.lstProgs, 1, Qt::ControlModifier));
+      QVERIFY(ClickItem(Control<QListWidget>(frm, "lstProgs"), 1));
+      QVERIFY(ClickItem(Control<QListWidget>(frm, "lstProgs"), 1, Qt::ControlModifier));
     }
-    ClickButton(frm.imgBtnDel);
-    QCOMPARE(Texts(frm.lstProgs), (QStringList{"a.prg", "b.prg"}));
+    ClickButton(Control(frm, "imgBtnDel"));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), (QStringList{"a.prg", "b.prg"}));
     QCOMPARE(ChosenPaths(w.session()), (QStringList{w.PathOf("a.prg"), w.PathOf("b.prg")}));
   }
 
@@ -319,29 +319,29 @@ class TPickerTest : public QObject {
     QVERIFY(QDir(w.Dir.path()).mkdir("other"));
     QVERIFY(WriteProgram(w.PathOf("other/b.prg"), "Other", kSitterCode));
     QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg"}));
-    QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, "b.prg")));  // a file is selected
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg")));  // a file is selected
 
     QWidget* focused = nullptr;
     if (focus == "file list") {
-      focused = frm.fileBox;
+      focused = Control<QListWidget>(frm, "fileBox");
     } else if (focus.startsWith("chosen list")) {
       // The file list moves to a directory with a file of the same name.
-      QVERIFY(DoubleClickItem(frm.dirList, DirRowOf(frm.dirList, w.PathOf("other"))));
+      QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"), DirRowOf(Control<QListWidget>(frm, "dirList"), w.PathOf("other"))));
       if (focus == "chosen list") {
-        QVERIFY(ClickItem(frm.lstProgs, 1));
+        QVERIFY(ClickItem(Control<QListWidget>(frm, "lstProgs"), 1));
       } else {
-        frm.lstProgs->setFocus();
+        Control<QListWidget>(frm, "lstProgs")->setFocus();
       }
-      focused = frm.lstProgs;
+      focused = Control<QListWidget>(frm, "lstProgs");
     } else if (focus == "drive list") {
-      frm.drvBox->setFocus();
-      focused = frm.drvBox;
+      Control<QComboBox>(frm, "drvBox")->setFocus();
+      focused = Control<QComboBox>(frm, "drvBox");
     } else {
-      QVERIFY(ClickItem(frm.dirList, frm.dirList->currentRow()));
-      focused = frm.dirList;
+      QVERIFY(ClickItem(Control<QListWidget>(frm, "dirList"), Control<QListWidget>(frm, "dirList")->currentRow()));
+      focused = Control<QListWidget>(frm, "dirList");
     }
     QVERIFY(focused->hasFocus());
-    ClickButton(frm.imgBtnEdit);
+    ClickButton(Control(frm, "imgBtnEdit"));
     QVERIFY(focused->hasFocus());
     QCOMPARE(w.Opened, opened.isEmpty() ? QStringList() : QStringList{w.PathOf(opened)});
   }
@@ -354,15 +354,15 @@ class TPickerTest : public QObject {
     w.EditorFound = false;
     QVERIFY(WriteThree(w));
     QVERIFY(Choose(frm, w.Dir.path(), {"a.prg"}));
-    QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, "b.prg")));
-    ClickButton(frm.imgBtnEdit);
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg")));
+    ClickButton(Control(frm, "imgBtnEdit"));
     QCOMPARE(w.Opened, QStringList{w.PathOf("b.prg")});
     QCOMPARE(w.Errors, QStringList{TWindowTexts::NoEditor(w.PathOf("b.prg"))});
     QVERIFY(w.session().PickerShown);
-    QCOMPARE(Texts(frm.lstProgs), QStringList{"a.prg"});
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), QStringList{"a.prg"});
 
     w.EditorFound = true;  // and nothing said when one opens it
-    ClickButton(frm.imgBtnEdit);
+    ClickButton(Control(frm, "imgBtnEdit"));
     QCOMPARE(w.Errors.size(), 1);
   }
 
@@ -384,10 +384,10 @@ class TPickerTest : public QObject {
     QVERIFY(w.Write(name, "Odd", kSitterCode));
     QVERIFY(w.Write("plain.prg", "Plain", kSitterCode));
     QVERIFY(Choose(frm, w.Dir.path(), {"plain.prg", name}));
-    QCOMPARE(frm.lstProgs->item(1)->text(), name);
-    QVERIFY(ClickItem(fromChosenList ? frm.lstProgs : frm.fileBox,
-                      fromChosenList ? 1 : RowOf(frm.fileBox, name)));
-    ClickButton(frm.imgBtnEdit);
+    QCOMPARE(Control<QListWidget>(frm, "lstProgs")->item(1)->text(), name);
+    QVERIFY(ClickItem(fromChosenList ? Control<QListWidget>(frm, "lstProgs") : Control<QListWidget>(frm, "fileBox"),
+                      fromChosenList ? 1 : RowOf(Control<QListWidget>(frm, "fileBox"), name)));
+    ClickButton(Control(frm, "imgBtnEdit"));
     QCOMPARE(w.Opened, QStringList{w.PathOf(name)});
   }
 
@@ -437,13 +437,13 @@ class TPickerTest : public QObject {
     const QStringList paths = ChosenPaths(SW);
     QVERIFY(QFile::remove(w.PathOf(missing)));
 
-    ClickButton(frm.imgBtnOk);
+    ClickButton(Control(frm, "imgBtnOk"));
     QCOMPARE(w.Errors.size(), 1);
     QVERIFY2(w.Errors[0].contains(w.PathOf(missing)), qPrintable(w.Errors[0]));
     QCOMPARE(LoadedNames(S), loaded);
     QCOMPARE(SW.PickerShown, 1);
     QVERIFY(PickerControlsVisible(frm, true));
-    QCOMPARE(Texts(frm.lstProgs), (QStringList{"a.prg", "b.prg", "c.prg"}));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), (QStringList{"a.prg", "b.prg", "c.prg"}));
     QCOMPARE(ChosenPaths(SW), paths);
 
     // Start plays only what was loaded.
@@ -459,9 +459,9 @@ class TPickerTest : public QObject {
     QVERIFY(WriteThree(w));
     QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg"}));
     QVERIFY(OpenPicker(frm));
-    QVERIFY(ClickItem(frm.lstProgs, 0));
-    ClickButton(frm.imgBtnDel);
-    ClickButton(frm.imgBtnOk);
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "lstProgs"), 0));
+    ClickButton(Control(frm, "imgBtnDel"));
+    ClickButton(Control(frm, "imgBtnOk"));
     QCOMPARE(w.session().PickerShown, 0);
     QCOMPARE(w.game().ProgramCount, 0);
     QVERIFY(w.Errors.isEmpty());
@@ -484,8 +484,8 @@ class TPickerTest : public QObject {
     QVERIFY(OpenPicker(frm));
 
     MarkBackBuffer(frm);
-    ClickButton(frm.imgBtnDelAll);
-    QCOMPARE(frm.lstProgs->count(), 0);
+    ClickButton(Control(frm, "imgBtnDelAll"));
+    QCOMPARE(Control<QListWidget>(frm, "lstProgs")->count(), 0);
     QCOMPARE(SW.PathCount, 0);
     QCOMPARE(S.ProgramCount, 0);
     QCOMPARE(SW.PickerShown, 1);
@@ -513,7 +513,7 @@ class TPickerTest : public QObject {
     QCOMPARE(MachinesOf(S, 1), 1);
     QCOMPARE(MachinesOf(S, 2), 1);
     QCOMPARE(MachinesOf(S), 2);
-    QCOMPARE(Texts(frm.lstProgs), (QStringList{"a.prg", "b.prg", "c.prg"}));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), (QStringList{"a.prg", "b.prg", "c.prg"}));
   }
 
   // Closing without accept: the programs stay as the last accept loaded
@@ -526,14 +526,14 @@ class TPickerTest : public QObject {
     QVERIFY(WriteThree(w));
     QVERIFY(ChooseAndAccept(frm, w.Dir.path(), {"a.prg", "b.prg"}));
     QVERIFY(OpenPicker(frm));
-    QVERIFY(ClickItem(frm.lstProgs, 0));
-    ClickButton(frm.imgBtnDel);
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "lstProgs"), 0));
+    ClickButton(Control(frm, "imgBtnDel"));
     QVERIFY(Choose(frm, w.Dir.path(), {"c.prg"}));
     Press(frm, frm.OpenButtonRect);
 
     QCOMPARE(SW.PickerShown, 0);
     QCOMPARE(LoadedNames(S), (QStringList{"Alpha", "Beta"}));
-    QCOMPARE(Texts(frm.lstProgs), (QStringList{"b.prg", "c.prg"}));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), (QStringList{"b.prg", "c.prg"}));
     QCOMPARE(ChosenPaths(SW), (QStringList{w.PathOf("b.prg"), w.PathOf("c.prg")}));
   }
 
@@ -560,7 +560,7 @@ class TPickerTest : public QObject {
     const QImage shown = frm.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QVERIFY(shown.copy(box) == frm.BackBuffer.copy(box));
     QCOMPARE(LoadedNames(S), (QStringList{"Phalanx", "Alpha"}));
-    QCOMPARE(Texts(frm.lstProgs), (QStringList{"phalanx.prg", "a.prg", "c.prg"}));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), (QStringList{"phalanx.prg", "a.prg", "c.prg"}));
   }
 
   // A program just accepted has not played: its generation column reads as
@@ -603,7 +603,7 @@ class TPickerTest : public QObject {
     QVERIFY(WriteThree(w));
     for (const char* dir : {"one", "two", "three"}) QVERIFY(QDir(w.Dir.path()).mkdir(dir));
     QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg", "c.prg"}));
-    QListWidget* widget = list == "dirList" ? frm.dirList : list == "fileBox" ? frm.fileBox : frm.lstProgs;
+    QListWidget* widget = list == "dirList" ? Control<QListWidget>(frm, "dirList") : list == "fileBox" ? Control<QListWidget>(frm, "fileBox") : Control<QListWidget>(frm, "lstProgs");
     QVERIFY(widget->count() >= 3);
     for (int row = 0; row + 1 < widget->count(); ++row) {
       const QRect here = widget->visualItemRect(widget->item(row));
@@ -624,18 +624,18 @@ class TPickerTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     QVERIFY(OpenPicker(frm));
-    QWidget* widget = list == "drvBox"    ? static_cast<QWidget*>(frm.drvBox)
-                      : list == "dirList" ? frm.dirList
-                      : list == "fileBox" ? frm.fileBox
-                                          : frm.lstProgs;
+    QWidget* widget = list == "drvBox"    ? static_cast<QWidget*>(Control<QComboBox>(frm, "drvBox"))
+                      : list == "dirList" ? Control<QListWidget>(frm, "dirList")
+                      : list == "fileBox" ? Control<QListWidget>(frm, "fileBox")
+                                          : Control<QListWidget>(frm, "lstProgs");
     const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
     // Away from the frame, the texts and the drop-down arrow.
     const QPoint inside(widget->width() / 2, widget->height() / 2);
     QCOMPARE(QColor(shown.pixel(inside)).name(), QColor(166, 202, 240).name());
-    if (widget == frm.drvBox) {
-      QTest::mouseClick(static_cast<QWidget*>(frm.drvBox->lineEdit()), Qt::LeftButton, {}, inside);
-      QVERIFY(frm.drvBox->view()->isVisible());
-      frm.drvBox->hidePopup();
+    if (widget == Control<QComboBox>(frm, "drvBox")) {
+      QTest::mouseClick(static_cast<QWidget*>(Control<QComboBox>(frm, "drvBox")->lineEdit()), Qt::LeftButton, {}, inside);
+      QVERIFY(Control<QComboBox>(frm, "drvBox")->view()->isVisible());
+      Control<QComboBox>(frm, "drvBox")->hidePopup();
     }
   }
 
@@ -659,17 +659,17 @@ class TPickerTest : public QObject {
     QVERIFY(WriteThree(w));
     QVERIFY(OpenPicker(frm));
     frm.SetPickerDirectory(w.Dir.path());
-    const int row = RowOf(frm.fileBox, "b.prg");
-    if (select) QVERIFY(ClickItem(frm.fileBox, row));
-    QWidget* viewport = frm.fileBox->viewport();
-    const QPoint at = onName ? frm.fileBox->visualItemRect(frm.fileBox->item(row)).center()
+    const int row = RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg");
+    if (select) QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), row));
+    QWidget* viewport = Control<QListWidget>(frm, "fileBox")->viewport();
+    const QPoint at = onName ? Control<QListWidget>(frm, "fileBox")->visualItemRect(Control<QListWidget>(frm, "fileBox")->item(row)).center()
                              : QPoint(viewport->width() / 2, viewport->height() - 10);
-    QVERIFY(!onName || frm.fileBox->itemAt(at) == frm.fileBox->item(row));
-    QVERIFY(onName || frm.fileBox->itemAt(at) == nullptr);
+    QVERIFY(!onName || Control<QListWidget>(frm, "fileBox")->itemAt(at) == Control<QListWidget>(frm, "fileBox")->item(row));
+    QVERIFY(onName || Control<QListWidget>(frm, "fileBox")->itemAt(at) == nullptr);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
-    QCOMPARE(Texts(frm.lstProgs), added);
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), added);
     QCOMPARE(int(w.session().PathCount), int(added.size()));
   }
 
@@ -683,7 +683,7 @@ class TPickerTest : public QObject {
     QVERIFY(OpenPicker(frm));
     frm.SetPickerDirectory(w.Dir.path());
     QCOMPARE(frm.FolderWatcher.directories(), QStringList{w.Dir.path()});
-    QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, "c.prg")));
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "c.prg")));
 
     QVERIFY(w.Write("d.prg", "Delta", kSitterCode));
     QVERIFY(QFile::rename(w.PathOf("a.prg"), w.PathOf("e.prg")));
@@ -692,29 +692,29 @@ class TPickerTest : public QObject {
     // The system has queued the watcher's news; handing it over takes no
     // waiting.
     QCoreApplication::processEvents();
-    QCOMPARE(Texts(frm.fileBox), (QStringList{"c.prg", "d.prg", "e.prg"}));
-    QVERIFY(DirRowOf(frm.dirList, w.PathOf("sub")) >= 0);
-    QCOMPARE(frm.fileBox->currentItem()->text(), QStringLiteral("c.prg"));
-    QVERIFY(frm.fileBox->currentItem()->isSelected());
-    ClickButton(frm.imgBtnAdd);
+    QCOMPARE(Texts(Control<QListWidget>(frm, "fileBox")), (QStringList{"c.prg", "d.prg", "e.prg"}));
+    QVERIFY(DirRowOf(Control<QListWidget>(frm, "dirList"), w.PathOf("sub")) >= 0);
+    QCOMPARE(Control<QListWidget>(frm, "fileBox")->currentItem()->text(), QStringLiteral("c.prg"));
+    QVERIFY(Control<QListWidget>(frm, "fileBox")->currentItem()->isSelected());
+    ClickButton(Control(frm, "imgBtnAdd"));
     QCOMPARE(ChosenPaths(w.session()), QStringList{w.PathOf("c.prg")});
 
     // The selected file deleted: nothing is selected, and add adds nothing.
     QVERIFY(QFile::remove(w.PathOf("c.prg")));
     QCoreApplication::processEvents();
-    QCOMPARE(Texts(frm.fileBox), (QStringList{"d.prg", "e.prg"}));
-    ClickButton(frm.imgBtnAdd);
+    QCOMPARE(Texts(Control<QListWidget>(frm, "fileBox")), (QStringList{"d.prg", "e.prg"}));
+    ClickButton(Control(frm, "imgBtnAdd"));
     QCOMPARE(w.session().PathCount, 1);
 
     // The directory itself deleted: the lists go up to its parent.
-    QVERIFY(DoubleClickItem(frm.dirList, DirRowOf(frm.dirList, w.PathOf("sub"))));
+    QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"), DirRowOf(Control<QListWidget>(frm, "dirList"), w.PathOf("sub"))));
     QCOMPARE(frm.PickerDirectory(), w.PathOf("sub"));
     QCOMPARE(frm.FolderWatcher.directories(), QStringList{w.PathOf("sub")});
     QVERIFY(QDir(w.PathOf("sub")).removeRecursively());
     QCoreApplication::processEvents();
     QCOMPARE(frm.PickerDirectory(), w.Dir.path());
-    QCOMPARE(Texts(frm.fileBox), (QStringList{"d.prg", "e.prg"}));
-    QCOMPARE(DirRowOf(frm.dirList, w.PathOf("sub")), -1);
+    QCOMPARE(Texts(Control<QListWidget>(frm, "fileBox")), (QStringList{"d.prg", "e.prg"}));
+    QCOMPARE(DirRowOf(Control<QListWidget>(frm, "dirList"), w.PathOf("sub")), -1);
   }
 
   // Opening the panel reads the directory again; the directory, the
@@ -724,7 +724,7 @@ class TPickerTest : public QObject {
     TfrmMain& frm = w.frm();
     QVERIFY(WriteThree(w));
     QVERIFY(Choose(frm, w.Dir.path(), {"a.prg"}));
-    QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, "b.prg")));
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg")));
     Press(frm, frm.OpenButtonRect);
     QCOMPARE(w.session().PickerShown, 0);
     frm.FolderWatcher.removePaths(frm.FolderWatcher.directories());  // as if no news came
@@ -733,10 +733,10 @@ class TPickerTest : public QObject {
     QVERIFY(w.Write("z.prg", "Zeta", kSitterCode));
     Press(frm, frm.OpenButtonRect);
     QCOMPARE(frm.PickerDirectory(), w.Dir.path());
-    QCOMPARE(Texts(frm.fileBox), (QStringList{"b.prg", "c.prg", "z.prg"}));
-    QCOMPARE(frm.fileBox->currentItem()->text(), QStringLiteral("b.prg"));
-    QVERIFY(frm.fileBox->currentItem()->isSelected());
-    QCOMPARE(Texts(frm.lstProgs), QStringList{"a.prg"});
+    QCOMPARE(Texts(Control<QListWidget>(frm, "fileBox")), (QStringList{"b.prg", "c.prg", "z.prg"}));
+    QCOMPARE(Control<QListWidget>(frm, "fileBox")->currentItem()->text(), QStringLiteral("b.prg"));
+    QVERIFY(Control<QListWidget>(frm, "fileBox")->currentItem()->isSelected());
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), QStringList{"a.prg"});
     QCOMPARE(frm.FolderWatcher.directories(), QStringList{w.Dir.path()});
   }
 
@@ -765,18 +765,18 @@ class TPickerTest : public QObject {
     QVERIFY(w.Write(QStringLiteral("Проба.prg"), "New", kSitterCode));
     QVERIFY(OpenPicker(frm));
     frm.SetPickerDirectory(w.Dir.path());
-    QCOMPARE(Texts(frm.fileBox), QStringList(2, QStringLiteral("Проба.prg")));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "fileBox")), QStringList(2, QStringLiteral("Проба.prg")));
 
     const QByteArray utf8Path = QFile::encodeName(w.PathOf(QStringLiteral("Проба.prg")));
     for (int row = 0; row < 2; ++row) {
       if (doubleClick) {
-        QVERIFY(DoubleClickItem(frm.fileBox, row));
+        QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "fileBox"), row));
       } else {
-        QVERIFY(ClickItem(frm.fileBox, row));
-        ClickButton(frm.imgBtnAdd);
+        QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), row));
+        ClickButton(Control(frm, "imgBtnAdd"));
       }
     }
-    QCOMPARE(Texts(frm.lstProgs), QStringList(2, QStringLiteral("Проба.prg")));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), QStringList(2, QStringLiteral("Проба.prg")));
     const TGameState& S = w.game();
     const TSession& SW = w.session();
     QCOMPARE(SW.PathCount, 2);
@@ -786,13 +786,13 @@ class TPickerTest : public QObject {
 
     // Edit hands over the bytes, from either list.
     const int oldRow = QByteArray::fromStdString(SW.ProgramPaths[1]) == path ? 0 : 1;
-    QVERIFY(ClickItem(frm.lstProgs, oldRow));
-    ClickButton(frm.imgBtnEdit);
-    QVERIFY(ClickItem(frm.fileBox, oldRow));
-    ClickButton(frm.imgBtnEdit);
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "lstProgs"), oldRow));
+    ClickButton(Control(frm, "imgBtnEdit"));
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), oldRow));
+    ClickButton(Control(frm, "imgBtnEdit"));
     QCOMPARE(w.OpenedBytes, (QList<QByteArray>{path, path}));
 
-    ClickButton(frm.imgBtnOk);
+    ClickButton(Control(frm, "imgBtnOk"));
     QVERIFY2(w.Errors.isEmpty(), qPrintable(w.Errors.join('\n')));
     QCOMPARE(S.ProgramCount, 2);
     const QStringList names = LoadedNames(S);

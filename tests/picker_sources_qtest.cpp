@@ -46,7 +46,7 @@ class TPickerSourcesTest : public QObject {
     QVERIFY(WriteText(w.PathOf("d.tas.bak"), "trn 1\n"));
     QVERIFY(OpenPicker(frm));
     frm.SetPickerDirectory(w.Dir.path());
-    QCOMPARE(Texts(frm.fileBox), (QStringList{"a.tas", "b.prg", "C.TAS"}));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "fileBox")), (QStringList{"a.tas", "b.prg", "C.TAS"}));
   }
 
   // The examples' sources chosen in the picker load as the same sources
@@ -79,7 +79,7 @@ class TPickerSourcesTest : public QObject {
     TfrmMain& frm = w.frm();
     QVERIFY(WriteText(w.PathOf("bad.tas"), "trn 1\njmp nowhere\n"));
     QVERIFY(Choose(frm, w.Dir.path(), {"bad.tas"}));
-    ClickButton(frm.imgBtnOk);
+    ClickButton(Control(frm, "imgBtnOk"));
     QCOMPARE(w.Errors.size(), 1);
     QVERIFY2(w.Errors[0].contains("bad.tas:2:"), qPrintable(w.Errors[0]));
     QVERIFY(w.session().PickerShown);

@@ -79,10 +79,10 @@ class TPlayTest : public QObject {
     const TSession& SW = w.session();
     QVERIFY(OpenPicker(frm));
     frm.SetPickerDirectory(kExamples);
-    QVERIFY(ClickItem(frm.fileBox, RowOf(frm.fileBox, "phalanx.prg")));
-    ClickButton(frm.imgBtnAdd);
-    QVERIFY(DoubleClickItem(frm.fileBox, RowOf(frm.fileBox, "rover.prg")));
-    ClickButton(frm.imgBtnOk);
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "phalanx.prg")));
+    ClickButton(Control(frm, "imgBtnAdd"));
+    QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "rover.prg")));
+    ClickButton(Control(frm, "imgBtnOk"));
     QCOMPARE(SW.PickerShown, 0);
     QCOMPARE(LoadedNames(S), (QStringList{"Phalanx", "Rover"}));
 
@@ -101,8 +101,8 @@ class TPlayTest : public QObject {
     QCOMPARE(S.IsDraw, 0);
     QCOMPARE(MachinesOf(S, 2), 0);
     QVERIFY(MachinesOf(S, 1) > 0);
-    QVERIFY(!frm.tmrMain.isActive());
-    QVERIFY(frm.tmrTime.isActive());
+    QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(Control<QTimer>(frm, "tmrTime")->isActive());
     QVERIFY(ShowsResultFrame(frm));
     QCOMPARE(WinnerSquare(frm), FromGameColor(S.Programs[1].Color));
 
@@ -114,7 +114,7 @@ class TPlayTest : public QObject {
     Press(frm, QPoint(200, 200));
     QCOMPARE(SW.ResultShown, 0);
     QVERIFY(!ShowsResultFrame(frm));
-    QVERIFY(frm.tmrMain.isActive());
+    QVERIFY(Control<QTimer>(frm, "tmrMain")->isActive());
     const int cycles = S.CycleCount;
     for (int i = 0; i < 30; ++i) frm.tmrMainTimer();
     QCOMPARE(S.CycleCount, cycles + 30);
@@ -125,9 +125,9 @@ class TPlayTest : public QObject {
     QCOMPARE(SW.Running, 0);
     QCOMPARE(MachinesOf(S), 0);
     QCOMPARE(S.ProgramCount, 2);
-    QCOMPARE(frm.lstProgs->count(), 2);
-    QVERIFY(!frm.tmrMain.isActive());
-    QVERIFY(!frm.tmrTime.isActive());
+    QCOMPARE(Control<QListWidget>(frm, "lstProgs")->count(), 2);
+    QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(!Control<QTimer>(frm, "tmrTime")->isActive());
   }
 
   // A press on the tournament button plays a whole match inside the press,
@@ -168,16 +168,16 @@ class TPlayTest : public QObject {
     QCOMPARE(S.CycleCount, 0);
     QCOMPARE(SW.ElapsedSeconds, 0);
     QCOMPARE(MachinesOf(S), 0);
-    QVERIFY(!frm.tmrMain.isActive());
-    QVERIFY(!frm.tmrTime.isActive());
+    QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(!Control<QTimer>(frm, "tmrTime")->isActive());
     QVERIFY(ShowsResultFrame(frm));
 
     Press(frm, QPoint(160, 432));  // dismisses only
     QCOMPARE(SW.ResultShown, 0);
     QCOMPARE(SW.Running, 0);
-    QVERIFY(!frm.tmrMain.isActive());
-    QVERIFY(!frm.tmrTime.isActive());
-    QVERIFY(frm.cboGameType->isVisible());
+    QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(!Control<QTimer>(frm, "tmrTime")->isActive());
+    QVERIFY(Control<QComboBox>(frm, "cboGameType")->isVisible());
   }
 
   void monkey();
@@ -273,7 +273,7 @@ class TMonkey {
     if (qobject_cast<QComboBox*>(child) || qobject_cast<QComboBox*>(child->parentWidget())) {
       return QStringLiteral("press on a drop-down list, left alone");
     }
-    if (child == frm().imgBtnOk) WasAccept = true;
+    if (child == Control(frm(), "imgBtnOk")) WasAccept = true;
     QTest::mouseClick(child, Qt::LeftButton, {}, child->mapFrom(&frm(), P));
     return QStringLiteral("click %1,%2 on a control").arg(P.x()).arg(P.y());
   }
@@ -312,22 +312,22 @@ class TMonkey {
 
   // Directory changes stay inside the tree.
   QString ChangeDirectory() {
-    if (!frm().dirList->isVisible()) return {};
+    if (!Control<QListWidget>(frm(), "dirList")->isVisible()) return {};
     QList<int> rows;
-    for (int row = 0; row < frm().dirList->count(); ++row) {
-      if (frm().dirList->item(row)->data(Qt::UserRole).toString().startsWith(Tree.path())) {
+    for (int row = 0; row < Control<QListWidget>(frm(), "dirList")->count(); ++row) {
+      if (Control<QListWidget>(frm(), "dirList")->item(row)->data(Qt::UserRole).toString().startsWith(Tree.path())) {
         rows << row;
       }
     }
     if (rows.isEmpty()) return {};
     const int row = rows[Below(static_cast<int>(rows.size()))];
-    DoubleClickItem(frm().dirList, row);
+    DoubleClickItem(Control<QListWidget>(frm(), "dirList"), row);
     return QStringLiteral("open directory %1").arg(frm().PickerDirectory());
   }
 
-  QString ClickPicture(TPictureButton* Button, const char* Name) {
+  QString ClickPicture(QWidget* Button, const char* Name) {
     if (!Button->isVisible()) return {};
-    if (Button == frm().imgBtnOk) WasAccept = true;
+    if (Button == Control(frm(), "imgBtnOk")) WasAccept = true;
     ClickButton(Button);
     return QString::fromLatin1(Name);
   }
@@ -350,32 +350,32 @@ class TMonkey {
         {1, [&] { return Shown().Running ? PressButton(f.Speed2ButtonRect, "speed 2") : QString(); }},
         {1, [&] { return Shown().Running ? PressButton(f.Speed1ButtonRect, "speed 1") : QString(); }},
         {20, [&] {
-           if (!f.tmrMain.isActive()) return QString();
+           if (!Control<QTimer>(f, "tmrMain")->isActive()) return QString();
            ++Ticks;
            f.tmrMainTimer();
            if (Shown().ResultShown) ++Results;
            return QStringLiteral("cycle tick");
          }},
         {4, [&] {
-           if (!f.tmrTime.isActive()) return QString();
+           if (!Control<QTimer>(f, "tmrTime")->isActive()) return QString();
            f.tmrTimeTimer();
            return QStringLiteral("seconds tick");
          }},
         {2, [&] {
-           if (!f.cboGameType->isVisible()) return QString();
-           QTest::keyClick(f.cboGameType, OneIn(2) ? Qt::Key_Up : Qt::Key_Down);
-           return QStringLiteral("arena size %1").arg(f.cboGameType->currentText());
+           if (!Control<QComboBox>(f, "cboGameType")->isVisible()) return QString();
+           QTest::keyClick(Control<QComboBox>(f, "cboGameType"), OneIn(2) ? Qt::Key_Up : Qt::Key_Down);
+           return QStringLiteral("arena size %1").arg(Control<QComboBox>(f, "cboGameType")->currentText());
          }},
-        {8, [&] { return ClickPicture(f.imgBtnAdd, "add"); }},
-        {2, [&] { return ClickPicture(f.imgBtnDel, "remove"); }},
-        {3, [&] { return ClickPicture(f.imgBtnOk, "accept"); }},
-        {1, [&] { return OneIn(2) ? ClickPicture(f.imgBtnDelAll, "clear all") : QString(); }},
-        {1, [&] { return ClickPicture(f.imgBtnEdit, "edit"); }},
-        {6, [&] { return ClickRandomItem(f.fileBox, "file list", false); }},
-        {2, [&] { return ClickRandomItem(f.fileBox, "file list", true); }},
-        {4, [&] { return ClickRandomItem(f.lstProgs, "chosen list", false); }},
+        {8, [&] { return ClickPicture(Control(f, "imgBtnAdd"), "add"); }},
+        {2, [&] { return ClickPicture(Control(f, "imgBtnDel"), "remove"); }},
+        {3, [&] { return ClickPicture(Control(f, "imgBtnOk"), "accept"); }},
+        {1, [&] { return OneIn(2) ? ClickPicture(Control(f, "imgBtnDelAll"), "clear all") : QString(); }},
+        {1, [&] { return ClickPicture(Control(f, "imgBtnEdit"), "edit"); }},
+        {6, [&] { return ClickRandomItem(Control<QListWidget>(f, "fileBox"), "file list", false); }},
+        {2, [&] { return ClickRandomItem(Control<QListWidget>(f, "fileBox"), "file list", true); }},
+        {4, [&] { return ClickRandomItem(Control<QListWidget>(f, "lstProgs"), "chosen list", false); }},
         {2, [&] { return ChangeDirectory(); }},
-        {1, [&] { return ClickRandomItem(f.dirList, "directory list", false); }},
+        {1, [&] { return ClickRandomItem(Control<QListWidget>(f, "dirList"), "directory list", false); }},
     };
     int total = 0;
     for (const auto& action : actions) total += action.first;
@@ -409,11 +409,11 @@ class TMonkey {
 
     // The chosen list and the paths behind it.
     if (sw.PathCount > kMaxPrograms) return "more than 30 paths";
-    if (f.lstProgs->count() != sw.PathCount) return "lstProgs and PathCount differ";
+    if (Control<QListWidget>(f, "lstProgs")->count() != sw.PathCount) return "lstProgs and PathCount differ";
     for (int n = 1; n <= sw.PathCount; ++n) {
       const QString path = QFile::decodeName(sw.ProgramPaths[n].c_str());
       if (!NameOf.contains(path)) return "an unknown path " + path;
-      if (f.lstProgs->item(n - 1)->text() != QFileInfo(path).fileName()) {
+      if (Control<QListWidget>(f, "lstProgs")->item(n - 1)->text() != QFileInfo(path).fileName()) {
         return QStringLiteral("entry %1 does not name its path").arg(n);
       }
     }
@@ -436,16 +436,16 @@ class TMonkey {
     }
 
     // Timers, lists and the match.
-    const bool cycle = f.tmrMain.isActive(), seconds = f.tmrTime.isActive();
+    const bool cycle = Control<QTimer>(f, "tmrMain")->isActive(), seconds = Control<QTimer>(f, "tmrTime")->isActive();
     if (sw.TournamentMode) return "a tournament did not end";
     if (!sw.Running && (cycle || seconds)) return "a timer runs without a match";
     if (sw.ResultShown && cycle) return "the cycle timer runs under the result box";
     if (sw.Running && !sw.ResultShown && cycle != seconds) return "one timer runs without the other";
     if (sw.Running && s.ProgramCount == 0) return "a match without programs";
-    if (f.cboGameType->isVisible() != !sw.Running) return "arena-size list visibility";
+    if (Control<QComboBox>(f, "cboGameType")->isVisible() != !sw.Running) return "arena-size list visibility";
     if (!PickerControlsVisible(f, sw.PickerShown)) return "picker controls visibility";
     if (sw.PickerShown && sw.Running) return "the picker is open during a match";
-    const bool large = f.cboGameType->currentIndex() == 1;
+    const bool large = Control<QComboBox>(f, "cboGameType")->currentIndex() == 1;
     if (s.GridSize != (large ? 40 : 20) || sw.CellSize != (large ? 10 : 20) ||
         sw.ArenaStyle != (large ? 2 : 1)) {
       return "arena size and list differ";

@@ -45,8 +45,8 @@ class TPopulationPlotTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     if (grid == 20) {
-      frm.cboGameType->setCurrentIndex(0);
-      emit frm.cboGameType->activated(0);
+      Control<QComboBox>(frm, "cboGameType")->setCurrentIndex(0);
+      emit Control<QComboBox>(frm, "cboGameType")->activated(0);
     }
     LoadLines(w.game(), "Flood", kFloodCode);
     LoadLines(w.game(), "Sitter", kSitterCode);

@@ -124,7 +124,7 @@ class TSeekTest : public QObject {
     QTest::keyClick(&frm, Qt::Key_Space);  // on again
     QTest::keyClick(&frm, Qt::Key_3);
     QVERIFY(frm.FastestSpeed);
-    QCOMPARE(frm.tmrMain.interval(), 16);
+    QCOMPARE(Control<QTimer>(frm, "tmrMain")->interval(), 16);
     MarkBackBuffer(frm);
     frm.tmrMainTimer();
     QVERIFY(!BackBufferMarked(frm));

@@ -14,6 +14,7 @@
 #include "view/scene.h"
 #include "view/texts.h"
 #include "window/untMain.h"
+#include "window_fixture.h"
 
 using namespace tavik;
 using namespace tavik::testing;
@@ -266,7 +267,7 @@ class TTextsTest : public QObject {
     QDir::setCurrent(dir.path());
     TfrmMain frm([](QWidget*, const QString&) {});
     QDir::setCurrent(before);
-    QComboBox* list = frm.cboGameType;
+    QComboBox* list = Control<QComboBox>(frm, "cboGameType");
     QCOMPARE(list->currentText(), items[1]);
     QStyleOptionComboBox option;
     option.initFrom(list);

@@ -9,9 +9,11 @@
 
 #include "core/game_state.h"
 #include "view/scene_pictures.h"
+#include "window_fixture.h"
 #include "window/untMain.h"
 
 using namespace tavik;
+using tavik::testing::Control;
 
 namespace {
 
@@ -75,17 +77,17 @@ class TStartupTest : public QObject {
     for (int Y = 1; Y <= 40; ++Y)
       for (int X = 1; X <= 40; ++X) QVERIFY(S.Arena(X, Y).Free);
 
-    QCOMPARE(Frm.cboGameType->currentText(), QStringLiteral("Большой"));
-    QVERIFY(!Frm.cboGameType->isHidden());
-    const QList<QWidget*> picker = {Frm.dirList,    Frm.drvBox,    Frm.fileBox,
-                                    Frm.lstProgs,   Frm.imgBtnAdd, Frm.imgBtnDel,
-                                    Frm.imgBtnEdit, Frm.imgBtnOk,  Frm.imgBtnDelAll};
+    QCOMPARE(Control<QComboBox>(Frm, "cboGameType")->currentText(), QStringLiteral("Большой"));
+    QVERIFY(!Control<QComboBox>(Frm, "cboGameType")->isHidden());
+    const QList<QWidget*> picker = {Control<QListWidget>(Frm, "dirList"),    Control<QComboBox>(Frm, "drvBox"),    Control<QListWidget>(Frm, "fileBox"),
+                                    Control<QListWidget>(Frm, "lstProgs"),   Control(Frm, "imgBtnAdd"), Control(Frm, "imgBtnDel"),
+                                    Control(Frm, "imgBtnEdit"), Control(Frm, "imgBtnOk"),  Control(Frm, "imgBtnDelAll")};
     for (QWidget* control : picker) QVERIFY(control->isHidden());
 
-    QVERIFY(!Frm.tmrMain.isActive());
-    QVERIFY(!Frm.tmrTime.isActive());
-    QCOMPARE(Frm.tmrMain.interval(), 200);
-    QCOMPARE(Frm.tmrTime.interval(), 1000);
+    QVERIFY(!Control<QTimer>(Frm, "tmrMain")->isActive());
+    QVERIFY(!Control<QTimer>(Frm, "tmrTime")->isActive());
+    QCOMPARE(Control<QTimer>(Frm, "tmrMain")->interval(), 200);
+    QCOMPARE(Control<QTimer>(Frm, "tmrTime")->interval(), 1000);
 
     QCOMPARE(Frm.BufferWidth, 716);
     QCOMPARE(Frm.BufferHeight, 533);
@@ -187,7 +189,7 @@ class TStartupTest : public QObject {
     QCOMPARE(shown.size(), QSize(710, 504));
 
     QImage expected = w.Frm.BackBuffer.copy(0, 0, 710, 504);
-    const QRect list = w.Frm.cboGameType->geometry();
+    const QRect list = Control<QComboBox>(w.Frm, "cboGameType")->geometry();
     QCOMPARE(list, QRect(208, 445, 89, 21));
     QPainter(&expected).drawImage(list.topLeft(), shown.copy(list));
     QVERIFY(shown == expected);

@@ -181,8 +181,8 @@ class TWatchCommandsTest : public QObject {
     frm.FixedSeed = kSeed;
     Press(frm, frm.StartButtonRect);
     Key(frm, Qt::Key_Space);
-    QVERIFY(!frm.tmrMain.isActive());
-    QVERIFY(!frm.tmrTime.isActive());
+    QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(!Control<QTimer>(frm, "tmrTime")->isActive());
     for (int n = 1; n <= kSteps; ++n) {
       const int before = S.CycleCount;
       MarkBackBuffer(frm);
@@ -193,8 +193,8 @@ class TWatchCommandsTest : public QObject {
       QVERIFY2(state.isEmpty(), qPrintable(QStringLiteral("cycle %1: %2").arg(n).arg(state)));
       const QString picture = PictureDifference(frm, trace[n - 1]);
       QVERIFY2(picture.isEmpty(), qPrintable(QStringLiteral("cycle %1: %2").arg(n).arg(picture)));
-      QVERIFY(!frm.tmrMain.isActive());
-      QVERIFY(!frm.tmrTime.isActive());
+      QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
+      QVERIFY(!Control<QTimer>(frm, "tmrTime")->isActive());
     }
     QVERIFY2(MachinesOf(S) > 2, "the breeder has bred");
   }
@@ -234,7 +234,7 @@ class TWatchCommandsTest : public QObject {
     QCOMPARE(bool(SW.ResultShown), state.endsWith("result shown") || state == "tournament result");
 
     const int cycles = S.CycleCount, running = SW.Running, shown = SW.ResultShown;
-    const bool cycleTimer = frm.tmrMain.isActive(), secondsTimer = frm.tmrTime.isActive();
+    const bool cycleTimer = Control<QTimer>(frm, "tmrMain")->isActive(), secondsTimer = Control<QTimer>(frm, "tmrTime")->isActive();
     const auto owners = ArenaOwners(S);
     MarkBackBuffer(frm);
     // To the window itself: without a match the arena-size list, which has
@@ -243,8 +243,8 @@ class TWatchCommandsTest : public QObject {
     QCOMPARE(S.CycleCount, cycles);
     QCOMPARE(int(SW.Running), running);
     QCOMPARE(int(SW.ResultShown), shown);
-    QCOMPARE(frm.tmrMain.isActive(), cycleTimer);
-    QCOMPARE(frm.tmrTime.isActive(), secondsTimer);
+    QCOMPARE(Control<QTimer>(frm, "tmrMain")->isActive(), cycleTimer);
+    QCOMPARE(Control<QTimer>(frm, "tmrTime")->isActive(), secondsTimer);
     QVERIFY(ArenaOwners(S) == owners);
     QVERIFY2(BackBufferMarked(frm), "nothing may be drawn");
   }
@@ -260,11 +260,11 @@ class TWatchCommandsTest : public QObject {
     Press(frm, frm.StartButtonRect);
     for (int round = 0; round < 2; ++round) {
       Key(frm, Qt::Key_Space);
-      QVERIFY(!frm.tmrMain.isActive());
-      QVERIFY(!frm.tmrTime.isActive());
+      QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
+      QVERIFY(!Control<QTimer>(frm, "tmrTime")->isActive());
       Key(frm, Qt::Key_Space);
-      QVERIFY(frm.tmrMain.isActive());
-      QVERIFY(frm.tmrTime.isActive());
+      QVERIFY(Control<QTimer>(frm, "tmrMain")->isActive());
+      QVERIFY(Control<QTimer>(frm, "tmrTime")->isActive());
       if (round == 0) {
         frm.tmrMainTimer();  // its only program wins at once
         QVERIFY(SW.ResultShown);
@@ -291,15 +291,15 @@ class TWatchCommandsTest : public QObject {
     QCOMPARE(SW.ResultShown, 1);
     QCOMPARE(S.Winner, 1);
     QVERIFY(ShowsResultFrame(frm));
-    QVERIFY(!frm.tmrMain.isActive());
-    QVERIFY(frm.tmrTime.isActive());
+    QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(Control<QTimer>(frm, "tmrTime")->isActive());
 
     Key(frm, Qt::Key_Period);  // the box is read first
     QCOMPARE(S.CycleCount, 1);
     Press(frm, QPoint(300, 300));
     QCOMPARE(SW.ResultShown, 0);
-    QVERIFY(frm.tmrMain.isActive());
-    QVERIFY(frm.tmrTime.isActive());
+    QVERIFY(Control<QTimer>(frm, "tmrMain")->isActive());
+    QVERIFY(Control<QTimer>(frm, "tmrTime")->isActive());
     Key(frm, Qt::Key_Right);  // ticking: no step
     QCOMPARE(S.CycleCount, 1);
     Key(frm, Qt::Key_Space);
@@ -328,7 +328,7 @@ class TWatchCommandsTest : public QObject {
 
     // Space and a step reach the match from the population window.
     QTest::keyClick(first, Qt::Key_Space);
-    QVERIFY(!frm.tmrMain.isActive());
+    QVERIFY(!Control<QTimer>(frm, "tmrMain")->isActive());
     QTest::keyClick(first, Qt::Key_Period);
     QCOMPARE(w.game().CycleCount, 1);
   }

@@ -175,7 +175,7 @@ inline void ClickButton(QWidget* Button) { QTest::mouseClick(Button, Qt::LeftBut
 // A control of the window, found by its name as a user's tool finds it;
 // null when the window has none of that name and kind.
 template <class T = QWidget>
-T* Control(TfrmMain& Frm, const char* Name) {
+T* Control(const TfrmMain& Frm, const char* Name) {
   return Frm.findChild<T*>(QString::fromLatin1(Name));
 }
 

@@ -71,7 +71,7 @@ class TZoomTest : public QObject {
     QCOMPARE(many.size(), one.size() * zoom);
     // The arena-size list, shown while idle, is a control drawn in its own
     // (larger) font: the picture around it is compared.
-    const QRect list = running ? QRect() : frm.cboGameType->geometry();
+    const QRect list = running ? QRect() : Control<QComboBox>(frm, "cboGameType")->geometry();
     const QImage doubled = one.scaled(one.size() * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     int differing = 0;
     for (int y = 0; y < many.height(); ++y)
@@ -125,12 +125,12 @@ class TZoomTest : public QObject {
       if (font1[control] > 0) QCOMPARE(control->font().pixelSize(), font1[control] * 2);
     }
     frm.SetPickerDirectory(w.Dir.path());
-    const int row = RowOf(frm.fileBox, "a.prg");
+    const int row = RowOf(Control<QListWidget>(frm, "fileBox"), "a.prg");
     QVERIFY(row >= 0);
-    QCOMPARE(frm.fileBox->visualItemRect(frm.fileBox->item(row)).height(), 26);
-    QVERIFY(ClickItem(frm.fileBox, row));
-    ClickButton(frm.imgBtnAdd);
-    ClickButton(frm.imgBtnOk);
+    QCOMPARE(Control<QListWidget>(frm, "fileBox")->visualItemRect(Control<QListWidget>(frm, "fileBox")->item(row)).height(), 26);
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), row));
+    ClickButton(Control(frm, "imgBtnAdd"));
+    ClickButton(Control(frm, "imgBtnOk"));
     QCOMPARE(LoadedNames(w.game()), QStringList{"Alpha"});
     // Back to 1x, each control where it was.
     QTest::keyClick(&frm, Qt::Key_0, Qt::ControlModifier);

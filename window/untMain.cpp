@@ -187,6 +187,10 @@ void TfrmMain::CreateControls(const TScenePictures& Pictures) {
   connect(&FolderWatcher, &QFileSystemWatcher::directoryChanged, this,
           [this] { Guard([this] { RefreshPicker(); }); });
 
+  // The timers are the window's children by name, as its controls are, so
+  // a tool outside the window finds them the same way.
+  tmrMain.setObjectName(QStringLiteral("tmrMain"));
+  tmrTime.setObjectName(QStringLiteral("tmrTime"));
   tmrMain.setInterval(200);
   tmrTime.setInterval(1000);
   connect(&tmrMain, &QTimer::timeout, this, [this] { Guard([this] { tmrMainTimer(); }); });

@@ -86,8 +86,8 @@ class TfrmMain : public QWidget {
   TPictureButton* imgBtnEdit = nullptr;
   TPictureButton* imgBtnOk = nullptr;
   TPictureButton* imgBtnDelAll = nullptr;
-  QTimer tmrMain;  // one machine cycle per tick: 200 ms, or 10 ms at full speed
-  QTimer tmrTime;  // one second per tick
+  QTimer tmrMain{this};  // one machine cycle per tick: 200 ms, or 10 ms at full speed
+  QTimer tmrTime{this};  // one second per tick
 
   // Handlers, as the controls and timers call them.
   void FormMouseDown(Qt::MouseButton Button, int X, int Y);

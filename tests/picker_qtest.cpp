@@ -682,7 +682,7 @@ class TPickerTest : public QObject {
     QVERIFY(WriteThree(w));
     QVERIFY(OpenPicker(frm));
     frm.SetPickerDirectory(w.Dir.path());
-    QCOMPARE(frm.FolderWatcher.directories(), QStringList{w.Dir.path()});
+    QCOMPARE(Control<QFileSystemWatcher>(frm, "FolderWatcher")->directories(), QStringList{w.Dir.path()});
     QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "c.prg")));
 
     QVERIFY(w.Write("d.prg", "Delta", kSitterCode));
@@ -709,7 +709,7 @@ class TPickerTest : public QObject {
     // The directory itself deleted: the lists go up to its parent.
     QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"), DirRowOf(Control<QListWidget>(frm, "dirList"), w.PathOf("sub"))));
     QCOMPARE(frm.PickerDirectory(), w.PathOf("sub"));
-    QCOMPARE(frm.FolderWatcher.directories(), QStringList{w.PathOf("sub")});
+    QCOMPARE(Control<QFileSystemWatcher>(frm, "FolderWatcher")->directories(), QStringList{w.PathOf("sub")});
     QVERIFY(QDir(w.PathOf("sub")).removeRecursively());
     QCoreApplication::processEvents();
     QCOMPARE(frm.PickerDirectory(), w.Dir.path());
@@ -727,7 +727,8 @@ class TPickerTest : public QObject {
     QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg")));
     Press(frm, frm.OpenButtonRect);
     QCOMPARE(w.session().PickerShown, 0);
-    frm.FolderWatcher.removePaths(frm.FolderWatcher.directories());  // as if no news came
+    QFileSystemWatcher* const watcher = Control<QFileSystemWatcher>(frm, "FolderWatcher");
+    watcher->removePaths(watcher->directories());  // as if no news came
 
     QVERIFY(QFile::remove(w.PathOf("a.prg")));
     QVERIFY(w.Write("z.prg", "Zeta", kSitterCode));
@@ -737,7 +738,7 @@ class TPickerTest : public QObject {
     QCOMPARE(Control<QListWidget>(frm, "fileBox")->currentItem()->text(), QStringLiteral("b.prg"));
     QVERIFY(Control<QListWidget>(frm, "fileBox")->currentItem()->isSelected());
     QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), QStringList{"a.prg"});
-    QCOMPARE(frm.FolderWatcher.directories(), QStringList{w.Dir.path()});
+    QCOMPARE(Control<QFileSystemWatcher>(frm, "FolderWatcher")->directories(), QStringList{w.Dir.path()});
   }
 
   // A file whose name is no UTF-8 (Windows-1251 "Проба" from an old disk)

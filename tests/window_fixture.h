@@ -172,8 +172,9 @@ inline int DirRowOf(const QListWidget* List, const QString& Path) {
 
 inline void ClickButton(QWidget* Button) { QTest::mouseClick(Button, Qt::LeftButton); }
 
-// A control of the window, found by its name as a user's tool finds it;
-// null when the window has none of that name and kind.
+// A control of the window (or a timer, or the picker's watcher), found by
+// its name as a user's tool finds it; null when the window has none of that
+// name and kind.
 template <class T = QWidget>
 T* Control(const TfrmMain& Frm, const char* Name) {
   return Frm.findChild<T*>(QString::fromLatin1(Name));

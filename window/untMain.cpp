@@ -187,10 +187,11 @@ void TfrmMain::CreateControls(const TScenePictures& Pictures) {
   connect(&FolderWatcher, &QFileSystemWatcher::directoryChanged, this,
           [this] { Guard([this] { RefreshPicker(); }); });
 
-  // The timers are the window's children by name, as its controls are, so
-  // a tool outside the window finds them the same way.
+  // The timers and the picker's watcher are the window's children by name,
+  // as its controls are, so a tool outside the window finds them the same way.
   tmrMain.setObjectName(QStringLiteral("tmrMain"));
   tmrTime.setObjectName(QStringLiteral("tmrTime"));
+  FolderWatcher.setObjectName(QStringLiteral("FolderWatcher"));
   tmrMain.setInterval(200);
   tmrTime.setInterval(1000);
   connect(&tmrMain, &QTimer::timeout, this, [this] { Guard([this] { tmrMainTimer(); }); });

@@ -75,20 +75,6 @@ class TfrmMain : public QWidget {
   // The window's outer height, which places the bottom line of the picture.
   int Height() const { return BufferHeight; }
 
-  // Controls.
-  QComboBox* cboGameType = nullptr;
-  QComboBox* drvBox = nullptr;
-  QListWidget* dirList = nullptr;
-  QListWidget* fileBox = nullptr;
-  QListWidget* lstProgs = nullptr;
-  TPictureButton* imgBtnAdd = nullptr;
-  TPictureButton* imgBtnDel = nullptr;
-  TPictureButton* imgBtnEdit = nullptr;
-  TPictureButton* imgBtnOk = nullptr;
-  TPictureButton* imgBtnDelAll = nullptr;
-  QTimer tmrMain{this};  // one machine cycle per tick: 200 ms, or 10 ms at full speed
-  QTimer tmrTime{this};  // one second per tick
-
   // Handlers, as the controls and timers call them.
   void FormMouseDown(Qt::MouseButton Button, int X, int Y);
   void tmrMainTimer();
@@ -191,8 +177,6 @@ class TfrmMain : public QWidget {
   // Chooses the files, given by the bytes of their paths, and loads them as
   // accept does, errors and all (the command line's files).
   void ChooseAndLoad(const QList<QByteArray>& Paths);
-  // Tells the picker when files come, go or are renamed in its directory.
-  QFileSystemWatcher FolderWatcher;
 
   // The match seed: a clock reading, or this when a test sets it.
   std::optional<std::uint64_t> FixedSeed;
@@ -250,6 +234,24 @@ class TfrmMain : public QWidget {
   bool event(QEvent* Event) override;
 
  private:
+  // The controls, the timers and the picker's watcher, each a child of the
+  // window under its own name: code outside the window finds them by name
+  // (findChild), as a user's tool does.
+  QComboBox* cboGameType = nullptr;
+  QComboBox* drvBox = nullptr;
+  QListWidget* dirList = nullptr;
+  QListWidget* fileBox = nullptr;
+  QListWidget* lstProgs = nullptr;
+  TPictureButton* imgBtnAdd = nullptr;
+  TPictureButton* imgBtnDel = nullptr;
+  TPictureButton* imgBtnEdit = nullptr;
+  TPictureButton* imgBtnOk = nullptr;
+  TPictureButton* imgBtnDelAll = nullptr;
+  QTimer tmrMain{this};  // one machine cycle per tick: 200 ms, or 10 ms at full speed
+  QTimer tmrTime{this};  // one second per tick
+  // Tells the picker when files come, go or are renamed in its directory.
+  QFileSystemWatcher FolderWatcher{this};
+
   void CreateControls(const TScenePictures& Pictures);
   void FormCreate(TScenePictures Pictures);
   void RenderScene();

@@ -97,7 +97,8 @@ class TKeyCommandsTest : public QObject {
     QVERIFY(w.session().PickerShown);
     frm.SetPickerDirectory(w.Dir.path());
     for (const char* name : {"a.prg", "b.prg"}) {
-      QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), name)));
+      QVERIFY(
+          ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), name)));
       QTest::keyClick(Control<QListWidget>(frm, "fileBox"), Qt::Key_Return);
     }
     QCOMPARE(Texts(Control<QListWidget>(frm, "lstProgs")), (QStringList{"a.prg", "b.prg"}));

@@ -86,8 +86,9 @@ class TMatchControlTest : public QObject {
 
     const auto stoppedKeepingTheResult = [&] {
       return w.session().Running == 0 && w.game().CycleCount == 0 && w.session().ElapsedSeconds == 0 &&
-             !Control<QTimer>(frm, "tmrMain")->isActive() && !Control<QTimer>(frm, "tmrTime")->isActive() && Control<QComboBox>(frm, "cboGameType")->isVisible() &&
-             w.game().Winner == 1 && w.session().ResultAcknowledged == 1;
+             !Control<QTimer>(frm, "tmrMain")->isActive() && !Control<QTimer>(frm, "tmrTime")->isActive() &&
+             Control<QComboBox>(frm, "cboGameType")->isVisible() && w.game().Winner == 1 &&
+             w.session().ResultAcknowledged == 1;
     };
     frm.ResetGame();
     QVERIFY(stoppedKeepingTheResult());

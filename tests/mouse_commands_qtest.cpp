@@ -40,8 +40,8 @@ bool ShowTournamentResult(TWindowFixture& W) {
   LoadLines(W.game(), "Phalanx", kPhalanxCode);
   LoadLines(W.game(), "Sitter", kSitterCode);
   Press(W.frm(), W.frm().TournamentButtonRect);
-  return W.session().ResultShown && !W.session().Running && !Control<QTimer>(W.frm(), "tmrMain")->isActive() &&
-         !Control<QTimer>(W.frm(), "tmrTime")->isActive();
+  return W.session().ResultShown && !W.session().Running &&
+         !Control<QTimer>(W.frm(), "tmrMain")->isActive() && !Control<QTimer>(W.frm(), "tmrTime")->isActive();
 }
 
 }  // namespace
@@ -139,7 +139,8 @@ class TMouseCommandsTest : public QObject {
     QVERIFY(frm.BackBuffer.copy(box) == shown);
     if (tournament) {
       // Choosing the arena size it already has, as scrolling the list does.
-      emit Control<QComboBox>(frm, "cboGameType")->activated(Control<QComboBox>(frm, "cboGameType")->currentIndex());
+      emit Control<QComboBox>(frm, "cboGameType")
+          ->activated(Control<QComboBox>(frm, "cboGameType")->currentIndex());
       QVERIFY(frm.BackBuffer.copy(box) == shown);
     }
   }

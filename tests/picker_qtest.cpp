@@ -67,15 +67,19 @@ class TPickerTest : public QObject {
     }
 
     QVERIFY(OpenPicker(frm));
-    QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"), DirRowOf(Control<QListWidget>(frm, "dirList"), top.filePath("alpha"))));
+    QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"),
+                            DirRowOf(Control<QListWidget>(frm, "dirList"), top.filePath("alpha"))));
     QCOMPARE(Canonical(frm.PickerDirectory()), Canonical(top.filePath("alpha")));
     QCOMPARE(Texts(Control<QListWidget>(frm, "fileBox")), QStringList{"x.prg"});
 
     // Back up by the way the list shows, then into beta with the keyboard.
-    QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"), DirRowOf(Control<QListWidget>(frm, "dirList"), tree.path())));
+    QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"),
+                            DirRowOf(Control<QListWidget>(frm, "dirList"), tree.path())));
     QCOMPARE(Texts(Control<QListWidget>(frm, "fileBox")), (QStringList{"a.prg", "c.prg"}));
-    QVERIFY(ClickItem(Control<QListWidget>(frm, "dirList"), DirRowOf(Control<QListWidget>(frm, "dirList"), top.filePath("beta"))));
-    QCOMPARE(Texts(Control<QListWidget>(frm, "fileBox")), (QStringList{"a.prg", "c.prg"}));  // a click only selects
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "dirList"),
+                      DirRowOf(Control<QListWidget>(frm, "dirList"), top.filePath("beta"))));
+    QCOMPARE(Texts(Control<QListWidget>(frm, "fileBox")),
+             (QStringList{"a.prg", "c.prg"}));  // a click only selects
     QTest::keyClick(Control<QListWidget>(frm, "dirList"), Qt::Key_Return);
     QCOMPARE(Canonical(frm.PickerDirectory()), Canonical(top.filePath("beta")));
     QCOMPARE(Control<QListWidget>(frm, "fileBox")->count(), 0);
@@ -92,7 +96,8 @@ class TPickerTest : public QObject {
     TfrmMain& frm = w.frm();
     QVERIFY(WriteThree(w));
     QVERIFY(Choose(frm, w.Dir.path(), {"c.prg", "a.prg"}));
-    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg")));
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"),
+                      RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg")));
     const QStringList paths = ChosenPaths(w.session());
     QCOMPARE(paths, (QStringList{w.PathOf("c.prg"), w.PathOf("a.prg")}));
 
@@ -192,7 +197,8 @@ class TPickerTest : public QObject {
       QVERIFY(Control<QListWidget>(frm, "fileBox")->currentItem());  // current, but not selected
     } else if (how == "moved") {
       QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), 0));
-      QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"), DirRowOf(Control<QListWidget>(frm, "dirList"), w.PathOf("empty"))));
+      QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"),
+                              DirRowOf(Control<QListWidget>(frm, "dirList"), w.PathOf("empty"))));
     }
     ClickButton(Control(frm, "imgBtnAdd"));
     QCOMPARE(Control<QListWidget>(frm, "lstProgs")->count(), 0);
@@ -319,14 +325,16 @@ class TPickerTest : public QObject {
     QVERIFY(QDir(w.Dir.path()).mkdir("other"));
     QVERIFY(WriteProgram(w.PathOf("other/b.prg"), "Other", kSitterCode));
     QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg"}));
-    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg")));  // a file is selected
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"),
+                      RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg")));  // a file is selected
 
     QWidget* focused = nullptr;
     if (focus == "file list") {
       focused = Control<QListWidget>(frm, "fileBox");
     } else if (focus.startsWith("chosen list")) {
       // The file list moves to a directory with a file of the same name.
-      QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"), DirRowOf(Control<QListWidget>(frm, "dirList"), w.PathOf("other"))));
+      QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"),
+                              DirRowOf(Control<QListWidget>(frm, "dirList"), w.PathOf("other"))));
       if (focus == "chosen list") {
         QVERIFY(ClickItem(Control<QListWidget>(frm, "lstProgs"), 1));
       } else {
@@ -337,7 +345,8 @@ class TPickerTest : public QObject {
       Control<QComboBox>(frm, "drvBox")->setFocus();
       focused = Control<QComboBox>(frm, "drvBox");
     } else {
-      QVERIFY(ClickItem(Control<QListWidget>(frm, "dirList"), Control<QListWidget>(frm, "dirList")->currentRow()));
+      QVERIFY(ClickItem(Control<QListWidget>(frm, "dirList"),
+                        Control<QListWidget>(frm, "dirList")->currentRow()));
       focused = Control<QListWidget>(frm, "dirList");
     }
     QVERIFY(focused->hasFocus());
@@ -354,7 +363,8 @@ class TPickerTest : public QObject {
     w.EditorFound = false;
     QVERIFY(WriteThree(w));
     QVERIFY(Choose(frm, w.Dir.path(), {"a.prg"}));
-    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg")));
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"),
+                      RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg")));
     ClickButton(Control(frm, "imgBtnEdit"));
     QCOMPARE(w.Opened, QStringList{w.PathOf("b.prg")});
     QCOMPARE(w.Errors, QStringList{TWindowTexts::NoEditor(w.PathOf("b.prg"))});
@@ -385,8 +395,9 @@ class TPickerTest : public QObject {
     QVERIFY(w.Write("plain.prg", "Plain", kSitterCode));
     QVERIFY(Choose(frm, w.Dir.path(), {"plain.prg", name}));
     QCOMPARE(Control<QListWidget>(frm, "lstProgs")->item(1)->text(), name);
-    QVERIFY(ClickItem(fromChosenList ? Control<QListWidget>(frm, "lstProgs") : Control<QListWidget>(frm, "fileBox"),
-                      fromChosenList ? 1 : RowOf(Control<QListWidget>(frm, "fileBox"), name)));
+    QVERIFY(ClickItem(
+        fromChosenList ? Control<QListWidget>(frm, "lstProgs") : Control<QListWidget>(frm, "fileBox"),
+        fromChosenList ? 1 : RowOf(Control<QListWidget>(frm, "fileBox"), name)));
     ClickButton(Control(frm, "imgBtnEdit"));
     QCOMPARE(w.Opened, QStringList{w.PathOf(name)});
   }
@@ -603,7 +614,9 @@ class TPickerTest : public QObject {
     QVERIFY(WriteThree(w));
     for (const char* dir : {"one", "two", "three"}) QVERIFY(QDir(w.Dir.path()).mkdir(dir));
     QVERIFY(Choose(frm, w.Dir.path(), {"a.prg", "b.prg", "c.prg"}));
-    QListWidget* widget = list == "dirList" ? Control<QListWidget>(frm, "dirList") : list == "fileBox" ? Control<QListWidget>(frm, "fileBox") : Control<QListWidget>(frm, "lstProgs");
+    QListWidget* widget = list == "dirList"   ? Control<QListWidget>(frm, "dirList")
+                          : list == "fileBox" ? Control<QListWidget>(frm, "fileBox")
+                                              : Control<QListWidget>(frm, "lstProgs");
     QVERIFY(widget->count() >= 3);
     for (int row = 0; row + 1 < widget->count(); ++row) {
       const QRect here = widget->visualItemRect(widget->item(row));
@@ -633,7 +646,8 @@ class TPickerTest : public QObject {
     const QPoint inside(widget->width() / 2, widget->height() / 2);
     QCOMPARE(QColor(shown.pixel(inside)).name(), QColor(166, 202, 240).name());
     if (widget == Control<QComboBox>(frm, "drvBox")) {
-      QTest::mouseClick(static_cast<QWidget*>(Control<QComboBox>(frm, "drvBox")->lineEdit()), Qt::LeftButton, {}, inside);
+      QTest::mouseClick(static_cast<QWidget*>(Control<QComboBox>(frm, "drvBox")->lineEdit()), Qt::LeftButton,
+                        {}, inside);
       QVERIFY(Control<QComboBox>(frm, "drvBox")->view()->isVisible());
       Control<QComboBox>(frm, "drvBox")->hidePopup();
     }
@@ -662,9 +676,12 @@ class TPickerTest : public QObject {
     const int row = RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg");
     if (select) QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), row));
     QWidget* viewport = Control<QListWidget>(frm, "fileBox")->viewport();
-    const QPoint at = onName ? Control<QListWidget>(frm, "fileBox")->visualItemRect(Control<QListWidget>(frm, "fileBox")->item(row)).center()
+    const QPoint at = onName ? Control<QListWidget>(frm, "fileBox")
+                                   ->visualItemRect(Control<QListWidget>(frm, "fileBox")->item(row))
+                                   .center()
                              : QPoint(viewport->width() / 2, viewport->height() - 10);
-    QVERIFY(!onName || Control<QListWidget>(frm, "fileBox")->itemAt(at) == Control<QListWidget>(frm, "fileBox")->item(row));
+    QVERIFY(!onName || Control<QListWidget>(frm, "fileBox")->itemAt(at) ==
+                           Control<QListWidget>(frm, "fileBox")->item(row));
     QVERIFY(onName || Control<QListWidget>(frm, "fileBox")->itemAt(at) == nullptr);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
@@ -683,7 +700,8 @@ class TPickerTest : public QObject {
     QVERIFY(OpenPicker(frm));
     frm.SetPickerDirectory(w.Dir.path());
     QCOMPARE(Control<QFileSystemWatcher>(frm, "FolderWatcher")->directories(), QStringList{w.Dir.path()});
-    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "c.prg")));
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"),
+                      RowOf(Control<QListWidget>(frm, "fileBox"), "c.prg")));
 
     QVERIFY(w.Write("d.prg", "Delta", kSitterCode));
     QVERIFY(QFile::rename(w.PathOf("a.prg"), w.PathOf("e.prg")));
@@ -707,7 +725,8 @@ class TPickerTest : public QObject {
     QCOMPARE(w.session().PathCount, 1);
 
     // The directory itself deleted: the lists go up to its parent.
-    QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"), DirRowOf(Control<QListWidget>(frm, "dirList"), w.PathOf("sub"))));
+    QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "dirList"),
+                            DirRowOf(Control<QListWidget>(frm, "dirList"), w.PathOf("sub"))));
     QCOMPARE(frm.PickerDirectory(), w.PathOf("sub"));
     QCOMPARE(Control<QFileSystemWatcher>(frm, "FolderWatcher")->directories(), QStringList{w.PathOf("sub")});
     QVERIFY(QDir(w.PathOf("sub")).removeRecursively());
@@ -724,7 +743,8 @@ class TPickerTest : public QObject {
     TfrmMain& frm = w.frm();
     QVERIFY(WriteThree(w));
     QVERIFY(Choose(frm, w.Dir.path(), {"a.prg"}));
-    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg")));
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"),
+                      RowOf(Control<QListWidget>(frm, "fileBox"), "b.prg")));
     Press(frm, frm.OpenButtonRect);
     QCOMPARE(w.session().PickerShown, 0);
     QFileSystemWatcher* const watcher = Control<QFileSystemWatcher>(frm, "FolderWatcher");

@@ -79,9 +79,11 @@ class TPlayTest : public QObject {
     const TSession& SW = w.session();
     QVERIFY(OpenPicker(frm));
     frm.SetPickerDirectory(kExamples);
-    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "phalanx.prg")));
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"),
+                      RowOf(Control<QListWidget>(frm, "fileBox"), "phalanx.prg")));
     ClickButton(Control(frm, "imgBtnAdd"));
-    QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "rover.prg")));
+    QVERIFY(DoubleClickItem(Control<QListWidget>(frm, "fileBox"),
+                            RowOf(Control<QListWidget>(frm, "fileBox"), "rover.prg")));
     ClickButton(Control(frm, "imgBtnOk"));
     QCOMPARE(SW.PickerShown, 0);
     QCOMPARE(LoadedNames(S), (QStringList{"Phalanx", "Rover"}));
@@ -315,7 +317,11 @@ class TMonkey {
     if (!Control<QListWidget>(frm(), "dirList")->isVisible()) return {};
     QList<int> rows;
     for (int row = 0; row < Control<QListWidget>(frm(), "dirList")->count(); ++row) {
-      if (Control<QListWidget>(frm(), "dirList")->item(row)->data(Qt::UserRole).toString().startsWith(Tree.path())) {
+      if (Control<QListWidget>(frm(), "dirList")
+              ->item(row)
+              ->data(Qt::UserRole)
+              .toString()
+              .startsWith(Tree.path())) {
         rows << row;
       }
     }
@@ -436,7 +442,8 @@ class TMonkey {
     }
 
     // Timers, lists and the match.
-    const bool cycle = Control<QTimer>(f, "tmrMain")->isActive(), seconds = Control<QTimer>(f, "tmrTime")->isActive();
+    const bool cycle = Control<QTimer>(f, "tmrMain")->isActive(),
+               seconds = Control<QTimer>(f, "tmrTime")->isActive();
     if (sw.TournamentMode) return "a tournament did not end";
     if (!sw.Running && (cycle || seconds)) return "a timer runs without a match";
     if (sw.ResultShown && cycle) return "the cycle timer runs under the result box";

@@ -79,9 +79,15 @@ class TStartupTest : public QObject {
 
     QCOMPARE(Control<QComboBox>(Frm, "cboGameType")->currentText(), QStringLiteral("Большой"));
     QVERIFY(!Control<QComboBox>(Frm, "cboGameType")->isHidden());
-    const QList<QWidget*> picker = {Control<QListWidget>(Frm, "dirList"),    Control<QComboBox>(Frm, "drvBox"),    Control<QListWidget>(Frm, "fileBox"),
-                                    Control<QListWidget>(Frm, "lstProgs"),   Control(Frm, "imgBtnAdd"), Control(Frm, "imgBtnDel"),
-                                    Control(Frm, "imgBtnEdit"), Control(Frm, "imgBtnOk"),  Control(Frm, "imgBtnDelAll")};
+    const QList<QWidget*> picker = {Control<QListWidget>(Frm, "dirList"),
+                                    Control<QComboBox>(Frm, "drvBox"),
+                                    Control<QListWidget>(Frm, "fileBox"),
+                                    Control<QListWidget>(Frm, "lstProgs"),
+                                    Control(Frm, "imgBtnAdd"),
+                                    Control(Frm, "imgBtnDel"),
+                                    Control(Frm, "imgBtnEdit"),
+                                    Control(Frm, "imgBtnOk"),
+                                    Control(Frm, "imgBtnDelAll")};
     for (QWidget* control : picker) QVERIFY(control->isHidden());
 
     QVERIFY(!Control<QTimer>(Frm, "tmrMain")->isActive());

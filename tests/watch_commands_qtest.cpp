@@ -234,7 +234,8 @@ class TWatchCommandsTest : public QObject {
     QCOMPARE(bool(SW.ResultShown), state.endsWith("result shown") || state == "tournament result");
 
     const int cycles = S.CycleCount, running = SW.Running, shown = SW.ResultShown;
-    const bool cycleTimer = Control<QTimer>(frm, "tmrMain")->isActive(), secondsTimer = Control<QTimer>(frm, "tmrTime")->isActive();
+    const bool cycleTimer = Control<QTimer>(frm, "tmrMain")->isActive(),
+               secondsTimer = Control<QTimer>(frm, "tmrTime")->isActive();
     const auto owners = ArenaOwners(S);
     MarkBackBuffer(frm);
     // To the window itself: without a match the arena-size list, which has

@@ -16,9 +16,15 @@ class TWindowControlsTest : public QObject {
     TWindowFixture w;
     TfrmMain& frm = w.frm();
     const std::pair<const char*, QWidget*> controls[] = {
-        {"cboGameType", Control<QComboBox>(frm, "cboGameType")}, {"drvBox", Control<QComboBox>(frm, "drvBox")},         {"dirList", Control<QListWidget>(frm, "dirList")},
-        {"fileBox", Control<QListWidget>(frm, "fileBox")},         {"lstProgs", Control<QListWidget>(frm, "lstProgs")},     {"imgBtnAdd", Control(frm, "imgBtnAdd")},
-        {"imgBtnDel", Control(frm, "imgBtnDel")},     {"imgBtnEdit", Control(frm, "imgBtnEdit")}, {"imgBtnOk", Control(frm, "imgBtnOk")},
+        {"cboGameType", Control<QComboBox>(frm, "cboGameType")},
+        {"drvBox", Control<QComboBox>(frm, "drvBox")},
+        {"dirList", Control<QListWidget>(frm, "dirList")},
+        {"fileBox", Control<QListWidget>(frm, "fileBox")},
+        {"lstProgs", Control<QListWidget>(frm, "lstProgs")},
+        {"imgBtnAdd", Control(frm, "imgBtnAdd")},
+        {"imgBtnDel", Control(frm, "imgBtnDel")},
+        {"imgBtnEdit", Control(frm, "imgBtnEdit")},
+        {"imgBtnOk", Control(frm, "imgBtnOk")},
         {"imgBtnDelAll", Control(frm, "imgBtnDelAll")}};
     for (const auto& [name, control] : controls) QCOMPARE(Control(frm, name), control);
   }

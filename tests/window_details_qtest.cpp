@@ -44,12 +44,15 @@ class TWindowDetailsTest : public QObject {
     TfrmMain& frm = w.frm();
     QVERIFY(w.Write("a.prg", "Alpha", kSitterCode));
     QVERIFY(Choose(frm, w.Dir.path(), {}));
-    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), RowOf(Control<QListWidget>(frm, "fileBox"), "a.prg")));
+    QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"),
+                      RowOf(Control<QListWidget>(frm, "fileBox"), "a.prg")));
     for (int n = 1; n <= kMaxPrograms; ++n) {
       ClickButton(Control(frm, "imgBtnAdd"));
       QCOMPARE(Control<QListWidget>(frm, "lstProgs")->count(), n);
-      const QRect entry = Control<QListWidget>(frm, "lstProgs")->visualItemRect(Control<QListWidget>(frm, "lstProgs")->item(n - 1));
-      QVERIFY2(Control<QListWidget>(frm, "lstProgs")->viewport()->rect().contains(entry), qPrintable(QString::number(n)));
+      const QRect entry = Control<QListWidget>(frm, "lstProgs")
+                              ->visualItemRect(Control<QListWidget>(frm, "lstProgs")->item(n - 1));
+      QVERIFY2(Control<QListWidget>(frm, "lstProgs")->viewport()->rect().contains(entry),
+               qPrintable(QString::number(n)));
     }
   }
 

@@ -127,7 +127,10 @@ class TZoomTest : public QObject {
     frm.SetPickerDirectory(w.Dir.path());
     const int row = RowOf(Control<QListWidget>(frm, "fileBox"), "a.prg");
     QVERIFY(row >= 0);
-    QCOMPARE(Control<QListWidget>(frm, "fileBox")->visualItemRect(Control<QListWidget>(frm, "fileBox")->item(row)).height(), 26);
+    QCOMPARE(Control<QListWidget>(frm, "fileBox")
+                 ->visualItemRect(Control<QListWidget>(frm, "fileBox")->item(row))
+                 .height(),
+             26);
     QVERIFY(ClickItem(Control<QListWidget>(frm, "fileBox"), row));
     ClickButton(Control(frm, "imgBtnAdd"));
     ClickButton(Control(frm, "imgBtnOk"));

@@ -116,14 +116,8 @@ class TReplayTest : public QObject {
       QCOMPARE(int(w.game().GridSize), grid);
       QCOMPARE(int(w.game().OpcodeDelay[TOpcode::mov]), delays ? 2 : 0);
       QCOMPARE(int(w.game().OpcodeDelay[TOpcode::crt]), delays ? 3 : 0);
-      const QJsonArray gameSlots = record["slots"].toArray();
-      QCOMPARE(int(w.game().ProgramCount), int(gameSlots.size()));
-      QVERIFY(frm.windowTitle().contains(QString::number(record["seed"].toInteger())));
-      for (int i = 0; i < 5000 && !w.session().ResultShown; ++i) frm.tmrMainTimer();
-      QVERIFY2(w.session().ResultShown, qPrintable(where));
-      QCOMPARE(w.game().CycleCount, record["cycles"].toInt());
-      const int winner = w.game().IsDraw ? 0 : gameSlots[w.game().Winner - 1].toInt();
-      QVERIFY2(winner == record["winner"].toInt(), qPrintable(where));
+      const int winner = PlayToRecordedResult(w, record, where);
+      if (QTest::currentTestFailed()) return;
       drawn += winner == 0;
     }
     QVERIFY(drawn < rounds.size());

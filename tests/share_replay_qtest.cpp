@@ -65,14 +65,8 @@ class TShareReplayTest : public QObject {
       QVERIFY(RecordsDone(frm));
       QVERIFY2(w.Errors.isEmpty(), qPrintable(w.Errors.join(u'\n')));
       QVERIFY2(w.session().Running, qPrintable(where));
-      const QJsonArray gameSlots = record["slots"].toArray();
-      QCOMPARE(int(w.game().ProgramCount), int(gameSlots.size()));
-      QVERIFY(frm.windowTitle().contains(QString::number(record["seed"].toInteger())));
-      for (int i = 0; i < 5000 && !w.session().ResultShown; ++i) frm.tmrMainTimer();
-      QVERIFY2(w.session().ResultShown, qPrintable(where));
-      QCOMPARE(w.game().CycleCount, record["cycles"].toInt());
-      const int winner = w.game().IsDraw ? 0 : gameSlots[w.game().Winner - 1].toInt();
-      QVERIFY2(winner == record["winner"].toInt(), qPrintable(where));
+      PlayToRecordedResult(w, record, where);
+      if (QTest::currentTestFailed()) return;
     }
   }
 

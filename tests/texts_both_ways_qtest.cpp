@@ -72,10 +72,7 @@ class TTextsBothWaysTest : public QObject {
     frm.FixedSeed = 3;
     Press(frm, frm.StartButtonRect);
     Press(frm, frm.PauseButtonRect);
-    std::optional<QPoint> machine;
-    for (int Y = 1; Y <= w.game().GridSize && !machine; ++Y)
-      for (int X = 1; X <= w.game().GridSize && !machine; ++X)
-        if (!w.game().Arena(X, Y).Free) machine = QPoint(X, Y);
+    const std::optional<QPoint> machine = FirstMachineCell(w.game());
     QVERIFY(machine);
     const int size = w.session().CellSize;
     Press(frm, QPoint(10 + (machine->x() - 1) * size + size / 2, 10 + (machine->y() - 1) * size + size / 2));

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -294,6 +296,30 @@ inline QMap<int, QJsonObject> RoundsOf(const QString& Path) {
     if (line.contains("round")) rounds[line["round"].toInt()] = line;
   }
   return rounds;
+}
+
+// The first cell, row by row, that holds a machine.
+inline std::optional<QPoint> FirstMachineCell(const TGameState& Game) {
+  for (int Y = 1; Y <= Game.GridSize; ++Y)
+    for (int X = 1; X <= Game.GridSize; ++X)
+      if (!Game.Arena(X, Y).Free) return QPoint(X, Y);
+  return std::nullopt;
+}
+
+// A replayed round, already started in w's window, played to its result:
+// its game, cycles and winner (a run's slot, 0 for a draw) as record says.
+// Returns the winner.
+inline int PlayToRecordedResult(TWindowFixture& w, const QJsonObject& record, const QString& where) {
+  TfrmMain& frm = w.frm();
+  const QJsonArray gameSlots = record["slots"].toArray();
+  [&] { QCOMPARE(int(w.game().ProgramCount), int(gameSlots.size())); }();
+  [&] { QVERIFY(frm.windowTitle().contains(QString::number(record["seed"].toInteger()))); }();
+  for (int i = 0; i < 5000 && !w.session().ResultShown; ++i) frm.tmrMainTimer();
+  [&] { QVERIFY2(w.session().ResultShown, qPrintable(where)); }();
+  [&] { QCOMPARE(w.game().CycleCount, record["cycles"].toInt()); }();
+  const int winner = w.game().IsDraw ? 0 : gameSlots[w.game().Winner - 1].toInt();
+  [&] { QVERIFY2(winner == record["winner"].toInt(), qPrintable(where)); }();
+  return winner;
 }
 
 }  // namespace tavik::testing

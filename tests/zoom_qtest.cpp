@@ -92,10 +92,7 @@ class TZoomTest : public QObject {
     QVERIFY(w.session().Running);
     Press(frm, Scaled(Centre(frm.PauseButtonRect), 2));
     QVERIFY(!frm.CycleTimerEnabled());
-    std::optional<QPoint> machine;
-    for (int Y = 1; Y <= w.game().GridSize && !machine; ++Y)
-      for (int X = 1; X <= w.game().GridSize && !machine; ++X)
-        if (!w.game().Arena(X, Y).Free) machine = QPoint(X, Y);
+    const std::optional<QPoint> machine = FirstMachineCell(w.game());
     QVERIFY(machine);
     const int size = w.session().CellSize;
     const QPoint centre(10 + (machine->x() - 1) * size + size / 2, 10 + (machine->y() - 1) * size + size / 2);
